@@ -1,0 +1,51 @@
+# zarvel2 -- the two commands that matter: `make run` and `make test`.
+JOBS  ?= $(shell nproc)
+BUILD ?= build
+ASAN  ?= build-asan
+RUN    = $(BUILD)/run
+
+.PHONY: all deps run test unit e2e bench demo clean
+
+all: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@bash tools/install_deps.sh
+
+run: all
+	@if [ -n "$$DISPLAY" ]; then \
+		cd $(RUN) && ./zarvel2; \
+	else \
+		echo "No display found: playing a short scripted session under a virtual X server."; \
+		bash tools/demo.sh $(RUN); \
+	fi
+
+demo: all
+	bash tools/demo.sh $(RUN)
+
+# Unit tests under AddressSanitizer and UBSan, then the end-to-end tests
+# against the plain build.
+test: all
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=OFF -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
+	cmake --build $(ASAN) -j $(JOBS) --target unit_tests
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest -L unit -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+
+unit: all
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=OFF -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
+	cmake --build $(ASAN) -j $(JOBS) --target unit_tests
+	cd $(ASAN) && ctest -L unit -j $(JOBS) --output-on-failure
+
+e2e: all
+	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+
+bench: all
+	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
+	else echo "No benchmarks yet."; fi
+
+clean:
+	rm -rf $(BUILD) $(ASAN)
