@@ -1,0 +1,5 @@
+// commands.h -- the console commands typed after "/".
+#pragma once
+
+void run_command(const char *text);   // splits the text into words and runs the command
+void invert_terrain();                // swaps water and land over the whole map

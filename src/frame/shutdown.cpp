@@ -1,0 +1,6 @@
+// shutdown.cpp -- shutdown and the closing report.
+#include "frame/shutdown.h"
+
+void shutdown() {}
+void release_library_objects() {}
+void closing_report() {}

@@ -1,0 +1,6 @@
+// shutdown.h -- releasing everything at exit, and the closing report.
+#pragma once
+
+void shutdown();            // releases what exists; safe before, during and after the library's exit
+void release_library_objects(); // the bitmaps and datafiles, while the library is still up
+void closing_report();      // the closing log line and the report on standard output

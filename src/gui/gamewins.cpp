@@ -1,0 +1,9 @@
+// gamewins.cpp -- the game windows.
+#include "gui/gamewins.h"
+
+bool inspect_latch = false;
+
+GuiWindow *open_minimap_window() { return nullptr; }
+void toggle_order_window() {}
+int open_unit_windows(int, int) { return 0; }
+void inspect_units() {}
