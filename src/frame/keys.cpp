@@ -267,12 +267,11 @@ static void make_unit_here(bool enemy)
     pulse_add(0, period, step, rings, 0, 0, u);
 }
 
-static void reveal_minimap()
+static void cheat_key()
 {
     invulnerable = !invulnerable;
     player.funds += 100;
-    if (minimap_terrain && minimap_radar)
-        blit(minimap_terrain, minimap_radar, 0, 0, 0, 0, minimap_terrain->w, minimap_terrain->h);
+    reveal_minimap();
 }
 
 static void toggle_music()
@@ -351,7 +350,7 @@ static void key_command(int scan)
         mark_x = player.tile_x;
         mark_y = player.tile_y;
         break;
-    case KEY_TILDE: reveal_minimap(); break;
+    case KEY_TILDE: cheat_key(); break;
     case KEY_C:
         clock_hold();
         summon_units();
