@@ -91,10 +91,10 @@ static const char *cycle_fault(const DATAFILE *d, int first, int count)
         return nullptr;
     int n = object_count(d);
     if (first < 0 || first >= n || count > n - first)
-        return "objects %d to %d are not all in the datafile";
+        return "objects %lld to %lld are not all in the datafile";
     for (int i = first; i < first + count; i++)
         if (d[i].type == DAT_PALETTE)
-            return "objects %d to %d would move the palette";
+            return "objects %lld to %lld would move the palette";
     return nullptr;
 }
 
@@ -138,7 +138,7 @@ static int take_cycle_line(const char *path, int line_no, const char *line, DATA
     const char *fault = cycle_fault(d, first, count);
     if (fault) {
         char why[96];
-        snprintf(why, sizeof why, fault, first, first + count - 1);
+        snprintf(why, sizeof why, fault, (long long)first, (long long)first + count - 1);
         msg_printf(MSG_INFO, "Warning: Animation refused in %s, line %d: %s", path, line_no, why);
         return 0;
     }
