@@ -12,7 +12,7 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
-#include "gui/windows.h"
+#include "gui/gamewins.h"
 #include "net/packets.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -322,35 +322,6 @@ void free_all_bases()
     }
 }
 
-// an order window is known by its caption, which always tells the order's state
-static bool is_order_window(const GuiWindow *w)
-{
-    if (!w->title)
-        return false;
-    if (!strcmp(w->title, "Place Unit Orders"))
-        return true;
-    char text[64];
-    for (const UnitType &t : unit_types) {
-        snprintf(text, sizeof text, "%s Ready", t.name);
-        if (!strcmp(w->title, text))
-            return true;
-        snprintf(text, sizeof text, "Ordering a %s", t.name);
-        if (!strcmp(w->title, text))
-            return true;
-        snprintf(text, sizeof text, "%s Order: ", t.name);
-        if (!strncmp(w->title, text, strlen(text)))
-            return true;
-    }
-    return false;
-}
-
-void set_order_captions(const char *caption)
-{
-    for (GuiWindow *w = window_list; w; w = w->next)
-        if (is_order_window(w))
-            set_window_title(w, caption);
-}
-
 static bool valid_type(int type) { return type >= 0 && type < 4; }
 
 void order_unit(int type)
@@ -367,7 +338,7 @@ void order_unit(int type)
     order_start = game_time;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Order: 0%%", t.name);
-    set_order_captions(caption);
+    set_order_window_titles(caption);
 }
 
 void production_tick()
@@ -383,5 +354,5 @@ void production_tick()
     order_ready = 1;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Ready", t.name);
-    set_order_captions(caption);
+    set_order_window_titles(caption);
 }

@@ -46,4 +46,3 @@ void remove_mainbase(MainBase *b);  // unlinks and frees it; nothing keeps point
 void free_all_bases();              // both lists emptied
 void order_unit(int type);          // buys a unit at the home base
 void production_tick();             // finishes the pending order
-void set_order_captions(const char *caption);  // every open order window's caption

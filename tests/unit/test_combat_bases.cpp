@@ -338,3 +338,23 @@ TEST_F(Bases, ProductionIsReadyOnceItsBuildTimeHasPassed)
     production_tick();
     EXPECT_EQ(order_ready, 0);
 }
+
+TEST_F(Bases, OrderWindowCaptionsFollowTheOrder)
+{
+    toggle_order_window();
+    GuiWindow *other = open_window(10, 10, 50, 50, 0, "Unit #0x1", nullptr, nullptr, nullptr);
+    GuiWindow *order = nullptr;
+    for (GuiWindow *w = window_list; w; w = w->next)
+        if (is_order_window(w))
+            order = w;
+    ASSERT_NE(order, nullptr);
+    EXPECT_STREQ(order->title, "Place Unit Orders");
+    player.funds = 700;
+    order_unit(3);
+    EXPECT_STREQ(order->title, "Gunship Order: 0%");
+    game_time = 7001;
+    production_tick();
+    EXPECT_STREQ(order->title, "Gunship Ready");
+    EXPECT_STREQ(other->title, "Unit #0x1");
+    close_all_windows();
+}

@@ -16,6 +16,8 @@
 #include "sim/units.h"
 #include "world/grid.h"
 #include "world/tiles.h"
+#include "gui/gamewins.h"
+#include "gui/windows.h"
 #include <cstdlib>
 #include <cstring>
 #include <string>
