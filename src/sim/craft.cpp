@@ -408,7 +408,7 @@ static void report_death()
         }
     if (killer >= 0) {
         char name[16];
-        snprintf(name, sizeof name, "%s", peer_table[killer].name);
+        snprintf(name, sizeof name, "%.15s", peer_table[killer].name);
         msg_printf(MSG_KILL, "You have been killed by %s!", name);
         peer_table[killer].kills++;
     } else {

@@ -112,7 +112,7 @@ static void draw_peer_lines(BITMAP *b)
         if (e.active != 1)
             e.health = 0;
         char name[16];
-        snprintf(name, sizeof name, "%s", e.name);
+        snprintf(name, sizeof name, "%.15s", e.name);
         if (diagnostics)
             snprintf(t, sizeof t, "%s-%d [%d/%d] S%d R%d L%d PL%.1f (%dms)", name, e.id, e.kills, e.deaths,
                      e.seq_out, e.recv_count, e.seq_in,
@@ -162,7 +162,7 @@ void draw_hud()
     textprintf_ex(b, font, 134, vh - 57, text_colour(), -1, "$%d", player.funds);
 
     char name[16];
-    snprintf(name, sizeof name, "%s", player.name);
+    snprintf(name, sizeof name, "%.15s", player.name);
     if (diagnostics)
         snprintf(t, sizeof t, "%s-%d [%d/%d]", name, player.id, player.kills, player.deaths);
     else

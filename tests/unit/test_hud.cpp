@@ -380,3 +380,15 @@ TEST_F(PathToolTest, LaysTilesAndBlocksAllButTheStart)
     EXPECT_EQ(open_head, nullptr);
     EXPECT_EQ(closed_head, nullptr);
 }
+
+TEST_F(HudTest, AnUnterminatedNameIsCutAtFifteen)
+{
+    settings.net_role = 2;
+    peer_count = 1;
+    peer_table[0].active = 1;
+    peer_table[0].health = 10;
+    memset(peer_table[0].name, 'N', sizeof peer_table[0].name);
+    peer_table[0].id = 'X';
+    draw_hud();
+    EXPECT_TRUE(shows(134, vh - 66, "NNNNNNNNNNNNNNN [0]"));
+}
