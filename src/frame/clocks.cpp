@@ -1,0 +1,68 @@
+// clocks.cpp -- timer callbacks and clock_hold.
+#include "frame/clocks.h"
+#include <allegro.h>
+
+std::atomic<uint32_t> tick_count{0};
+std::atomic<uint32_t> game_time{0};
+std::atomic<uint32_t> base_clock{0};
+std::atomic<uint32_t> projectile_clock{0};
+std::atomic<uint32_t> craft_clock{0};
+std::atomic<uint32_t> speed_clock{0};
+std::atomic<uint32_t> turn_clock{0};
+std::atomic<uint32_t> repair_clock{0};
+std::atomic<uint32_t> send_clock{0};
+std::atomic<uint32_t> fps_frames{0};
+std::atomic<uint32_t> fps{0};
+std::atomic<uint32_t> frame_count{0};
+
+static std::atomic<uint32_t> *const ms_clocks[8] = {
+    &game_time, &base_clock, &projectile_clock, &craft_clock,
+    &speed_clock, &turn_clock, &repair_clock, &send_clock};
+static uint32_t held[8];
+static bool holding = false;
+
+void on_slow_tick() { tick_count.fetch_add(1); }
+END_OF_FUNCTION(on_slow_tick)
+
+void on_second() { fps.store(fps_frames.exchange(0)); }
+END_OF_FUNCTION(on_second)
+
+void on_millisecond()
+{
+    for (auto *c : ms_clocks)
+        c->fetch_add(1);
+}
+END_OF_FUNCTION(on_millisecond)
+
+int install_game_timers()
+{
+    LOCK_FUNCTION(on_slow_tick);
+    LOCK_FUNCTION(on_second);
+    LOCK_FUNCTION(on_millisecond);
+    if (install_int_ex(on_slow_tick, 65559) || install_int_ex(on_second, 1193181) ||
+        install_int_ex(on_millisecond, 1193))
+        return 1;
+    return 0;
+}
+
+void clock_hold()
+{
+    for (int i = 0; i < 8; i++) {
+        if (!holding)
+            held[i] = ms_clocks[i]->load();
+        else
+            ms_clocks[i]->store(held[i]);
+    }
+    holding = !holding;
+}
+
+void reset_clocks()
+{
+    for (auto *c : ms_clocks)
+        c->store(0);
+    tick_count = 0;
+    fps_frames = 0;
+    fps = 0;
+    frame_count = 0;
+    holding = false;
+}

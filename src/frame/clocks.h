@@ -1,0 +1,27 @@
+// clocks.h -- the timer-driven counters and the millisecond clocks.
+//
+// The timer callbacks only increment these (on_second copies and resets the
+// frame latch); the game thread subtracts whole steps from the accumulators.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<uint32_t> tick_count;       // 18.2 Hz ticks: animation phases, blinking, reload
+extern std::atomic<uint32_t> game_time;        // the game clock in ms; every expiry time is one of these
+extern std::atomic<uint32_t> base_clock;       // 50 ms unit and production steps
+extern std::atomic<uint32_t> projectile_clock; // 20 ms projectile steps
+extern std::atomic<uint32_t> craft_clock;      // 20 ms craft movement steps
+extern std::atomic<uint32_t> speed_clock;      // 40 ms craft speed control steps
+extern std::atomic<uint32_t> turn_clock;       // craft turning; zeroed by the space bar
+extern std::atomic<uint32_t> repair_clock;     // 100 ms repair steps
+extern std::atomic<uint32_t> send_clock;       // network send interval
+extern std::atomic<uint32_t> fps_frames;       // frames shown in the current second
+extern std::atomic<uint32_t> fps;              // frames shown during the last whole second
+extern std::atomic<uint32_t> frame_count;      // frames shown since start
+
+void on_slow_tick();        // timer: tick_count + 1
+void on_second();           // timer: fps = fps_frames, fps_frames = 0
+void on_millisecond();      // timer: each millisecond clock + 1
+int  install_game_timers(); // installs the three callbacks with install_int_ex; 0 on success
+void clock_hold();          // first call puts the ms clocks aside, the next restores them
+void reset_clocks();        // every counter to 0 and no hold pending (tests and start-up)

@@ -1,0 +1,15 @@
+// help.h -- the scrolling help screen and the screenshot.
+#pragma once
+
+enum { HELP_MAX_LINES = 600, HELP_LINE = 80 };
+
+extern char help_lines[HELP_MAX_LINES][HELP_LINE];  // screen lines of "zarvel2.txt"
+extern int  help_count;         // entries filled; 0 until the file was read
+extern int  help_top;           // first entry shown
+extern signed char help_offset; // pixels scrolled beyond help_top
+extern signed char help_speed;  // scroll speed, -20 .. 20
+extern const char *help_path;   // "zarvel2.txt"
+
+int  read_help_text(const char *path);  // fills help_lines, wrapping to the screen; 0 on success
+void help_screen();             // one frame of the help screen
+void take_screenshot();         // saves the visible screen as "dump.pcx"

@@ -1,0 +1,30 @@
+// messages.h -- the on-screen message list, the message log and the console line.
+#pragma once
+#include <cstdint>
+
+enum { MSG_TYPED = 0, MSG_INFO = 1, MSG_CHAT = 2, MSG_KILL = 3, MSG_STATUS = 4 };  // levels of msg_printf
+
+struct ScreenMessage {
+    uint8_t level;          // its level, which gives its colour
+    uint32_t expires;       // game_time when it leaves the list
+    char *text;             // its own copy of the text
+    ScreenMessage *next;    // next newer message
+};
+
+extern ScreenMessage *messages;  // the on-screen list, oldest first
+extern int  message_count;       // entries on the list; at most 20 after any addition
+extern bool messages_ready;      // false until start_messages; before it messages go to stdout
+extern bool log_enabled;         // "msg.log" is written
+extern char last_line[4096];     // the last typed line, for "/!!"
+extern uint8_t last_line_level;  // its level
+extern bool splitting;           // the parts of a split message are being added
+extern const char *log_path;     // "msg.log"
+
+void msg_printf(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // the one way to tell the player anything
+void add_message(int level, char *text);    // adds a formatted text (may run a console command)
+void start_messages();                      // opens the log and readies the list
+void expire_messages();                     // drops messages whose 12 seconds are up
+void draw_messages();                       // the list and the open console line
+void clear_messages();                      // frees the whole list (shutdown and tests)
+void append_log(const char *text);          // appends to the log; skipped when it cannot be opened
+int  message_color(int level);              // the drawing colour of a level

@@ -1,0 +1,105 @@
+// platform.cpp -- the seam: Allegro's real functions, and headless stand-ins for tests.
+#include "frame/platform.h"
+#include "frame/clocks.h"
+#include <deque>
+
+Platform platform;
+int test_samples_played = 0;
+unsigned test_rested_ms = 0;
+int test_joystick_present = 0;
+int test_sound_stopped = 0;
+int test_mode_result = 0;
+int test_modes_set = 0;
+
+static std::deque<int> key_queue;
+static int headless_w = 640, headless_h = 480;
+
+static int real_key_waiting() { return keypressed(); }
+static int real_key_read() { return readkey(); }
+static void real_clear_keys() { clear_keybuf(); }
+static int real_screen_width() { return SCREEN_W; }
+static int real_screen_height() { return SCREEN_H; }
+static void real_lock_screen() { acquire_bitmap(screen); }
+static void real_unlock_screen() { release_bitmap(screen); }
+static void real_scroll_to(int x, int y) { scroll_screen(x, y); }
+static int real_run_dialog(DIALOG *d, int focus) { return do_dialog(d, focus); }
+static int real_select_mode(int *card, int *w, int *h, int *depth)
+{
+    return gfx_mode_select_ex(card, w, h, depth);
+}
+static void real_play(SAMPLE *s, int vol, int pan, int freq, int loop)
+{
+    if (s)
+        play_sample(s, vol, pan, freq, loop);
+}
+static void real_rest(unsigned ms) { rest(ms); }
+static void real_stop_sound() { remove_sound(); }
+static int real_start_joystick() { return install_joystick(JOY_TYPE_AUTODETECT) != 0 || num_joysticks < 1; }
+static int real_set_mode(int card, int w, int h, int vw, int vh) { return set_gfx_mode(card, w, h, vw, vh); }
+
+void platform_allegro()
+{
+    platform = Platform{real_key_waiting, real_key_read,     real_clear_keys,
+                        install_game_timers, real_screen_width, real_screen_height,
+                        real_lock_screen, real_unlock_screen, real_scroll_to,
+                        real_run_dialog,  real_select_mode,  real_play,
+                        real_rest, real_stop_sound, real_start_joystick, real_set_mode};
+}
+
+static int test_key_waiting() { return !key_queue.empty(); }
+static int test_key_read()
+{
+    if (key_queue.empty())
+        return 0;
+    int v = key_queue.front();
+    key_queue.pop_front();
+    return v;
+}
+static void test_clear_keys() { key_queue.clear(); }
+static int test_install_timers() { return 0; }
+static int test_screen_width() { return headless_w; }
+static int test_screen_height() { return headless_h; }
+static void test_nothing() {}
+static void test_scroll_to(int, int) {}
+static int test_run_dialog(DIALOG *, int) { return -1; }
+static int test_select_mode(int *, int *, int *, int *) { return 1; }
+static void test_play(SAMPLE *, int, int, int, int) { test_samples_played++; }
+static void test_rest(unsigned ms) { test_rested_ms += ms; }
+static void test_stop_sound() { test_sound_stopped++; }
+static int test_start_joystick() { return test_joystick_present ? 0 : 1; }
+static int test_set_mode(int, int w, int h, int, int)
+{
+    test_modes_set++;
+    if (test_mode_result == 0)
+        test_set_screen(w, h);
+    return test_mode_result;
+}
+
+void platform_headless(int w, int h)
+{
+    headless_w = w;
+    headless_h = h;
+    key_queue.clear();
+    test_samples_played = 0;
+    test_rested_ms = 0;
+    test_joystick_present = 0;
+    test_sound_stopped = 0;
+    test_mode_result = 0;
+    test_modes_set = 0;
+    platform = Platform{test_key_waiting, test_key_read,     test_clear_keys,
+                        test_install_timers, test_screen_width, test_screen_height,
+                        test_nothing,     test_nothing,      test_scroll_to,
+                        test_run_dialog,  test_select_mode,  test_play,
+                        test_rest, test_stop_sound, test_start_joystick, test_set_mode};
+}
+
+void test_key_push(int value) { key_queue.push_back(value); }
+int test_key_count() { return static_cast<int>(key_queue.size()); }
+void test_set_screen(int w, int h)
+{
+    headless_w = w;
+    headless_h = h;
+}
+
+int scr_w() { return platform.screen_width ? platform.screen_width() : 0; }
+int scr_h() { return platform.screen_height ? platform.screen_height() : 0; }

@@ -1,0 +1,45 @@
+// platform.h -- the narrow seam between the game and what a test replaces:
+// the key queue, the timers, the screen size, screen locking and page showing,
+// dialogs, sound, rest and the network transport's socket calls.
+//
+// The game calls these through `platform`; start-up leaves the Allegro
+// versions in place, a unit test calls platform_headless() and fills the
+// key queue itself.
+#pragma once
+#include <allegro.h>
+
+struct Platform {
+    int  (*key_waiting)();                          // a key is in the buffer (keypressed)
+    int  (*key_read)();                             // takes one key: scan code << 8 | character (readkey)
+    void (*clear_keys)();                           // empties the key buffer
+    int  (*install_timers)();                       // installs the three timer callbacks; 0 on success
+    int  (*screen_width)();                         // SCREEN_W
+    int  (*screen_height)();                        // SCREEN_H
+    void (*lock_screen)();                          // acquire_bitmap(screen)
+    void (*unlock_screen)();                        // release_bitmap(screen)
+    void (*scroll_to)(int x, int y);                // scroll_screen, for page flipping
+    int  (*run_dialog)(DIALOG *dialog, int focus);  // do_dialog; returns the item that closed it
+    int  (*select_mode)(int *card, int *w, int *h, int *depth); // gfx_mode_select_ex; 0 = cancelled
+    void (*play)(SAMPLE *s, int vol, int pan, int freq, int loop); // play_sample
+    void (*rest_ms)(unsigned ms);                   // rest
+    void (*stop_sound)();                           // remove_sound
+    int  (*start_joystick)();                       // install_joystick; 0 when a stick was found
+    int  (*set_mode)(int card, int w, int h, int vw, int vh); // set_gfx_mode; 0 on success
+};
+
+extern Platform platform;       // the seam in force
+
+void platform_allegro();                        // the real versions (the default)
+void platform_headless(int w, int h);           // test versions: key queue, fixed screen size, no waiting
+void test_key_push(int value);                  // headless: queue one readkey value (scan << 8 | ascii)
+int  test_key_count();                          // headless: keys still queued
+void test_set_screen(int w, int h);             // headless: what screen_width/height answer
+extern int test_samples_played;                 // headless: samples "played" so far
+extern unsigned test_rested_ms;                 // headless: total time rest_ms was asked for
+extern int test_joystick_present;               // headless: start_joystick finds a stick when 1
+extern int test_sound_stopped;                  // headless: stop_sound calls so far
+extern int test_mode_result;                    // headless: what set_mode answers (0 success)
+extern int test_modes_set;                      // headless: set_mode calls so far
+
+int scr_w();                                    // the screen width as the game sees it
+int scr_h();                                    // the screen height as the game sees it

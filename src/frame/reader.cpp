@@ -1,0 +1,196 @@
+// reader.cpp -- bounded little-endian reading and writing of byte images.
+#include "frame/reader.h"
+#include <cstring>
+
+Reader make_reader(const void *p, size_t len)
+{
+    return Reader{static_cast<const uint8_t *>(p), len, 0, false};
+}
+
+Writer make_writer(void *p, size_t cap)
+{
+    return Writer{static_cast<uint8_t *>(p), cap, 0, false};
+}
+
+static bool can_read(Reader &r, size_t n)
+{
+    if (r.bad || r.pos > r.len || r.len - r.pos < n) {
+        r.bad = true;
+        return false;
+    }
+    return true;
+}
+
+uint8_t read_u8(Reader &r)
+{
+    if (!can_read(r, 1))
+        return 0;
+    return r.p[r.pos++];
+}
+
+int8_t read_i8(Reader &r) { return static_cast<int8_t>(read_u8(r)); }
+
+uint16_t read_u16(Reader &r)
+{
+    if (!can_read(r, 2))
+        return 0;
+    uint16_t v = static_cast<uint16_t>(r.p[r.pos] | (r.p[r.pos + 1] << 8));
+    r.pos += 2;
+    return v;
+}
+
+int16_t read_i16(Reader &r) { return static_cast<int16_t>(read_u16(r)); }
+
+uint32_t read_u32(Reader &r)
+{
+    if (!can_read(r, 4))
+        return 0;
+    const uint8_t *b = r.p + r.pos;
+    uint32_t v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    r.pos += 4;
+    return v;
+}
+
+int32_t read_i32(Reader &r) { return static_cast<int32_t>(read_u32(r)); }
+
+float read_f32(Reader &r)
+{
+    uint32_t bits = read_u32(r);
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+void read_bytes(Reader &r, void *out, size_t n)
+{
+    if (!can_read(r, n)) {
+        memset(out, 0, n);
+        return;
+    }
+    memcpy(out, r.p + r.pos, n);
+    r.pos += n;
+}
+
+void read_text(Reader &r, char *out, size_t cap)
+{
+    size_t n = 0;
+    while (r.pos < r.len && r.p[r.pos] != 0) {
+        if (n + 1 < cap)
+            out[n++] = static_cast<char>(r.p[r.pos]);
+        r.pos++;
+    }
+    if (r.pos < r.len)
+        r.pos++;            // the terminating zero
+    if (cap > 0)
+        out[n] = 0;
+}
+
+void read_field(Reader &r, char *out, size_t field, size_t cap)
+{
+    if (cap == 0)
+        return;
+    out[0] = 0;
+    if (!can_read(r, field))
+        return;
+    size_t n = 0;
+    while (n < field && n + 1 < cap && r.p[r.pos + n] != 0) {
+        out[n] = static_cast<char>(r.p[r.pos + n]);
+        n++;
+    }
+    out[n] = 0;
+    r.pos += field;
+}
+
+void skip_bytes(Reader &r, size_t n)
+{
+    if (can_read(r, n))
+        r.pos += n;
+}
+
+void seek_to(Reader &r, size_t pos)
+{
+    if (pos > r.len) {
+        r.bad = true;
+        return;
+    }
+    r.pos = pos;
+}
+
+size_t bytes_left(const Reader &r) { return r.pos < r.len ? r.len - r.pos : 0; }
+
+static bool can_write(Writer &w, size_t n)
+{
+    if (w.bad || w.pos > w.cap || w.cap - w.pos < n) {
+        w.bad = true;
+        return false;
+    }
+    return true;
+}
+
+void put_u8(Writer &w, uint8_t v)
+{
+    if (can_write(w, 1))
+        w.p[w.pos++] = v;
+}
+
+void put_u16(Writer &w, uint16_t v)
+{
+    if (!can_write(w, 2))
+        return;
+    w.p[w.pos++] = v & 0xff;
+    w.p[w.pos++] = v >> 8;
+}
+
+void put_i16(Writer &w, int16_t v) { put_u16(w, static_cast<uint16_t>(v)); }
+
+void put_u32(Writer &w, uint32_t v)
+{
+    if (!can_write(w, 4))
+        return;
+    for (int i = 0; i < 4; i++)
+        w.p[w.pos++] = (v >> (8 * i)) & 0xff;
+}
+
+void put_i32(Writer &w, int32_t v) { put_u32(w, static_cast<uint32_t>(v)); }
+
+void put_f32(Writer &w, float v)
+{
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    put_u32(w, bits);
+}
+
+void put_bytes(Writer &w, const void *src, size_t n)
+{
+    if (!can_write(w, n))
+        return;
+    memcpy(w.p + w.pos, src, n);
+    w.pos += n;
+}
+
+void put_zeros(Writer &w, size_t n)
+{
+    if (!can_write(w, n))
+        return;
+    memset(w.p + w.pos, 0, n);
+    w.pos += n;
+}
+
+void put_field(Writer &w, const char *text, size_t field)
+{
+    if (!can_write(w, field) || field == 0)
+        return;
+    size_t n = text ? strnlen(text, field - 1) : 0;
+    memcpy(w.p + w.pos, text, n);
+    memset(w.p + w.pos + n, 0, field - n);
+    w.pos += field;
+}
+
+void seek_writer(Writer &w, size_t pos)
+{
+    if (pos > w.cap) {
+        w.bad = true;
+        return;
+    }
+    w.pos = pos;
+}

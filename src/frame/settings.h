@@ -1,0 +1,40 @@
+// settings.h -- every option value, the configuration file and the options dialog.
+#pragma once
+#include <allegro.h>
+#include <cstdint>
+
+#define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
+enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
+
+struct Settings {
+    bool quick_start;       // -q: skip the title, the options dialog and the mode selection
+    int  color_depth;       // bits per pixel for set_color_depth
+    bool classic_controls;  // -classic / -alt: the classic steering scheme
+    bool sound;             // sound and music started
+    bool joystick;          // joystick support
+    bool window_sliding;    // the view slides ahead of the craft
+    bool locator;           // -locator clears it; nothing reads it
+    bool double_buffering;  // true: double buffering, false: page flipping
+    char map_name[80];      // map to load at start; empty means "islands.map"
+    int  num_units;         // units placed at random at start
+    int  num_mainbases;     // main-bases placed at random
+    int  num_minibases;     // mini-bases placed at random
+    uint8_t net_driver;     // 0 no network, 1 UDP sockets
+    uint8_t net_role;       // 0 single player, 1 client, 2 server
+    char server_address[96];// host[:port] of the server
+    int  send_interval;     // ms between position packets
+    int  port;              // -port; nothing reads it
+    int  gfx_card;          // graphics driver id for set_gfx_mode
+    int  screen_w, screen_h;    // physical screen size
+    int  virtual_w, virtual_h;  // screen size + 64: a drawing page's visible area plus margins
+    bool music;             // MIDI music playing
+    int  sample_volume, midi_volume;  // volumes for set_volume
+};
+
+extern Settings settings;   // the one record of option values
+extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
+
+void settings_defaults();   // puts every field back to its default
+void run_options_dialog();  // reads "zarvel2.cfg", shows the options dialog, applies it, writes the file
+int  read_config_name(const char *path, char *name, int cap);  // first line, at most 14 characters; 1 when unreadable
+int  write_config_name(const char *path, const char *name);    // the name alone, no line end; 1 when unwritable

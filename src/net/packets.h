@@ -1,0 +1,45 @@
+// packets.h -- packet codes and payload layouts, the peer table and the send path.
+#pragma once
+#include <cstdint>
+#include "sim/craft.h"
+
+struct Unit;
+struct Channel;
+
+enum {
+    CRAFT = 0, CONNECT = 1, ACCEPT = 2, INITREQ = 3, INITACK = 4,
+    MAPREQ = 10, MAPINFO = 11, CHUNKREQ = 12, CHUNK = 13,
+    BASESREQ = 16, BASE = 17, MBASESREQ = 18, MBASE = 19,
+    UNITSREQ = 20, UNIT = 21, PLAYERSREQ = 22, PLAYER = 23,
+    HURT = 40, DIED = 41, RESPAWN = 42, PROJECTILE = 43, BURST = 44,
+    UNEW = 45, USTATE = 46, UKILL = 47, TEXT = 50, SEEN = 51, UNSEEN = 52,
+    KILLCL = 60, PROBE = 61, PING = 62, PONG = 63, LEAVE = 127
+};
+
+// payload lengths, code byte included
+enum {
+    CRAFT_LEN = 20, ACCEPT_LEN = 32, INITREQ_LEN = 32, MAPINFO_LEN = 92, CHUNKREQ_LEN = 4,
+    CHUNK_LEN = 1004, BASE_LEN = 25, MBASE_LEN = 21, UNIT_LEN = 97, PLAYER_LEN = 209,
+    HURT_LEN = 6, DIED_LEN = 3, PROJECTILE_LEN = 20, BURST_LEN = 20, UNEW_LEN = 93,
+    USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1
+};
+
+enum { PEER_MAX = 64 };
+
+extern Player peer_table[PEER_MAX]; // a client: the server in entry 0; a server: one entry per client
+extern int peer_count;              // entries in use or used before
+extern Channel *net_channel;        // the channel of this network game
+
+int  send_packet(const void *payload, int len, const char *address);  // 1 with no network, else 0
+void send_code(int code);           // a one-byte packet to the peers
+void send_to_peers(const void *payload, int len);   // to the server, or to every entry in the game
+void send_unit_state(const Unit *u);    // USTATE for a unit of our own
+void send_unit_new(const Unit *u);      // UNEW for a unit made here
+void send_unit_kill(const Unit *u);     // UKILL for a unit destroyed here
+void send_projectile(int slot);     // PROJECTILE for a shot of our own
+void send_burst(float speed, int tx, int ty, int px, int py);  // BURST for a burst of our own
+void send_hurt(const Player *victim, int damage);   // HURT to the victim's machine
+void send_died(int killer);         // DIED for the local craft
+void send_seen(bool seen);          // SEEN or UNSEEN
+void send_chat(const char *text);   // a TEXT packet with the terminating zero
+int  find_peer_by_id(int id);       // the first entry with that id; 0 and a warning when none

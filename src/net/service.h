@@ -1,0 +1,12 @@
+// service.h -- the per-frame network service: receiving, admission, sending, time-outs, relay.
+#pragma once
+#include <cstdint>
+
+extern uint32_t last_rx_time;       // game_time of the last datagram
+extern bool first_service;          // the first call drains what queued up during start-up
+extern uint8_t last_craft[20];      // the CRAFT payload sent last
+extern uint32_t peer_timeout_ms;    // silence after which a peer is dropped (60000)
+
+void net_service();                 // one frame of network work
+void relay_packet(const uint8_t *payload, int len, int source);  // a server forwards to the other peers
+int  remote_steer(int entry);       // applies the entry's input bits; returns its dir

@@ -1,0 +1,12 @@
+// session.h -- starting a network game and the client's initial transfer.
+#pragma once
+#include <cstdint>
+
+extern char server_target[96];      // the server's address as the client sends to it
+extern int8_t init_state;           // the client's place in the initial transfer, 0 .. 12
+extern int units_received;          // units taken over during the initial transfer
+
+void network_start();               // readies the transport; exits on failure
+void network_connect();             // opens the channel; a client knocks until accepted
+void client_init_step();            // one step of the initial transfer
+void clear_world_for_client();      // the world wipe before the server's world arrives

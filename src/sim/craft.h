@@ -1,0 +1,69 @@
+// craft.h -- the player's craft: the Player record, steering, fuel, death and respawn.
+#pragma once
+#include <allegro.h>
+#include <cstdint>
+
+struct Unit;
+struct MainBase;
+
+enum { PLAYER_IMAGE_SIZE = 208 };
+enum { INPUT_LEFT = 1, INPUT_RIGHT = 2, INPUT_FORWARD = 4, INPUT_BACK = 8, INPUT_AFTERBURNER = 16 };
+
+// One craft: the local player, or an entry of the peer table (which also uses
+// the network fields). Its 208-byte image is the wire format.
+struct Player {
+    uint8_t input_bits;     // controls held in the last steering step (INPUT_*)
+    int32_t speed;          // 16.16 px per 20 ms step; negative when reversing
+    int32_t max_speed;      // 16.16 speed limit
+    uint8_t sprite;         // craft picture in ship_datafile
+    int32_t tile_x, tile_y; // cell
+    int32_t pix_x, pix_y;   // pixel inside the cell
+    float fpix_x, fpix_y;   // pixel inside the cell with fraction
+    int32_t health;         // 0..100; 0 or less is dead
+    int32_t fuel;           // 0..10000
+    int16_t income;         // funds added every 5000 ms
+    int32_t funds;          // money for units
+    int32_t dir;            // facing, binary angle
+    uint8_t dead;           // peer entries: between a died and a respawn packet
+    Unit *carried;          // the unit carried, or null (not sent)
+    MainBase *home_base;    // the own main-base, or null (not sent)
+    char name[16];          // player name, at most 15 characters
+    uint8_t id;             // player ID: the owner value of units, bases, shots
+    uint8_t active;         // peer entries: 0 free, 1 in the game, 2 joining
+    char address[82];       // peer entries: transport address "a.b.c.d:port"
+    uint32_t last_heard;    // peer entries: game_time of the last datagram
+    uint8_t probes;         // peer entries: keep-alive probes sent since
+    int16_t kills;          // players this one killed
+    int16_t deaths;         // times this one died
+    uint8_t lastattacker;   // who hit this craft last; 255 a unit
+    uint32_t ping_sent;     // peer entries: game_time of the last ping
+    int32_t seq_out;        // peer entries: sequence number of the next datagram out
+    int32_t recv_count;     // peer entries: datagrams received
+    int32_t seq_in;         // peer entries: sequence number of the last datagram in
+};
+
+extern Player player;               // the local craft
+extern int heading;                 // direction of travel; lags dir in classic steering
+extern uint32_t death_tick;         // tick_count when the craft died; 0 while alive
+extern uint32_t death_frill_tick;   // tick_count of the dying craft's last explosion
+extern int death_reported;          // the death was told
+extern uint32_t respawn_time;       // game_time of the respawn; 0 when none is due
+extern uint32_t last_nuke_time;     // game_time of the last burst
+extern uint32_t last_income_time;   // game_time of the last income
+extern int slide_x, slide_y;        // the view's look-ahead in pixels
+extern int afterburner;             // the afterburner key is held
+extern int steer_up, steer_down, steer_left, steer_right;   // classic steering flags
+extern int spawn_first;             // 1 until the first spawn
+enum { PARK_X = 11, PARK_Y = 15, DEATH_FRILL_TICKS = 2 };
+
+void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE]);     // the wire image; pointers as 0
+int  decode_player(const uint8_t *in, int len, Player &p);              // 0 on success, 1 when short; pointers null
+void player_tick();                 // the whole per-pass update of the local craft
+void player_reset();                // the craft on its home cell in spawn condition
+void draw_player_craft(BITMAP *dest);   // the local craft (and a carried unit) at the craft locator
+void remote_craft_step();           // moves every other player's craft one 20 ms step
+void steer_classic(int &heading);   // the classic steering scheme
+void steer_rotate(int &heading);    // the rotating steering scheme
+void turn_toward(int &angle, int target, int step); // along the shorter way; snaps within one step
+void fix_position(int32_t &tx, int32_t &ty, int32_t &px, int32_t &py);  // pixel parts back to 0..31
+int  round_fix(int32_t v);          // a 16.16 value rounded half up to an integer

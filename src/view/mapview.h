@@ -1,0 +1,19 @@
+// mapview.h -- the scrolling map view, sprites, explosions and the overview map.
+#pragma once
+#include <allegro.h>
+
+extern int bgx, bgy;                // map column and row of the first tile drawn
+extern int bgxoff, bgyoff;          // pixel offsets of the view inside that tile
+extern int craft_locator_x, craft_locator_y;    // where the local craft is drawn
+extern int mouse_cell_x, mouse_cell_y;          // the map cell under the mouse
+extern bool show_grid, show_terrain;            // display switches
+extern int seen_request;            // the last visibility request sent: 75 or 200
+extern BITMAP *overview_picture;    // the whole map shrunk to the screen
+
+void draw_map_view();               // view origin, craft locator, mouse cell, tile layers
+void draw_sprites();                // units, projectiles and other craft; visibility requests
+void draw_frills();                 // the running explosions
+void build_overview();              // builds overview_picture
+void draw_overview();               // the overview into draw_page (a corner while connecting)
+void paint_minimap_terrain();       // minimap_terrain from the terrain grid; clears map_dirty
+void free_overview();               // releases overview_picture

@@ -1,0 +1,21 @@
+// mapfile.h -- saving and loading ".map" files.
+#pragma once
+#include <cstdint>
+
+enum { MAP_MAGIC = 314159, MAP_HEADER_SIZE = 212 };
+
+struct MapHeader {
+    int32_t magic;          // 314159
+    int32_t width, height;  // size in cells
+    char description[80];   // "%dx%d map saved from Zarvel2"
+    char author[80];        // the player who saved it
+    char tileset[40];       // the tile datafile in use
+};
+
+extern MapHeader map_header;    // the header of the last map loaded
+extern char map_path[256];      // the file name of the last map loaded, as opened
+
+void encode_map_header(const MapHeader &h, uint8_t out[MAP_HEADER_SIZE]);      // the 212-byte image
+int  decode_map_header(const uint8_t *in, int len, MapHeader &h);              // 0 on success, 1 when short
+int  save_map(char *name);      // ".map" appended in place when the name has no dot; 0 on success
+int  load_map(char *name);      // the same name rule; 0 on success, 1 on failure

@@ -1,0 +1,15 @@
+// stamps.h -- the editing stamp, picture import and the world image.
+#pragma once
+#include <cstdint>
+
+enum { STAMP_MAX = 100 };
+
+extern int stamp_w, stamp_h;                            // the stamp's size in cells
+extern uint16_t stamp_tiles[STAMP_MAX][STAMP_MAX];      // [row][column] tile indices
+extern uint32_t stamp_terrain[STAMP_MAX][STAMP_MAX];    // [row][column] terrain codes (low byte)
+
+void stamp_at(int x, int y);        // paints the stamp with its top-left cell at (x, y)
+void fill_map();                    // tiles the whole map with the stamp
+void toss_stamps(int n);            // n non-overlapping copies at random places
+int  import_picture(const char *name, int threshold, int passes);  // a picture as a new island map; 0 on success
+void render_world();                // the whole world as "world.pcx"

@@ -1,0 +1,66 @@
+# lib.sh -- helpers for the end-to-end tests: a private copy of the run
+# folder, a private virtual X server, the game started in it, and waiting
+# for what it writes.  Source it with the run folder as $1.
+set -u
+RUN_DIR=$(cd "$1" && pwd)
+SANDBOX=$(mktemp -d /tmp/zarvel-e2e.XXXXXX)
+cp -r "$RUN_DIR"/. "$SANDBOX"/
+rm -f "$SANDBOX"/msg.log "$SANDBOX"/zarvel2.cfg "$SANDBOX"/dump.pcx "$SANDBOX"/world.pcx
+XPIDS=""
+GAME_PID=""
+
+cleanup() {
+    [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
+    for p in $XPIDS; do kill "$p" 2>/dev/null; done
+    [ -n "${KEEP_SANDBOX:-}" ] || rm -rf "$SANDBOX"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; [ -f "$SANDBOX/stdout.txt" ] && tail -20 "$SANDBOX/stdout.txt"; exit 1; }
+
+# start_x: a new virtual X server of the game's size; sets DISPLAY.
+start_x() {
+    local f; f=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$f" 2>/dev/null &
+    XPIDS="$XPIDS $!"
+    for _ in $(seq 100); do [ -s "$f" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -1 "$f")"
+    rm -f "$f"
+}
+
+# start_game ARGS...: runs ./zarvel2 in the sandbox; stdout to stdout.txt.
+start_game() {
+    (cd "$SANDBOX" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
+    GAME_PID=$!
+}
+
+# wait_for FILE TEXT [SECONDS]: until FILE (in the sandbox) contains TEXT.
+wait_for() {
+    local n=$(( ${3:-20} * 10 ))
+    for _ in $(seq "$n"); do
+        grep -qF -- "$2" "$SANDBOX/$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "\"$2\" never appeared in $1"
+}
+
+# wait_exit [SECONDS]: waits for the game to end; sets GAME_STATUS.
+wait_exit() {
+    local n=$(( ${1:-20} * 10 ))
+    for _ in $(seq "$n"); do
+        if ! kill -0 "$GAME_PID" 2>/dev/null; then
+            wait "$GAME_PID"; GAME_STATUS=$?; GAME_PID=""; return 0
+        fi
+        sleep 0.1
+    done
+    fail "the game did not end"
+}
+
+# keys NAME...: xdotool key names sent one after another.
+keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
+
+# type_line TEXT: opens the console with T, types TEXT and Enter.
+type_line() { keys t; xdotool type --delay 40 "$1"; sleep 0.1; keys Return; }
+
+# screenshot NAME: the whole virtual screen as NAME.png in the sandbox.
+screenshot() { import -window root "$SANDBOX/$1.png"; }

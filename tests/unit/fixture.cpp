@@ -1,0 +1,26 @@
+// fixture.cpp -- the common start of every unit test.
+#include "fixture.h"
+#include "frame/clocks.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include <cerrno>
+#include <cstdlib>
+
+void headless_allegro()
+{
+    static bool installed = false;
+    if (!installed) {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        installed = true;
+    }
+    set_color_depth(8);
+    platform_headless(640, 480);
+}
+
+void GameTest::SetUp()
+{
+    headless_allegro();
+    settings_defaults();
+    reset_clocks();
+    srand(1);
+}
