@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN  ?= build-asan
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench demo clean
+.PHONY: all deps run test unit e2e bench demo clean install uninstall
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -46,6 +46,20 @@ e2e: all
 bench: all
 	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
 	else echo "No benchmarks yet."; fi
+
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+# Installs as a packaged game; `zarvel2` on the PATH then starts it in ~/.zarvel2.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/games/zarvel2" "$(DESTDIR)$(PREFIX)/games/zarvel2-bin"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2"
+	rm -f "$(DESTDIR)$(PREFIX)/share/man/man6/zarvel2.6" \
+	      "$(DESTDIR)$(PREFIX)/share/applications/zarvel2.desktop" \
+	      "$(DESTDIR)$(PREFIX)/share/pixmaps/zarvel2.xpm"
 
 clean:
 	rm -rf $(BUILD) $(ASAN)
