@@ -31,4 +31,3 @@ wait_exit 20
 [ -L "$HOME/.zarvel2/zarvel2.dat" ] || fail "the data is not linked into the player's folder"
 [ -f "$HOME/.zarvel2/islands.map" ] && [ ! -L "$HOME/.zarvel2/islands.map" ] || fail "the map was not copied"
 grep -q "Message log closed" "$HOME/.zarvel2/msg.log" || fail "the log was not closed"
-echo "1 passed, 0 failed"
