@@ -2,9 +2,11 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
+FUZZ  ?= build-fuzz
+FUZZ_SECONDS ?= 600
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench demo clean install uninstall
+.PHONY: all deps run test unit e2e bench demo clean install uninstall fuzz fuzz-build fuzz-ci
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -33,6 +35,7 @@ test: all
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -L unit -j $(JOBS) --output-on-failure
 	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory fuzz-ci
 
 unit: all
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
@@ -61,5 +64,20 @@ uninstall:
 	      "$(DESTDIR)$(PREFIX)/share/applications/zarvel2.desktop" \
 	      "$(DESTDIR)$(PREFIX)/share/pixmaps/zarvel2.xpm"
 
+# Fuzzing with libFuzzer, AddressSanitizer and UBSan: `make fuzz` runs each
+# target for FUZZ_SECONDS (10 minutes by default); the test command runs
+# each for 15 seconds on its corpus.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ) 15
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)
