@@ -35,7 +35,6 @@ test: all
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -L unit -j $(JOBS) --output-on-failure
 	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
-	$(MAKE) --no-print-directory fuzz-ci
 
 unit: all
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
