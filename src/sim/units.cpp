@@ -677,18 +677,29 @@ static void forget_unit(const Unit *u)
     forget_pulse_unit(u);
 }
 
+// unlinks u from units; false when it was not there
+static bool unlink_unit(Unit *u)
+{
+    for (Unit **link = &units; *link; link = &(*link)->next)
+        if (*link == u) {
+            *link = u->next;
+            return true;
+        }
+    return false;
+}
+
+// A record that is not on the list is not ours to release: it is only forgotten.
 void unit_destroy(Unit *u)
 {
     if (!u)
         return;
-    send_unit_kill(u);
+    bool listed = unlink_unit(u);
+    if (listed)
+        send_unit_kill(u);
     free_path(u);
     forget_unit(u);
-    for (Unit **link = &units; *link; link = &(*link)->next)
-        if (*link == u) {
-            *link = u->next;
-            break;
-        }
+    if (!listed)
+        return;
     delete u;
     alloc_tally -= UNIT_IMAGE_SIZE;
 }

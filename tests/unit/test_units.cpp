@@ -946,3 +946,16 @@ TEST_F(UnitWorld, DestroyingNothingIsHarmless)
     EXPECT_EQ(plan_path(nullptr, 1, 1), 1);
     EXPECT_EQ(units, nullptr);
 }
+
+TEST_F(UnitWorld, RecordNotOnTheListIsForgottenButNotReleased)
+{
+    Unit *listed = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    Unit stray{};
+    player.carried = &stray;
+    listed->target = &stray;
+    unit_destroy(&stray);
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(listed->target, nullptr);
+    EXPECT_EQ(units, listed);
+    EXPECT_EQ(alloc_tally - tally_at_start, 92);
+}
