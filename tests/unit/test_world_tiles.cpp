@@ -103,11 +103,11 @@ TEST_F(WorldTiles, MoreThanFiftyTilesSwitchTheSheet)
 
 TEST_F(WorldTiles, EightBitRemapsTheOtherDatafilesAndCountsThem)
 {
+    TestTiles main_set(3);                      // borrowed as main_datafile
+    tile_datafile = nullptr;                    // the test owns these pictures
+    tile_count = 0;
     ASSERT_EQ(make_tile_datafile("pal.dat", 2, true), 0);
     load("pal.dat");                            // makes its palette current
-    TestTiles main_set(3);                      // borrowed as main_datafile
-    tile_datafile = nullptr;                    // the test owns these
-    tile_count = 0;
     DATAFILE *old_main = main_datafile;
     main_datafile = main_set.objects;
     std::string out = load("pal.dat");          // the same palette again: onto itself
