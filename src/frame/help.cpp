@@ -1,12 +1,137 @@
 // help.cpp -- the help screen and the screenshot.
+//
+// The help text is read once into a table of screen lines: each entry is at
+// most 79 characters (fgets), and an entry wider than the screen is wrapped
+// at its last fitting space, or, without one, split in the middle (the
+// middle character is dropped). Lines past the table's 600 are not read.
 #include "frame/help.h"
+#include "frame/game.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include <allegro.h>
+#include <cstdio>
+#include <cstring>
 
 char help_lines[HELP_MAX_LINES][HELP_LINE];
 int help_count = 0;
 int help_top = 0;
 signed char help_offset = 0;
 signed char help_speed = 0;
+const char *help_path = "zarvel2.txt";
 
-int read_help_text(const char *) { return 1; }
-void help_screen() {}
-void take_screenshot() {}
+static int width_of(const char *s) { return text_length(font, s); }
+
+// Wraps entry e; the parts go to the end of the table while room remains.
+static void wrap_entry(int e)
+{
+    int screen = scr_w();
+    while (e < help_count && width_of(help_lines[e]) > screen) {
+        char *line = help_lines[e];
+        int len = (int)strlen(line);
+        int split = 0;
+        char part[HELP_LINE];
+        for (int i = len - 2; i > 0; i--) {
+            if (line[i] != ' ')
+                continue;
+            snprintf(part, sizeof part, "%.*s", i, line);
+            if (width_of(part) < screen) {
+                split = i;
+                break;
+            }
+        }
+        if (split <= 0)
+            split = len / 2;
+        if (help_count >= HELP_MAX_LINES) {
+            line[split] = 0;    // no room for the rest: it is dropped
+            return;
+        }
+        snprintf(part, sizeof part, "%s", line + split + 1);
+        line[split] = 0;
+        memcpy(help_lines[help_count], part, sizeof part);
+        e = help_count++;
+    }
+}
+
+int read_help_text(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return 1;
+    help_count = 0;
+    while (help_count < HELP_MAX_LINES && fgets(help_lines[help_count], HELP_LINE, f)) {
+        int e = help_count++;
+        wrap_entry(e);
+    }
+    fclose(f);
+    return 0;
+}
+
+static signed char clamp_speed(int s)
+{
+    return (signed char)(s < -20 ? -20 : s > 20 ? 20 : s);
+}
+
+static void scroll_help()
+{
+    int speed = help_speed;
+    if (key[KEY_DOWN]) {
+        speed++;
+    } else if (key[KEY_UP]) {
+        if (help_top > 0)
+            speed--;
+    } else if (speed < 0) {
+        speed += 2;
+        if (speed > 0)
+            speed = 0;
+    } else if (speed > 0) {
+        speed -= 2;
+        if (speed < 0)
+            speed = 0;
+    }
+    help_speed = clamp_speed(speed);
+    int h = text_height(font);
+    int offset = (signed char)(help_offset + help_speed);
+    if (offset < -2 - h) {
+        offset = 0;
+        if (help_top > 0)
+            help_top--;
+    } else if (offset > h + 2) {
+        offset = 0;
+        help_top++;
+    }
+    help_offset = (signed char)offset;
+}
+
+void help_screen()
+{
+    if (help_count == 0)
+        read_help_text(help_path);
+    if (!draw_page)
+        return;
+    clear_bitmap(draw_page);
+    int h = text_height(font);
+    if (help_offset < 0)
+        help_offset = 0;
+    int colour = makecol(223, 207, 239);
+    int y = 32 - help_offset;
+    for (int e = help_top; e < help_count && y < settings.screen_h - h + 32; e++) {
+        textout_ex(draw_page, font, help_lines[e], 32, y, colour, -1);
+        y += h + 2;
+    }
+    scroll_help();
+}
+
+void take_screenshot()
+{
+    if (!shown_page)
+        return;
+    PALETTE pal;
+    get_palette(pal);
+    int corner = settings.double_buffering ? 0 : 32;
+    BITMAP *view = create_sub_bitmap(shown_page, corner, corner, settings.screen_w,
+                                     settings.screen_h);
+    if (!view)
+        return;
+    save_bitmap("dump.pcx", view, pal);
+    destroy_bitmap(view);
+}

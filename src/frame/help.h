@@ -8,6 +8,7 @@ extern int  help_count;         // entries filled; 0 until the file was read
 extern int  help_top;           // first entry shown
 extern signed char help_offset; // pixels scrolled beyond help_top
 extern signed char help_speed;  // scroll speed, -20 .. 20
+extern const char *help_path;   // "zarvel2.txt"
 
 int  read_help_text(const char *path);  // fills help_lines, wrapping to the screen; 0 on success
 void help_screen();             // one frame of the help screen

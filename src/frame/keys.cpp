@@ -1,5 +1,35 @@
 // keys.cpp -- the key handler and the console line editor.
+//
+// Keys are matched by Allegro's KEY_ names on the scan code that readkey
+// gives in its high byte; the character code (low byte) matters only for the
+// Alt+letter unit orders (character 0) and the console line.
 #include "frame/keys.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/help.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "frame/shutdown.h"
+#include "frame/startup.h"
+#include "gui/editor.h"
+#include "gui/gamewins.h"
+#include "gui/windows.h"
+#include "net/packets.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "view/hud.h"
+#include "view/mapview.h"
+#include "world/grid.h"
+#include "world/tiles.h"
+#include <allegro.h>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 bool typing = false;
 char typed_line[1000];
@@ -11,7 +41,393 @@ bool debug_overlay = false;
 bool edit_mode = false;
 bool invulnerable = false;
 
-void edit_console_line() {}
-void handle_keys() {}
-void submit_console_line() {}
-void change_gfx_mode() {}
+static const char *const buffered_output_advice =
+    "A word on console output: standard output is buffered, so a line you print "
+    "may sit in memory long after the call returns, and a crash swallows it whole. "
+    "End progress lines with a newline and flush before anything risky, keep "
+    "diagnostics on standard error, which is not buffered, and never mix printf "
+    "with direct writes to the same stream. When output is piped into a file the "
+    "buffer grows to a full block, so what looked line-by-line on the screen "
+    "arrives in lumps: flush on purpose, not by hope.";
+
+// ---------------------------------------------------------------------------
+// Console line
+
+// Sends a payload to every peer in the game (a server) or to the server (a client).
+static void send_to_game(const void *payload, int len, bool mark_inactive)
+{
+    int n = settings.net_role == 1 ? (peer_count > 0 ? 1 : 0) : peer_count;
+    for (int i = 0; i < n && i < PEER_MAX; i++) {
+        Player &p = peer_table[i];
+        bool wanted = mark_inactive ? p.active != 0 : p.active == 1;
+        if (!wanted)
+            continue;
+        send_packet(payload, len, p.address);
+        if (mark_inactive)
+            p.active = 0;
+    }
+}
+
+void submit_console_line()
+{
+    int n = typed_len < 0 ? 0 : typed_len;
+    if (n > (int)sizeof typed_line - 1)
+        n = (int)sizeof typed_line - 1;
+    typed_line[n] = 0;
+    if (n > 0) {
+        char work[1000];
+        int j = 0;
+        for (int i = 0; typed_line[i] && j < (int)sizeof work - 2; i++) {
+            work[j++] = typed_line[i];
+            if (typed_line[i] == '%')
+                work[j++] = '%';
+        }
+        work[j] = 0;
+        snprintf(typed_line, sizeof typed_line, "%s", work);
+        if (settings.net_role != 0 && settings.net_driver == 1 && peer_count != 0) {
+            char chat[1100];
+            int len = snprintf(chat, sizeof chat, "%c<%s> %s", TEXT, player.name, typed_line);
+            if (len >= (int)sizeof chat)
+                len = (int)sizeof chat - 1;
+            send_to_game(chat, len + 1, false);
+        }
+        char shown[1100];
+        snprintf(shown, sizeof shown, "> %s", typed_line);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+        msg_printf(MSG_TYPED, shown);   // the doubled "%" turn back into single ones
+#pragma GCC diagnostic pop
+    }
+    typed_len = 0;
+    typing = false;
+    typed_line[0] = 0;
+}
+
+void edit_console_line()
+{
+    if (!platform.key_waiting())
+        return;
+    int c = platform.key_read() & 0xff;
+    if (c == 8) {
+        if (typed_len > 0)
+            typed_len--;
+    } else if (c == 13 || c == 126) {
+        submit_console_line();
+    } else if (c == 27) {
+        typing = false;
+    } else if (isprint(c)) {
+        if (typed_len < typed_max && typed_len < (int)sizeof typed_line - 2)
+            typed_line[typed_len++] = (char)c;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Key handler
+
+static int craft_cell()
+{
+    if (!map || !cell_inside(player.tile_x, player.tile_y))
+        return -1;
+    return cell_index(player.tile_x, player.tile_y);
+}
+
+static void space_bar()
+{
+    bool held = key[KEY_SPACE] != 0;
+    if (debug_overlay) {
+        int c = craft_cell();
+        if (held && c >= 0) {
+            map[c] = 2;
+            set_terrain(player.tile_x, player.tile_y, TERRAIN_BLOCKED);
+            map_dirty = 1;
+        }
+        return;
+    }
+    if (settings.joystick && num_joysticks > 0 && joy[0].num_buttons > 1 && joy[0].button[1].b)
+        held = true;
+    if (!held) {
+        space_held = false;
+        return;
+    }
+    if (space_held)
+        return;
+    space_held = true;
+    pick_up_or_drop();
+}
+
+struct UnitOrderKey {
+    int value;          // the readkey value: Alt+letter has character 0
+    const char *text;
+    int order;
+};
+
+static const UnitOrderKey order_keys[] = {
+    {KEY_T << 8, "Ordering %s to travel somewhere", ORDER_TRAVEL},
+    {KEY_A << 8, "Ordering %s to attack nearest main-base", ORDER_ATTACK_BASE},
+    {KEY_S << 8, "Ordering %s to go into a seizure", ORDER_SEIZURE},
+    {KEY_G << 8, "Ordering %s to guard", ORDER_GUARD},
+};
+
+static bool unit_order_key(int value)
+{
+    Unit *u = player.carried;
+    if (!u)
+        return false;
+    for (const UnitOrderKey &k : order_keys) {
+        if (value != k.value)
+            continue;
+        msg_printf(MSG_INFO, k.text, u->type < 4 ? unit_types[u->type].name : "unit");
+        set_order(u, k.order);
+        return true;
+    }
+    return false;
+}
+
+static void quit_game()
+{
+    msg_printf(MSG_INFO, "Quitting...");
+    game_state = STATE_QUIT;
+    if (settings.net_role != 0) {
+        uint8_t killcl[KILLCL_LEN] = {KILLCL, player.id};
+        send_to_game(killcl, KILLCL_LEN, true);
+    }
+    platform.play(main_sample(OBJ_SND_QUIT), 255, 128, 1000, 0);
+    if (gfx_driver)
+        fade_out(5);
+}
+
+static void toggle_weapon(int slot, int off)
+{
+    if (weapon_on[slot]) {
+        weapon_on[slot] = 0;
+        return;
+    }
+    weapon_on[slot] = 1;
+    if (off >= 0)
+        weapon_on[off] = 0;
+}
+
+static void pause_game()
+{
+    clock_hold();
+    while (!platform.key_waiting())
+        platform.rest_ms(10);
+    clock_hold();
+}
+
+static void step_tile(int delta)
+{
+    int c = craft_cell();
+    if (c < 0 || tile_count <= 0)
+        return;
+    int t = map[c];
+    if (delta < 0)
+        t = t <= 0 ? tile_count - 1 : t - 1;
+    else
+        t = (t + 1) % tile_count;
+    map[c] = (uint16_t)t;
+    map_dirty = 1;
+}
+
+static void lay_blocks()
+{
+    if (!map)
+        return;
+    int x = player.tile_x, y = player.tile_y;
+    for (int i = 0; i < 4; i++) {
+        find_free_cell(x, y);
+        if (!cell_inside(x, y))
+            return;
+        map[cell_index(x, y)] = 2;
+        set_terrain(x, y, TERRAIN_BLOCKED);
+        map_dirty = 1;
+    }
+}
+
+// F10 and F11: a unit of the highest type that suits the craft's cell.
+static void make_unit_here(bool enemy)
+{
+    if (settings.net_role != 0)
+        return;
+    int c = craft_cell();
+    if (c < 0 || unit_at[c] != 0)
+        return;
+    int type = 3;
+    while (type >= 0 && unit_types[type].terrain != terrain[c])
+        type--;
+    if (type < 0)
+        return;
+    Unit *u = unit_create(type, player.tile_x, player.tile_y, player.dir,
+                          enemy ? player.id + 1 : player.id);
+    if (enemy || !u)
+        return;
+    int rings = 8 + rand() % 30;
+    int step = 30 + rand() % 70;
+    int period = 2000 + rand() % 4000;
+    pulse_add(0, period, step, rings, 0, 0, u);
+}
+
+static void cheat_key()
+{
+    invulnerable = !invulnerable;
+    player.funds += 100;
+    reveal_minimap();
+}
+
+static void toggle_music()
+{
+    if (settings.music) {
+        if (sound_started)
+            stop_midi();
+        settings.music = false;
+        return;
+    }
+    if (sound_started && game_music)
+        play_midi(game_music, TRUE);
+    settings.music = true;
+}
+
+static void key_command(int scan)
+{
+    switch (scan) {
+    case KEY_ESC: quit_game(); break;
+    case KEY_1: toggle_weapon(0, 1); break;
+    case KEY_2: case KEY_4: toggle_weapon(3, 0); break;
+    case KEY_3: toggle_weapon(2, -1); break;
+    case KEY_5: toggle_weapon(4, 3); break;
+    case KEY_6: toggle_weapon(5, -1); break;
+    case KEY_G:
+        for (int i = 0; i < WEAPON_SLOTS; i++)
+            weapon_on[i] = 1;
+        break;
+    case KEY_MINUS: case KEY_OPENBRACE:
+        if (player.max_speed > 0)
+            player.max_speed -= 65536;
+        break;
+    case KEY_CLOSEBRACE: player.max_speed += 65536; break;
+    case KEY_TAB:
+        player.sprite++;
+        if (player.sprite >= ship_count)
+            player.sprite = 0;
+        break;
+    case KEY_T:
+        typing = true;
+        typed_len = 0;
+        break;
+    case KEY_SLASH:
+        typing = true;
+        typed_line[0] = '/';
+        typed_len = 1;
+        break;
+    case KEY_P: pause_game(); break;
+    case KEY_ENTER: toggle_order_window(); break;
+    case KEY_E:
+        if (settings.net_role != 0)
+            break;
+        edit_mode = !edit_mode;
+        if (edit_mode)
+            open_editor_windows();
+        break;
+    case KEY_W:
+        if (edit_mode)
+            open_tile_window();
+        break;
+    case KEY_S: window_jitter = !window_jitter; break;
+    case KEY_M: windows_hidden = !windows_hidden; break;
+    case KEY_D:
+        diagnostics = !diagnostics;
+        debug_overlay = !debug_overlay;
+        break;
+    case KEY_R: msg_printf(MSG_INFO, "%s", buffered_output_advice); break;
+    case KEY_L: msg_printf(MSG_STATUS, "Your lucky number for today is: %d", rand() % 1000); break;
+    case KEY_H: quick_help(); break;
+    case KEY_COLON:
+        mark_x = player.tile_x;
+        mark_y = player.tile_y;
+        break;
+    case KEY_QUOTE:
+        lay_path(mark_x, mark_y, player.tile_x, player.tile_y, 2);
+        mark_x = player.tile_x;
+        mark_y = player.tile_y;
+        break;
+    case KEY_TILDE: cheat_key(); break;
+    case KEY_C:
+        clock_hold();
+        summon_units();
+        clock_hold();
+        break;
+    case KEY_ASTERISK:
+        msg_printf(MSG_INFO, "Screen shot taken.");
+        take_screenshot();
+        break;
+    case KEY_MINUS_PAD: step_tile(-1); break;
+    case KEY_PLUS_PAD: step_tile(1); break;
+    case KEY_F1: game_state = game_state == STATE_PLAY ? STATE_HELP : STATE_PLAY; break;
+    case KEY_F2:
+        if (game_state == STATE_PLAY) {
+            game_state = STATE_MAP;
+            build_overview();
+        } else {
+            game_state = STATE_PLAY;
+        }
+        break;
+    case KEY_F4: change_gfx_mode(); break;
+    case KEY_F7:
+        settings.sample_volume = settings.sample_volume != 0 ? 0 : 255;
+        if (sound_started)
+            set_volume(settings.sample_volume, settings.midi_volume);
+        break;
+    case KEY_F8: toggle_music(); break;
+    case KEY_F9: lay_blocks(); break;
+    case KEY_F10: make_unit_here(false); break;
+    case KEY_F11: make_unit_here(true); break;
+    }
+}
+
+void handle_keys()
+{
+    space_bar();
+    if (!platform.key_waiting())
+        return;
+    int value = platform.key_read();
+    if (unit_order_key(value))
+        return;
+    key_command((value >> 8) & 0xff);
+}
+
+// ---------------------------------------------------------------------------
+// F4: a new graphics mode while the game runs
+
+void change_gfx_mode()
+{
+    if (settings.net_role == 0)
+        clock_hold();
+    destroy_pages();
+    set_palette(desktop_palette);
+    if (platform.set_mode(GFX_AUTODETECT, 640, 480, 640, 480)) {
+        platform.set_mode(GFX_AUTODETECT, 320, 200, 0, 0);
+        set_palette(desktop_palette);
+    }
+    int depth = settings.color_depth;
+    if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h, &depth))
+        exit(1);
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    set_palette(black_palette);
+    int failed = settings.double_buffering
+        ? platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
+                            settings.screen_w, settings.screen_h)
+        : platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
+                            settings.virtual_w, 2 * settings.virtual_h);
+    if (failed)
+        mode_failure();
+    copy_driver_names();
+    if (make_pages())
+        mode_failure();
+    set_game_palette();
+    clear_pages();
+    if (settings.net_role == 0)
+        clock_hold();
+    build_rgb_map();
+    show_lower_next = true;
+}

@@ -1,7 +1,129 @@
-// mainloop.cpp -- the main loop.
+// mainloop.cpp -- the main loop with its five states, and the frame display.
 #include "frame/mainloop.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/help.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "gui/windows.h"
+#include "net/service.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "view/hud.h"
+#include "view/mapview.h"
+#include <allegro.h>
 
-void main_loop() {}
-void game_tick() {}
-void draw_frame() {}
-void show_frame() {}
+void game_tick()
+{
+    if (typing)
+        edit_console_line();
+    else
+        handle_keys();
+    player_tick();
+    units_step();
+    production_tick();
+    projectiles_step();
+    frills_advance();
+    check_dead_bases();
+    animate_cycles();
+    expire_messages();
+}
+
+void draw_frame()
+{
+    draw_map_view();
+    draw_sprites();
+    draw_player_craft(draw_page);
+    draw_frills();
+    draw_windows();
+    draw_messages();
+}
+
+static void clear_both_pages()
+{
+    if (draw_page)
+        clear_bitmap(draw_page);
+    platform.lock_screen();
+    if (shown_page)
+        clear_bitmap(shown_page);
+    platform.unlock_screen();
+}
+
+// The connecting state: only Esc counts, the world is not ticked.
+static void connect_pass()
+{
+    if (platform.key_waiting() && (platform.key_read() >> 8) == KEY_ESC)
+        game_state = STATE_QUIT;
+    if (draw_page)
+        clear_bitmap(draw_page);
+    draw_messages();
+    expire_messages();
+    draw_overview();
+    draw_hud();
+}
+
+// One pass of the loop; false once the loop is to end before running it.
+bool main_loop_pass()
+{
+    switch (game_state) {
+    case STATE_QUIT:
+        return false;
+    case STATE_PLAY:
+        game_tick();
+        draw_frame();
+        draw_hud();
+        if (game_state != STATE_PLAY)
+            clear_both_pages();
+        break;
+    case STATE_MAP:
+        game_tick();
+        draw_overview();
+        draw_hud();
+        break;
+    case STATE_HELP:
+        game_tick();
+        help_screen();
+        break;
+    case STATE_CONNECT:
+        connect_pass();
+        break;
+    }
+    show_frame();
+    fps_frames.fetch_add(1);
+    frame_count.fetch_add(1);
+    net_service();
+    return true;
+}
+
+void main_loop()
+{
+    while (main_loop_pass()) {
+    }
+}
+
+void show_frame()
+{
+    if (!draw_page || !screen)
+        return;
+    if (settings.double_buffering) {
+        platform.lock_screen();
+        blit(draw_page, screen, 32, 32, 0, 0, settings.virtual_w, settings.virtual_h);
+        platform.unlock_screen();
+        return;
+    }
+    BITMAP *t = draw_page;
+    draw_page = shown_page;
+    shown_page = t;
+    if (show_lower_next) {
+        platform.scroll_to(32, settings.virtual_h + 32);
+        show_lower_next = false;
+    } else {
+        platform.scroll_to(32, 32);
+        show_lower_next = true;
+    }
+}

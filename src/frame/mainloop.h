@@ -1,7 +1,8 @@
 // mainloop.h -- the main loop with its five states and the frame display.
 #pragma once
 
-void main_loop();   // runs until game_state is STATE_QUIT
-void game_tick();   // one simulation pass
-void draw_frame();  // one frame of play into draw_page
-void show_frame();  // makes the finished draw_page visible
+void main_loop();       // runs until game_state is STATE_QUIT
+bool main_loop_pass();  // one pass by game_state; false (and nothing done) in STATE_QUIT
+void game_tick();       // one simulation pass
+void draw_frame();      // one frame of play into draw_page
+void show_frame();      // makes the finished draw_page visible

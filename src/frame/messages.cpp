@@ -1,7 +1,23 @@
 // messages.cpp -- the message list, the log and the console line's drawing.
+//
+// Every message goes through msg_printf: it is formatted once, logged once
+// to "msg.log" (the parts of a split message are not logged again), and
+// listed for 12 seconds. A typed line arrives as "> " + the line; one that
+// begins with "/" runs as a console command and is neither listed nor logged.
 #include "frame/messages.h"
+#include "frame/clocks.h"
+#include "frame/commands.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include <allegro.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+enum { MSG_BUF = 4096, MSG_LIST_MAX = 20, MSG_LIFE_MS = 12000, CURSOR_MS = 200 };
 
 ScreenMessage *messages = nullptr;
 int message_count = 0;
@@ -10,19 +26,238 @@ bool log_enabled = false;
 char last_line[4096];
 uint8_t last_line_level = 1;
 bool splitting = false;
+const char *log_path = "msg.log";
+static bool cursor_on = false;
+static uint32_t cursor_next = 0;
+static bool was_typing = false;
 
-void msg_printf(int, const char *fmt, ...)
+static const int level_rgb[5][3] = {
+    {222, 222, 222}, {206, 182, 198}, {255, 206, 190}, {230, 206, 182}, {0, 0, 0}};
+
+int message_color(int level)
 {
-    char buf[4096];
+    if (level < 0 || level > 4)
+        level = 1;
+    return makecol(level_rgb[level][0], level_rgb[level][1], level_rgb[level][2]);
+}
+
+void append_log(const char *text)
+{
+    FILE *f = fopen(log_path, "a");
+    if (!f)
+        return;     // a log that cannot be opened is skipped
+    fputs(text, f);
+    fclose(f);
+}
+
+void start_messages()
+{
+    clear_messages();
+    messages_ready = true;
+    log_enabled = true;
+    append_log("\n---Message log opened---\n\n");
+    last_line_level = 1;
+    last_line[0] = 0;
+    int limit = settings.screen_w - text_length(font, "FPS: 00") - 32;
+    char a[400];
+    int n = 0;
+    while (n < 397) {
+        memset(a, 'a', n + 1);
+        a[n + 1] = 0;
+        if (text_length(font, a) > limit)
+            break;
+        n++;
+    }
+    typed_max = n - 1;
+    if (typed_max < 0)
+        typed_max = 0;
+    if (typed_max > (int)sizeof typed_line / 2 - 1)
+        typed_max = (int)sizeof typed_line / 2 - 1;
+    typed_len = 0;
+    typed_line[0] = 0;
+}
+
+static void free_message(ScreenMessage *m)
+{
+    alloc_tally -= 16 + (long)strlen(m->text) + 1;
+    free(m->text);
+    free(m);
+}
+
+void expire_messages()
+{
+    uint32_t now = game_time.load();
+    ScreenMessage **p = &messages;
+    while (*p) {
+        ScreenMessage *m = *p;
+        if (now > m->expires) {
+            *p = m->next;
+            free_message(m);
+            message_count--;
+            continue;
+        }
+        p = &m->next;
+    }
+}
+
+void clear_messages()
+{
+    while (messages) {
+        ScreenMessage *m = messages;
+        messages = m->next;
+        free_message(m);
+    }
+    message_count = 0;
+}
+
+static ScreenMessage *new_message(int level, const char *text)
+{
+    ScreenMessage *m = static_cast<ScreenMessage *>(malloc(sizeof *m));
+    if (!m)
+        return nullptr;
+    m->text = strdup(text);
+    if (!m->text) {
+        free(m);
+        return nullptr;
+    }
+    m->level = (uint8_t)level;
+    m->expires = game_time.load() + MSG_LIFE_MS;
+    m->next = nullptr;
+    alloc_tally += 16 + (long)strlen(text) + 1;
+    return m;
+}
+
+static void list_message(int level, const char *text)
+{
+    // checked here, before every single entry, so that the parts of a split
+    // message keep the list at 20 too
+    if (message_count >= MSG_LIST_MAX && messages) {
+        // the oldest goes now (an expiry of game_time - 1 would wrap at 0)
+        ScreenMessage *oldest = messages;
+        messages = oldest->next;
+        free_message(oldest);
+        message_count--;
+        expire_messages();
+    }
+    ScreenMessage *m = new_message(level, text);
+    if (!m)
+        return;
+    ScreenMessage **p = &messages;
+    while (*p) {
+        if (level == MSG_STATUS && (*p)->level == MSG_STATUS) {
+            m->next = (*p)->next;
+            free_message(*p);
+            *p = m;
+            return;
+        }
+        p = &(*p)->next;
+    }
+    *p = m;
+    message_count++;
+}
+
+// Adds the first parts of a too-wide text as their own entries; returns what is left.
+static char *split_message(int level, char *text)
+{
+    int limit = scr_w() - scr_w() / 5;
+    char work[MSG_BUF];
+    while (text_length(font, text) > limit) {
+        int len = (int)strlen(text);
+        snprintf(work, sizeof work, "%s", text);
+        int i = len - 1;
+        while (i > 0) {
+            work[i] = 0;
+            if (text_length(font, work) <= limit)
+                break;
+            i--;
+        }
+        if (i > 0)
+            while (i > 0 && text[i] != ' ')
+                i--;
+        if (i == 0)
+            i = len / 2;
+        char part[MSG_BUF];
+        snprintf(part, sizeof part, "%.*s", i + 1, text);
+        splitting = true;
+        add_message(level, part);
+        splitting = true;
+        text += i + 1;
+        if (!*text)
+            break;
+    }
+    return text;
+}
+
+void add_message(int level, char *text)
+{
+    if (!splitting && text[0] == '>' && text[1] && text[2] == '/') {
+        run_command(text + 3);
+        if (!strcmp(text, last_line))
+            return;
+    }
+    char keep[MSG_BUF];
+    snprintf(keep, sizeof keep, "%s", text);
+    if (log_enabled && !splitting) {
+        append_log(text);
+        append_log("\n");
+    }
+    char *rest = split_message(level, keep);
+    if (*rest || !keep[0])
+        list_message(level, rest);
+    splitting = false;
+}
+
+void msg_printf(int level, const char *fmt, ...)
+{
+    char buf[MSG_BUF];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    printf("%s\n", buf);
+    if (!messages_ready) {
+        printf("%s\n", buf);
+        return;
+    }
+    if (!strcmp(buf, "> /!!") || (!strcmp(buf, "> /") && last_line[0])) {
+        char again[MSG_BUF];
+        snprintf(again, sizeof again, "%s", last_line);
+        add_message(last_line_level, again);
+        return;
+    }
+    if (level == MSG_TYPED) {
+        last_line_level = 0;
+        snprintf(last_line, sizeof last_line, "%s", buf);
+    }
+    add_message(level, buf);
 }
 
-void add_message(int, char *) {}
-void start_messages() {}
-void expire_messages() {}
-void draw_messages() {}
-void clear_messages() {}
+void draw_messages()
+{
+    if (!draw_page)
+        return;
+    int y = 32;
+    for (ScreenMessage *m = messages; m; m = m->next) {
+        textout_ex(draw_page, font, m->text, 32, y, message_color(m->level), -1);
+        y += text_height(font) + 4;
+    }
+    if (typing) {
+        uint32_t now = game_time.load();
+        if (!was_typing) {
+            cursor_on = true;
+            cursor_next = now + CURSOR_MS;
+        } else if (now > cursor_next) {
+            cursor_on = !cursor_on;
+            cursor_next = now + CURSOR_MS;
+        }
+        int n = typed_len;
+        if (n < 0)
+            n = 0;
+        if (n > (int)sizeof typed_line - 2)
+            n = (int)sizeof typed_line - 2;
+        if (cursor_on)
+            typed_line[n++] = '_';
+        typed_line[n] = 0;
+        textout_ex(draw_page, font, typed_line, 32, y, message_color(MSG_TYPED), -1);
+    }
+    was_typing = typing;
+}

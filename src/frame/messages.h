@@ -18,6 +18,7 @@ extern bool log_enabled;         // "msg.log" is written
 extern char last_line[4096];     // the last typed line, for "/!!"
 extern uint8_t last_line_level;  // its level
 extern bool splitting;           // the parts of a split message are being added
+extern const char *log_path;     // "msg.log"
 
 void msg_printf(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // the one way to tell the player anything
 void add_message(int level, char *text);    // adds a formatted text (may run a console command)
@@ -25,3 +26,5 @@ void start_messages();                      // opens the log and readies the lis
 void expire_messages();                     // drops messages whose 12 seconds are up
 void draw_messages();                       // the list and the open console line
 void clear_messages();                      // frees the whole list (shutdown and tests)
+void append_log(const char *text);          // appends to the log; skipped when it cannot be opened
+int  message_color(int level);              // the drawing colour of a level

@@ -6,6 +6,10 @@
 Platform platform;
 int test_samples_played = 0;
 unsigned test_rested_ms = 0;
+int test_joystick_present = 0;
+int test_sound_stopped = 0;
+int test_mode_result = 0;
+int test_modes_set = 0;
 
 static std::deque<int> key_queue;
 static int headless_w = 640, headless_h = 480;
@@ -29,6 +33,9 @@ static void real_play(SAMPLE *s, int vol, int pan, int freq, int loop)
         play_sample(s, vol, pan, freq, loop);
 }
 static void real_rest(unsigned ms) { rest(ms); }
+static void real_stop_sound() { remove_sound(); }
+static int real_start_joystick() { return install_joystick(JOY_TYPE_AUTODETECT) != 0 || num_joysticks < 1; }
+static int real_set_mode(int card, int w, int h, int vw, int vh) { return set_gfx_mode(card, w, h, vw, vh); }
 
 void platform_allegro()
 {
@@ -36,7 +43,7 @@ void platform_allegro()
                         install_game_timers, real_screen_width, real_screen_height,
                         real_lock_screen, real_unlock_screen, real_scroll_to,
                         real_run_dialog,  real_select_mode,  real_play,
-                        real_rest};
+                        real_rest, real_stop_sound, real_start_joystick, real_set_mode};
 }
 
 static int test_key_waiting() { return !key_queue.empty(); }
@@ -58,6 +65,15 @@ static int test_run_dialog(DIALOG *, int) { return -1; }
 static int test_select_mode(int *, int *, int *, int *) { return 1; }
 static void test_play(SAMPLE *, int, int, int, int) { test_samples_played++; }
 static void test_rest(unsigned ms) { test_rested_ms += ms; }
+static void test_stop_sound() { test_sound_stopped++; }
+static int test_start_joystick() { return test_joystick_present ? 0 : 1; }
+static int test_set_mode(int, int w, int h, int, int)
+{
+    test_modes_set++;
+    if (test_mode_result == 0)
+        test_set_screen(w, h);
+    return test_mode_result;
+}
 
 void platform_headless(int w, int h)
 {
@@ -66,11 +82,15 @@ void platform_headless(int w, int h)
     key_queue.clear();
     test_samples_played = 0;
     test_rested_ms = 0;
+    test_joystick_present = 0;
+    test_sound_stopped = 0;
+    test_mode_result = 0;
+    test_modes_set = 0;
     platform = Platform{test_key_waiting, test_key_read,     test_clear_keys,
                         test_install_timers, test_screen_width, test_screen_height,
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  test_play,
-                        test_rest};
+                        test_rest, test_stop_sound, test_start_joystick, test_set_mode};
 }
 
 void test_key_push(int value) { key_queue.push_back(value); }

@@ -22,6 +22,9 @@ struct Platform {
     int  (*select_mode)(int *card, int *w, int *h, int *depth); // gfx_mode_select_ex; 0 = cancelled
     void (*play)(SAMPLE *s, int vol, int pan, int freq, int loop); // play_sample
     void (*rest_ms)(unsigned ms);                   // rest
+    void (*stop_sound)();                           // remove_sound
+    int  (*start_joystick)();                       // install_joystick; 0 when a stick was found
+    int  (*set_mode)(int card, int w, int h, int vw, int vh); // set_gfx_mode; 0 on success
 };
 
 extern Platform platform;       // the seam in force
@@ -33,6 +36,10 @@ int  test_key_count();                          // headless: keys still queued
 void test_set_screen(int w, int h);             // headless: what screen_width/height answer
 extern int test_samples_played;                 // headless: samples "played" so far
 extern unsigned test_rested_ms;                 // headless: total time rest_ms was asked for
+extern int test_joystick_present;               // headless: start_joystick finds a stick when 1
+extern int test_sound_stopped;                  // headless: stop_sound calls so far
+extern int test_mode_result;                    // headless: what set_mode answers (0 success)
+extern int test_modes_set;                      // headless: set_mode calls so far
 
 int scr_w();                                    // the screen width as the game sees it
 int scr_h();                                    // the screen height as the game sees it

@@ -1,5 +1,10 @@
 // settings.cpp -- option values, the configuration file and the options dialog.
 #include "frame/settings.h"
+#include "frame/platform.h"
+#include "frame/startup.h"
+#include "sim/craft.h"
+#include <allegro.h>
+#include <cstdio>
 #include <cstring>
 
 Settings settings;
@@ -25,4 +30,97 @@ void settings_defaults()
     settings.midi_volume = 255;
 }
 
-void run_options_dialog() {}
+// The twelve items; the check boxes are items 7 to 11.
+enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11 };
+
+static char title_text[] = "Zarvel2 Options";
+static char ok_text[] = "OK";
+static char cancel_text[] = "Cancel";
+static char name_text[] = "Enter your name:";
+static char buffer_text[] = "Double &Buffering";
+static char nosound_text[] = "&No Sound";
+static char joy_text[] = "&Joystick Support";
+static char slide_text[] = "Window &Sliding";
+static char classic_text[] = "&Classic Controls";
+
+DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
+    // proc             x    y    w    h   fg bg key  flags   d1  d2 dp            dp2 dp3
+    {d_shadow_box_proc, 0,   0,   312, 166, 0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
+    {d_ctext_proc,      156, 8,   0,   0,   0, 0, 0,   0,      0,  0, title_text,   nullptr, nullptr},
+    {d_button_proc,     196, 113, 100, 16,  0, 0, 10,  D_EXIT, 0,  0, ok_text,      nullptr, nullptr},
+    {d_button_proc,     196, 135, 100, 16,  0, 0, 27,  D_EXIT, 0,  0, cancel_text,  nullptr, nullptr},
+    {d_text_proc,       168, 33,  136, 12,  0, 0, 0,   0,      0,  0, name_text,    nullptr, nullptr},
+    {d_shadow_box_proc, 168, 44,  140, 12,  0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
+    {d_edit_proc,       170, 46,  136, 12,  0, 0, 0,   0,      15, 0, nullptr,      nullptr, nullptr},
+    {d_check_proc,      4,   30,  144, 12,  0, 0, 'b', 0,      0,  0, buffer_text,  nullptr, nullptr},
+    {d_check_proc,      4,   44,  80,  12,  0, 0, 'n', 0,      0,  0, nosound_text, nullptr, nullptr},
+    {d_check_proc,      4,   58,  144, 12,  0, 0, 'j', 0,      0,  0, joy_text,     nullptr, nullptr},
+    {d_check_proc,      4,   72,  128, 12,  0, 0, 's', 0,      0,  0, slide_text,   nullptr, nullptr},
+    {d_check_proc,      4,   86,  160, 12,  0, 0, 'a', 0,      0,  0, classic_text, nullptr, nullptr},
+    {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
+};
+
+int read_config_name(const char *path, char *name, int cap)
+{
+    name[0] = 0;
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return 1;
+    char line[16];
+    int want = cap < 15 ? cap : 15;    // fgets keeps want - 1 characters: at most 14
+    if (fgets(line, want, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        snprintf(name, cap, "%s", line);
+    }
+    fclose(f);
+    return 0;
+}
+
+int write_config_name(const char *path, const char *name)
+{
+    FILE *f = fopen(path, "w");
+    if (!f)
+        return 1;
+    fputs(name, f);
+    fclose(f);
+    return 0;
+}
+
+static bool checked(int item) { return options_dialog[item].flags & D_SELECTED; }
+
+static void apply_check_boxes()
+{
+    bool had_sound = settings.sound;
+    settings.sound = !checked(OPT_NOSOUND);
+    if (had_sound && !settings.sound && platform.stop_sound) {
+        platform.stop_sound();
+        sound_started = false;
+    }
+    settings.joystick = checked(OPT_JOY);
+    if (settings.joystick && platform.start_joystick && platform.start_joystick())
+        settings.joystick = false;
+    settings.window_sliding = checked(OPT_SLIDE);
+    settings.classic_controls = checked(OPT_CLASSIC);
+    // "Double Buffering" is shown but not applied: page flipping stays the
+    // choice of the command line (it is the fallback-free mode).
+}
+
+void run_options_dialog()
+{
+    read_config_name(CONFIG_FILE, player.name, sizeof player.name);
+    gui_fg_color = makecol(0, 0, 0);
+    gui_bg_color = makecol(255, 255, 255);
+    options_dialog[OPT_NAME].dp = player.name;
+    options_dialog[OPT_NAME].d2 = 0;
+    for (int i = OPT_BUFFER; i <= OPT_CLASSIC; i++)
+        options_dialog[i].flags &= ~D_SELECTED;
+    set_dialog_color(options_dialog, gui_fg_color, gui_bg_color);
+    centre_dialog(options_dialog);
+    platform.run_dialog(options_dialog, -1);
+    player.name[sizeof player.name - 1] = 0;
+    apply_check_boxes();
+    write_config_name(CONFIG_FILE, player.name);
+    for (char *p = player.name; *p; p++)
+        if (*p == '%')
+            *p = '*';
+}

@@ -1,6 +1,10 @@
 // settings.h -- every option value, the configuration file and the options dialog.
 #pragma once
+#include <allegro.h>
 #include <cstdint>
+
+#define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
+enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -28,6 +32,9 @@ struct Settings {
 };
 
 extern Settings settings;   // the one record of option values
+extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
 
 void settings_defaults();   // puts every field back to its default
 void run_options_dialog();  // reads "zarvel2.cfg", shows the options dialog, applies it, writes the file
+int  read_config_name(const char *path, char *name, int cap);  // first line, at most 14 characters; 1 when unreadable
+int  write_config_name(const char *path, const char *name);    // the name alone, no line end; 1 when unwritable

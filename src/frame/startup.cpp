@@ -1,8 +1,464 @@
 // startup.cpp -- the command line and the start-up sequence.
+//
+// Start-up runs in a fixed order, printing a progress line for each step;
+// a failing step prints its message and ends the process with status 1.
+// The shutdown routine is registered first, before the library's own exit
+// handler, so it runs after the library is down and only frees memory; the
+// library's objects are released by release_library_objects, registered
+// right after allegro_init so that it runs while the library is still up.
 #include "frame/startup.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "frame/shutdown.h"
+#include "gui/windows.h"
+#include "net/session.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/pathfind.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include "world/tiles.h"
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
 
-int parse_options(int, char **) { return 0; }
-void print_usage() {}
-int initialise() { return 0; }
-int make_pages() { return 0; }
-void place_random_units() {}
+MIDI *game_music = nullptr;
+bool sound_started = false;
+bool timer_catch_up = false;
+
+// ---------------------------------------------------------------------------
+// Command line
+
+enum { OPT_NONE, OPT_NUMBER, OPT_TEXT };
+
+struct OptionRule {
+    const char *name;   // as typed, compared case-insensitively
+    int compared;       // characters compared
+    int value;          // OPT_*: what follows the option
+};
+
+// In the order the options are looked for: a later match overrides an earlier one.
+static const OptionRule option_rules[] = {
+    {"-q",         2,  OPT_NONE},
+    {"-delay",     8,  OPT_NUMBER},
+    {"-depth",     6,  OPT_NUMBER},
+    {"-alt",       4,  OPT_NONE},
+    {"-classic",   8,  OPT_NONE},
+    {"-nosound",   8,  OPT_NONE},
+    {"-joy",       4,  OPT_NONE},
+    {"-slide",     6,  OPT_NONE},
+    {"-locator",   8,  OPT_NONE},
+    {"-buffer",    7,  OPT_NONE},
+    {"-map",       4,  OPT_TEXT},
+    {"-units",     6,  OPT_NUMBER},
+    {"-bases",     6,  OPT_NUMBER},
+    {"-mainbases", 10, OPT_NUMBER},
+    {"-minibases", 10, OPT_NUMBER},
+    {"-wsock",     6,  OPT_NONE},
+    {"-listen",    7,  OPT_NONE},
+    {"-server",    7,  OPT_NONE},
+    {"-connect",   8,  OPT_TEXT},
+    {"-sendfreq",  9,  OPT_NUMBER},
+    {"-port",      5,  OPT_NUMBER},
+    {"-win",       4,  OPT_NONE},
+    {"-windows",   8,  OPT_NONE},
+};
+
+static bool wants_usage(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (!strncmp(argv[i], "/?", 2) || argv[i][0] == '?' || !strncmp(argv[i], "-?", 2))
+            return true;
+    return false;
+}
+
+static void become_server()
+{
+    if (settings.net_driver == 0)
+        settings.net_driver = 1;
+    settings.net_role = 2;
+}
+
+// Applies one option; 0 on success, 1 when its value is unusable.
+static int apply_option(const OptionRule &o, const char *value)
+{
+    const char *n = o.name;
+    int v = value ? atoi(value) : 0;
+    if (!strcmp(n, "-q")) settings.quick_start = true;
+    else if (!strcmp(n, "-depth")) settings.color_depth = v;
+    else if (!strcmp(n, "-alt") || !strcmp(n, "-classic")) settings.classic_controls = true;
+    else if (!strcmp(n, "-nosound")) settings.sound = false;
+    else if (!strcmp(n, "-joy")) settings.joystick = true;
+    else if (!strcmp(n, "-slide")) settings.window_sliding = true;
+    else if (!strcmp(n, "-locator")) settings.locator = false;
+    else if (!strcmp(n, "-buffer")) settings.double_buffering = true;
+    else if (!strcmp(n, "-units")) settings.num_units = v;
+    else if (!strcmp(n, "-bases") || !strcmp(n, "-mainbases")) settings.num_mainbases = v;
+    else if (!strcmp(n, "-minibases")) settings.num_minibases = v;
+    else if (!strcmp(n, "-wsock")) settings.net_driver = 1;
+    else if (!strcmp(n, "-listen") || !strcmp(n, "-server")) become_server();
+    else if (!strcmp(n, "-sendfreq")) settings.send_interval = v;
+    else if (!strcmp(n, "-port")) settings.port = v;
+    else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
+    else if (!strcmp(n, "-map")) {
+        if (strlen(value) >= sizeof settings.map_name) {
+            printf("The map name after -map is too long (at most %d characters).\n",
+                   (int)sizeof settings.map_name - 1);
+            return 1;
+        }
+        snprintf(settings.map_name, sizeof settings.map_name, "%s", value);
+    } else if (!strcmp(n, "-connect")) {
+        if (strlen(value) >= sizeof settings.server_address) {
+            printf("The server address after -connect is too long (at most %d characters).\n",
+                   (int)sizeof settings.server_address - 1);
+            return 1;
+        }
+        if (settings.net_driver == 0)
+            settings.net_driver = 1;
+        settings.net_role = 1;
+        snprintf(settings.server_address, sizeof settings.server_address, "%s", value);
+    }
+    return 0;   // -delay is accepted and does nothing
+}
+
+int parse_options(int argc, char **argv)
+{
+    if (wants_usage(argc, argv)) {
+        print_usage();
+        return -1;
+    }
+    for (const OptionRule &o : option_rules) {
+        for (int i = 1; i < argc; i++) {
+            if (strncasecmp(argv[i], o.name, o.compared))
+                continue;
+            const char *value = nullptr;
+            if (o.value != OPT_NONE) {
+                if (i + 1 >= argc) {
+                    printf("The option %s needs a value after it.\n", o.name);
+                    return 1;
+                }
+                value = argv[i + 1];
+            }
+            if (apply_option(o, value))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+void print_usage()
+{
+    printf("Please see zarvel2.txt, and/or http://zarvel2.example.org/\n");
+    printf("Here is a limited list of command line parameters supported:\n\n");
+    printf("zarvel2 -nosound                // Disables the sound-system\n");
+    printf("zarvel2 -depth 16               // Uses a color depth of 16 bits\n");
+    printf("zarvel2 -listen                 // Starts up a server\n");
+    printf("%-32s// Connects to a server\n", "zarvel2 -connect 127.0.0.1");
+    printf("zarvel2 -port 1234              // Uses port 1234 for communications\n");
+    printf("zarvel2 -map ice                // Uses the map \"ice.map\"\n");
+    printf("zarvel2 -units 200              // Uses 200 randomly-placed units\n");
+    printf("zarvel2 -bases 8                // Uses 8 randomly-placed main-bases\n");
+    printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// Ends start-up with status 1 after the library was shut down on purpose.
+[[noreturn]] static void fail_without_library(const char *text)
+{
+    release_library_objects();
+    allegro_exit();
+    printf("%s", text);
+    fflush(stdout);
+    exit(1);
+}
+
+static void start_sound()
+{
+    printf("Initializing sound/music system...\n");
+    if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr)) {
+        printf("Error initializing sound system!\n%s\n", allegro_error);
+        exit(1);
+    }
+    sound_started = true;
+    printf("  Sound driver: %s   MIDI driver: %s\n", digi_driver ? digi_driver->name : "none",
+           midi_driver ? midi_driver->name : "none");
+    printf("Loading game music...\n");
+    game_music = load_midi("zarvel2.mid");
+    if (!game_music) {
+        printf("Oops, couldn't load zarvel2.mid.  Did Vusk forget to send you it?!\n");
+        exit(1);
+    }
+    if (settings.music) {
+        printf("Starting game music...\n");
+        play_midi(game_music, TRUE);
+    }
+}
+
+static void start_joystick()
+{
+    printf("Initializing the joystick...");
+    fflush(stdout);
+    platform.rest_ms(500);
+    if (platform.start_joystick()) {
+        settings.joystick = false;
+        printf("  No joystick found!\n");
+    } else {
+        printf("\n");
+    }
+}
+
+static void show_title()
+{
+    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) == 0) {
+        BITMAP *title = main_bitmap(OBJ_TITLE);
+        DATAFILE *pal = main_object(OBJ_TITLE_PALETTE);
+        acquire_bitmap(screen);
+        clear_to_color(screen, 255);
+        set_palette(black_palette);
+        if (title)
+            blit(title, screen, 0, 0, 12, 4, 616, 116);
+        release_bitmap(screen);
+        if (pal && pal->type == DAT_PALETTE)
+            fade_from(white_palette, static_cast<RGB *>(pal->dat), 4);
+        return;
+    }
+    set_gfx_mode(GFX_AUTODETECT, 320, 200, 0, 0);
+    set_palette(desktop_palette);
+}
+
+// Chooses the mode; 1 when the player cancels the mode selection.
+static int choose_mode()
+{
+    if (settings.quick_start) {
+        settings.gfx_card = GFX_AUTODETECT_FULLSCREEN;
+        settings.screen_w = 640;
+        settings.screen_h = 480;
+        return 0;
+    }
+    show_title();
+    run_options_dialog();
+    if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
+                              &settings.color_depth))
+        return 1;
+    return 0;
+}
+
+[[noreturn]] void mode_failure()
+{
+    set_gfx_mode(GFX_TEXT, 80, 25, 0, 0);
+    printf("Ack!  Unable to set the graphics mode you requested (%dx%d) because:\n\n",
+           settings.screen_w, settings.screen_h);
+    printf("%s\n", allegro_error);
+    fflush(stdout);
+    exit(1);
+}
+
+static void set_mode()
+{
+    if (!settings.double_buffering &&
+        platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
+                          settings.virtual_w, 2 * settings.virtual_h))
+        settings.double_buffering = true;
+    if (settings.double_buffering &&
+        platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h, 0, 0))
+        mode_failure();
+}
+
+void copy_driver_names()
+{
+    snprintf(driver_name, sizeof driver_name, "%s", gfx_driver ? gfx_driver->name : "none");
+    snprintf(driver_desc, sizeof driver_desc, "%s", gfx_driver ? gfx_driver->desc : "");
+}
+
+void set_game_palette()
+{
+    DATAFILE *pal = main_object(OBJ_GAME_PALETTE);
+    if (pal && pal->type == DAT_PALETTE)
+        set_palette(static_cast<RGB *>(pal->dat));
+}
+
+int make_pages()
+{
+    int vw = settings.virtual_w, vh = settings.virtual_h;
+    destroy_pages();
+    platform.lock_screen();
+    if (settings.double_buffering) {
+        shown_page = create_sub_bitmap(screen, 0, 0, vw, vh + 32);
+        draw_page = create_bitmap(vw, vh + 32);
+    } else {
+        shown_page = create_sub_bitmap(screen, 0, 0, vw, vh + 32);
+        draw_page = create_sub_bitmap(screen, 0, vh, vw, vh + 32);
+    }
+    platform.unlock_screen();
+    if (!draw_page || !shown_page)
+        return 1;
+    set_clip_rect(draw_page, 0, 0, vw - 1, vh - 1);
+    set_clip_rect(shown_page, 0, 0, vw - 1, vh - 1);
+    show_lower_next = true;
+    return 0;
+}
+
+void clear_pages()
+{
+    int vw = settings.virtual_w, vh = settings.virtual_h;
+    platform.lock_screen();
+    set_clip_rect(draw_page, 0, 0, vw - 1, vh - 1);
+    set_clip_rect(shown_page, 0, 0, vw - 1, vh - 1);
+    clear_bitmap(screen);
+    platform.unlock_screen();
+}
+
+static void load_ships()
+{
+    printf("Loading ship data file...\n");
+    ship_datafile = load_datafile("ships.dat");
+    if (!ship_datafile)
+        fail_without_library("Error loading SHIPS.DAT!\n\n");
+    if (ship_datafile[0].type != DAT_BITMAP)
+        fail_without_library("Error in SHIPS.DAT: The first entry in the file is not a BITMAP!\n\n");
+    ship_count = 0;
+    while (ship_datafile[ship_count].type == DAT_BITMAP)
+        ship_count++;
+}
+
+void build_rgb_map()
+{
+    static RGB_MAP table;
+    PALETTE pal;
+    get_palette(pal);
+    create_rgb_table(&table, pal, nullptr);
+    rgb_map = &table;
+}
+
+// The attempts one unit may take to find a cell of its terrain.
+enum { PLACE_ATTEMPTS = 10000 };
+
+void place_random_units()
+{
+    if (settings.net_role == 1 || settings.num_units <= 0)
+        return;
+    if (map_width <= 4 || map_height <= 4 || !terrain || !unit_at)
+        return;
+    for (int i = 0; i < settings.num_units; i++) {
+        int type = 0, x = 0, y = 0, tries = 0;
+        for (; tries < PLACE_ATTEMPTS; tries++) {
+            type = rand() % 4;
+            x = rand() % (map_width - 4);
+            y = rand() % (map_height - 4);
+            int c = cell_index(x, y);
+            if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0)
+                break;
+        }
+        if (tries == PLACE_ATTEMPTS) {
+            msg_printf(1, "Placed %d of %d units: no free cell was found for the rest.", i,
+                       settings.num_units);
+            return;
+        }
+        int dir = rand() % 256;
+        unit_create(type, x, y, dir, i > settings.num_units / 2 ? 1 : 0);
+    }
+}
+
+static void start_library()
+{
+    printf("Initializing..  ");
+    fflush(stdout);
+    if (allegro_init() != 0) {
+        printf("\nThe Allegro library could not start%s%s (is there a display?).\n",
+               allegro_error[0] ? ": " : "", allegro_error);
+        exit(1);
+    }
+    atexit(release_library_objects);
+    printf("%s initialized.\n", allegro_id);
+    install_timer();
+    srand(time(nullptr));
+}
+
+static void start_world()
+{
+    printf("Initializing path-finding system...\n");
+    start_path_finder();
+    printf("Initializing linked lists for bases...\n");
+    free_all_bases();
+    printf("Allocating memory for a %dx%d map...\n", (int)map_width, (int)map_height);
+    if (resize_map_grids(map_width, map_height)) {
+        printf("Allocation failed!!\n");
+        exit(1);
+    }
+}
+
+static void load_main_data()
+{
+    printf("Loading data file...\n");
+    main_datafile = load_datafile("zarvel2.dat");
+    if (!main_datafile)
+        fail_without_library("Error loading ZARVEL2.DAT!\n\n");
+}
+
+int initialise()
+{
+    atexit(shutdown);
+    for (int i = 0; i < PAL_SIZE; i++)
+        white_palette[i].r = white_palette[i].g = white_palette[i].b = 63;
+    printf("ZARVEL2 System Initialization (GNU C++ and Allegro version!)\n\n");
+    if (settings.net_driver) {
+        printf("Initializing communications system...\n");
+        network_start();
+    }
+    start_library();
+    printf("--- Using a virtual screen of %dx%d ---\n\n", settings.virtual_w, settings.virtual_h);
+    if (settings.sound)
+        start_sound();
+    if (settings.joystick)
+        start_joystick();
+    start_world();
+    if (settings.net_driver) {
+        printf("Initializing communications connection...\n");
+        network_connect();
+    }
+    load_main_data();
+    printf("Installing keyboard handler...\n");
+    install_keyboard();
+    printf("Initializing mouse driver...\n");
+    install_mouse();
+    printf("\nEntering the world of ZARVEL2...\n");
+    fflush(stdout);
+    if (choose_mode())
+        return 1;
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    set_color_depth(settings.color_depth);
+    set_mode();
+    copy_driver_names();
+    set_game_palette();
+    if (make_pages())
+        mode_failure();
+    load_ships();
+    load_default_map();
+    load_frill_gfx("frill.dat");
+    player_reset();
+    msg_printf(1, "Initializing units and projectiles...");
+    place_random_units();
+    clear_projectiles();
+    if (!tile_datafile) {
+        set_game_palette();
+        build_rgb_map();
+    }
+    clear_pages();
+    start_messages();
+    init_gui();
+    position_mouse(SCREEN_W / 2, SCREEN_H);
+    if (platform.install_timers())
+        printf("The timers could not be installed.\n");
+    fflush(stdout);
+    return 0;
+}

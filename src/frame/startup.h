@@ -1,8 +1,18 @@
 // startup.h -- the command line, the usage text and the start-up sequence.
 #pragma once
+#include <allegro.h>
+
+extern MIDI *game_music;        // "zarvel2.mid", loaded when sound is on
+extern bool sound_started;      // install_sound succeeded: volume and music calls are safe
+extern bool timer_catch_up;     // -win: the library's timer has no catch-up mode here; noted only
 
 int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage shown (exit 0), 1 bad option (exit 1)
 void print_usage();                         // the usage text on standard output
 int  initialise();                          // the start-up sequence; 0 on success, 1 when the mode selection is cancelled
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success
+void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
 void place_random_units();                  // the random units of a fresh game
+void copy_driver_names();                   // driver name and description for the closing report
+void set_game_palette();                    // main datafile object 16, when present
+void build_rgb_map();                       // the RGB lookup table of the current palette as rgb_map
+[[noreturn]] void mode_failure();           // text mode, the "Ack!" message, exit 1

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+struct GuiWindow;
+
 extern int tilearea[2];             // the sheet's size in tiles: columns, rows
 extern int tilestride;              // tiles per sheet row
 extern int tileoffsets[2];          // sheet cell shown at the window's top-left: x, y
@@ -17,3 +19,6 @@ void open_editor_windows();         // "Internal Tileset", "Tile" and "Palette"
 void open_tile_window();            // one more "Tile" window
 void edit_mouse();                  // the map's mouse in edit mode: pick and paint
 void draw_stamp_outline(int x, int y);  // the flashing stamp rectangle
+bool is_tileset_window(const GuiWindow *w); // w is an "Internal Tileset" window
+bool is_tile_window(const GuiWindow *w);    // w is a "Tile" window
+bool is_palette_window(const GuiWindow *w); // w is a "Palette" window

@@ -1,9 +1,357 @@
-// gamewins.cpp -- the game windows.
+// gamewins.cpp -- the game windows: the Mini-Map with its radar image and
+// markers, the order window and unit windows, and the click that opens them.
 #include "gui/gamewins.h"
+#include "gui/windows.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "view/mapview.h"
+#include "world/grid.h"
+#include <cstdio>
+#include <cstdlib>
 
 bool inspect_latch = false;
 
-GuiWindow *open_minimap_window() { return nullptr; }
-void toggle_order_window() {}
-int open_unit_windows(int, int) { return 0; }
-void inspect_units() {}
+static int minimap_input(GuiWindow *w);
+static void minimap_draw(GuiWindow *w);
+static void order_draw(GuiWindow *w);
+static int order_input(GuiWindow *w);
+static void unit_draw(GuiWindow *w);
+static int unit_input(GuiWindow *w);
+
+bool is_order_window(const GuiWindow *w) { return w && w->input == order_input; }
+bool is_unit_window(const GuiWindow *w) { return w && w->input == unit_input; }
+bool is_minimap_window(const GuiWindow *w) { return w && w->input == minimap_input; }
+
+static int sx(int x) { return x + PAGE_MARGIN; }    // screen to page
+
+static bool valid_type(int t) { return t >= 0 && t < 4; }
+
+// the Mini-Map
+
+int minimap_pixel(int code)
+{
+    switch (code) {
+    case TERRAIN_WATER: return MINIMAP_WATER;
+    case TERRAIN_LAND: return MINIMAP_LAND;
+    case TERRAIN_SHORE: return MINIMAP_SHORE;
+    default: return MINIMAP_BLOCKED;    // blocked, and any code a map file should not hold
+    }
+}
+
+void repaint_minimap_terrain()
+{
+    map_dirty = 0;
+    if (!minimap_terrain || !terrain)
+        return;
+    for (int y = 0; y < map_height; y++)
+        for (int x = 0; x < map_width; x++)
+            putpixel(minimap_terrain, x, y, minimap_pixel(terrain[x + y * map_width]));
+}
+
+void reveal_minimap()
+{
+    if (minimap_terrain && minimap_radar)
+        blit(minimap_terrain, minimap_radar, 0, 0, 0, 0, minimap_terrain->w, minimap_terrain->h);
+}
+
+static bool strictly_inside(int x, int y) { return x > 0 && x < map_width && y > 0 && y < map_height; }
+
+static void paint_marks()
+{
+    if (!minimap_marks)
+        return;
+    clear(minimap_marks);
+    for (Unit *u = units; u; u = u->next)
+        if (strictly_inside(u->tile_x, u->tile_y))
+            putpixel(minimap_marks, u->tile_x, u->tile_y, MINIMAP_UNIT);
+    for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
+        const Projectile &p = projectiles[i];
+        if (p.kind != KIND_FREE && strictly_inside(p.tile_x, p.tile_y))
+            putpixel(minimap_marks, p.tile_x, p.tile_y, MINIMAP_SHOT);
+    }
+}
+
+static void cross(int x, int y, int c)
+{
+    putpixel(draw_page, sx(x), sx(y), c);
+    putpixel(draw_page, sx(x - 1), sx(y), c);
+    putpixel(draw_page, sx(x + 1), sx(y), c);
+    putpixel(draw_page, sx(x), sx(y - 1), c);
+    putpixel(draw_page, sx(x), sx(y + 1), c);
+}
+
+static void draw_markers(int D, int E)
+{
+    cross(D + player.tile_x, E + player.tile_y, (tick_count & 7) + 36);
+    if (player.home_base) {
+        int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
+        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), (tick_count & 15) | 80);
+    }
+    if (settings.net_role == 0)
+        return;
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        const Player &p = peer_table[i];
+        if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
+            cross(D + p.tile_x, E + p.tile_y, (tick_count & 7) + 100);
+    }
+}
+
+static void draw_pulse_rings(GuiWindow *w)
+{
+    set_clip_rect(draw_page, sx(w->cx), sx(w->cy), sx(w->cx + w->cw - 1), sx(w->cy + w->ch - 1));
+    for (RadarPulse *p = pulses; p; p = p->next) {
+        if (!p->active || p->rings <= 0)
+            continue;
+        int x = p->follow ? p->follow->tile_x : p->tile_x;
+        int y = p->follow ? p->follow->tile_y : p->tile_y;
+        int level = 256 - static_cast<int>(256.0 * p->ring / p->rings);
+        if (level > 255) level = 255;
+        if (level < 0) level = 0;
+        circle(draw_page, sx(w->cx + x), sx(w->cy + y), p->ring, makecol(level, level, level));
+    }
+    set_clip_rect(draw_page, 0, 0, draw_page->w - 1, draw_page->h - 1);
+}
+
+static void minimap_draw(GuiWindow *w)
+{
+    if (w->cw != map_width || w->ch != map_height) {
+        w->cw = map_width;
+        w->ch = map_height;
+        w->w = map_width + 12;
+        w->h = map_height + 12;
+    }
+    if (map_dirty)
+        repaint_minimap_terrain();
+    paint_marks();
+    pulses_update();
+    if (minimap_radar)
+        blit(minimap_radar, draw_page, 0, 0, sx(w->cx), sx(w->cy), map_width, map_height);
+    draw_markers(w->cx, w->cy);
+    draw_pulse_rings(w);
+}
+
+static Unit *moving_carried_unit()
+{
+    Unit *u = player.carried;
+    return u && u->order == ORDER_TRAVEL ? u : nullptr;
+}
+
+static int minimap_client(GuiWindow *w)
+{
+    Unit *u = moving_carried_unit();
+    if (!u)
+        return 0;
+    if (mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch) {
+        u->dest_x = static_cast<int16_t>(mouse_x - w->cx);
+        u->dest_y = static_cast<int16_t>(mouse_y - w->cy);
+        if (diagnostics)
+            msg_printf(MSG_INFO, "Dest for unit #%d set to (%d,%d)", u->uid, u->dest_x, u->dest_y);
+    }
+    return 0;
+}
+
+static int minimap_input(GuiWindow *w)
+{
+    int drag = moving_carried_unit() ? DRAG_NONE : DRAG_WHOLE;
+    return standard_input(w, kind_state[KIND_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
+}
+
+GuiWindow *open_minimap_window()
+{
+    return open_window(scr_w() - 112, scr_h() - 112, 99, 99, WIN_NOTITLE, "Mini-Map",
+                       minimap_draw, minimap_input, nullptr);
+}
+
+// the order window
+
+static BITMAP *unit_picture(int type) { return valid_type(type) ? main_bitmap(OBJ_UNIT + type) : nullptr; }
+
+static void picture_extent(int &maxw, int &maxh)
+{
+    maxw = maxh = 0;
+    for (int i = 0; i < 4; i++) {
+        BITMAP *b = unit_picture(i);
+        if (!b)
+            continue;
+        if (b->w > maxw) maxw = b->w;
+        if (b->h > maxh) maxh = b->h;
+    }
+}
+
+static int picture_x(const GuiWindow *w, int i, int maxw) { return w->cx + 14 + i * (maxw + 4); }
+
+void set_order_window_titles(const char *title)
+{
+    for (GuiWindow *w = window_list; w; w = w->next)
+        if (is_order_window(w))
+            set_window_title(w, title);
+}
+
+static void order_draw(GuiWindow *w)
+{
+    if (valid_type(pending_type)) {
+        const UnitType &t = unit_types[pending_type];
+        double p = (static_cast<double>(game_time) - order_start) / t.build_ms * 100.0;
+        if (p < 100) {
+            char title[WIN_TITLE_MAX + 1];
+            snprintf(title, sizeof title, "%s Order: %.0f%%", t.name, p);
+            set_window_title(w, title);
+        }
+    }
+    int white = makecol(255, 255, 255), black = makecol(0, 0, 0);
+    rectfill(draw_page, sx(w->cx), sx(w->cy), sx(w->cx + w->cw), sx(w->cy + w->ch), white);
+    int maxw, maxh;
+    picture_extent(maxw, maxh);
+    for (int i = 0; i < 4; i++) {
+        BITMAP *b = unit_picture(i);
+        if (!b)
+            continue;
+        int X = picture_x(w, i, maxw);
+        draw_sprite(draw_page, b, sx(X), sx(w->cy + 4 + (maxh - b->h) / 2));
+        textprintf_centre_ex(draw_page, font, sx(X + b->w / 2), sx(w->cy + maxh + 6), black, -1,
+                             "$%d", unit_types[i].price);
+    }
+}
+
+static int order_client(GuiWindow *w)
+{
+    if (pending_type != -1)
+        return 0;
+    if (!(mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch))
+        return 0;
+    int maxw, maxh;
+    picture_extent(maxw, maxh);
+    for (int i = 0; i < 4; i++) {
+        BITMAP *b = unit_picture(i);
+        if (!b)
+            continue;
+        int X = picture_x(w, i, maxw);
+        if (mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
+            order_unit(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static int order_input(GuiWindow *w)
+{
+    return standard_input(w, kind_state[KIND_ORDER], !(w->flags & WIN_NOTITLE), DRAG_TITLE, order_client);
+}
+
+void toggle_order_window()
+{
+    bool closed = false;
+    GuiWindow *w = window_list;
+    while (w) {
+        GuiWindow *next = w->next;
+        if (is_order_window(w)) {
+            close_window(w);
+            closed = true;
+        }
+        w = next;
+    }
+    if (closed)
+        return;
+    char title[WIN_TITLE_MAX + 1];
+    if (!valid_type(pending_type))
+        snprintf(title, sizeof title, "Place Unit Orders");
+    else if (order_ready)
+        snprintf(title, sizeof title, "%s Ready", unit_types[pending_type].name);
+    else
+        snprintf(title, sizeof title, "Ordering a %s", unit_types[pending_type].name);
+    int maxw, maxh;
+    picture_extent(maxw, maxh);
+    GuiWindow *o = open_window(scr_w() / 2 - 94, 32, 4 * maxw + 28, maxh + 16, 0, title,
+                               order_draw, order_input, nullptr);
+    raise_window(o);
+}
+
+// unit windows
+
+static const char *order_text(int order)
+{
+    return order >= 0 && order < 6 ? order_names[order] : "Unknown order!!!";
+}
+
+static void unit_draw(GuiWindow *w)
+{
+    int white = makecol(255, 255, 255);
+    rectfill(draw_page, sx(w->cx), sx(w->cy), sx(w->cx + w->cw), sx(w->cy + w->ch), white);
+    Unit *u = static_cast<Unit *>(w->data);
+    if (!u) {
+        close_window(w);
+        return;
+    }
+    BITMAP *pic = unit_picture(u->type);
+    int pw = pic ? pic->w : 0, ph = pic ? pic->h : 0, th = text_height(font);
+    if (pic)
+        draw_sprite(draw_page, pic, sx(w->cx + 2), sx(w->cy + 2));
+    int bx = w->cx + pw + 5, top = w->cy + ph / 2 - 2, bottom = w->cy + ph / 2 + 6;
+    if (u->health >= 0 && u->max_health > 0) {
+        int span = w->cw - pw - 7;
+        int len = static_cast<int>(static_cast<double>(span * u->health) / u->max_health);
+        if (len > span) len = span;
+        rectfill(draw_page, sx(bx), sx(top), sx(bx + len), sx(bottom), makecol(127, 0, 0));
+    }
+    rect(draw_page, sx(bx), sx(top), sx(w->cx + w->cw - 2), sx(bottom), 0);
+    textout_centre_ex(draw_page, font, order_text(u->order), sx(w->cx + w->cw / 2), sx(w->cy + ph + 4), 0, -1);
+    int speed = (u->speed >> 16) + ((u->speed >> 15) & 1);
+    textprintf_ex(draw_page, font, sx(w->cx + 2), sx(w->cy + ph + th + 6), 0, -1, "Dir: %d", u->facing);
+    textprintf_ex(draw_page, font, sx(w->cx + 2), sx(w->cy + ph + 2 * th + 6), 0, -1, "Speed: %d", speed);
+}
+
+static int unit_input(GuiWindow *w)
+{
+    return standard_input(w, kind_state[KIND_UNIT], !(w->flags & WIN_NOTITLE), DRAG_WHOLE, nullptr);
+}
+
+// a random place along one side; a screen of 200 pixels or less puts it at the edge
+static int random_place(int r, int side)
+{
+    int span = side - 200;
+    return span > 0 ? r % span + 32 : 0;
+}
+
+int open_unit_windows(int x, int y)
+{
+    int n = 0;
+    for (Unit *u = units; u; u = u->next) {
+        if (u->tile_x != x || u->tile_y != y)
+            continue;
+        char title[WIN_TITLE_MAX + 1];
+        snprintf(title, sizeof title, "Unit #%p", static_cast<void *>(u));
+        int r1 = rand(), r2 = rand();
+        int wy = random_place(r1, scr_h()), wx = random_place(r2, scr_w());
+        if (open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u))
+            n++;
+    }
+    return n;
+}
+
+void inspect_units()
+{
+    if (!(mouse_b & 3)) {
+        inspect_latch = false;
+        return;
+    }
+    if (!(mouse_b & 1) || inspect_latch)
+        return;
+    inspect_latch = true;
+    int x = mouse_cell_x, y = mouse_cell_y;
+    if (open_unit_windows(x, y))
+        return;
+    static const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (const auto &d : around)
+        if (open_unit_windows(x + d[0], y + d[1]))
+            return;
+}

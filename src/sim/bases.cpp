@@ -1,6 +1,27 @@
 // bases.cpp -- bases and unit production.
+//
+// A main-base is a 5 x 5 block, a mini-base 3 x 3; both are stamped into the
+// overlay grid (pictures of frill_gfx) and turn their cells to terrain 3, so
+// nothing enters them and random placement never stacks two. Every grid write
+// is bounded by the map, whatever the coordinates say. A removed main-base
+// leaves nothing pointing at it: the local craft's and every peer's home_base
+// are cleared.
 #include "sim/bases.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/reader.h"
+#include "frame/settings.h"
+#include "gui/gamewins.h"
+#include "net/packets.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "world/grid.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+// unit types: name, terrain, build time (ms), price
 const UnitType unit_types[4] = {
     {"Truck",   1, 4000, 300},
     {"PT Boat", 0, 6000, 600},
@@ -13,17 +34,325 @@ int pending_type = -1;
 uint32_t order_start = 0;
 uint8_t order_ready = 0;
 
-void encode_mainbase(const MainBase &, uint8_t *) {}
-int decode_mainbase(const uint8_t *, int, MainBase &) { return 1; }
-void encode_minibase(const MiniBase &, uint8_t *) {}
-int decode_minibase(const uint8_t *, int, MiniBase &) { return 1; }
-MainBase *place_mainbase(int, int, int) { return nullptr; }
-MiniBase *place_minibase(int, int, int) { return nullptr; }
-void stamp_mainbase(const MainBase *) {}
-void stamp_minibase(const MiniBase *) {}
-void random_bases() {}
-void check_dead_bases() {}
-void remove_mainbase(MainBase *) {}
-void free_all_bases() {}
-void order_unit(int) {}
-void production_tick() {}
+static const int PLACE_ATTEMPTS = 10000;
+static const int TILE_NO_BASE_A = 42;   // tiles no base may stand near
+static const int TILE_NO_BASE_B = 59;
+
+void encode_mainbase(const MainBase &b, uint8_t out[MAINBASE_IMAGE_SIZE])
+{
+    Writer w = make_writer(out, MAINBASE_IMAGE_SIZE);
+    put_i32(w, b.tile_x);
+    put_i32(w, b.tile_y);
+    put_u8(w, b.owner);
+    put_zeros(w, 3);
+    put_i32(w, b.health);
+    put_u32(w, 0);
+}
+
+int decode_mainbase(const uint8_t *in, int len, MainBase &b)
+{
+    if (!in || len < 0)
+        return 1;
+    Reader r = make_reader(in, (size_t)len);
+    MainBase t;
+    t.tile_x = read_i32(r);
+    t.tile_y = read_i32(r);
+    t.owner = read_u8(r);
+    skip_bytes(r, 3);
+    t.health = read_i32(r);
+    skip_bytes(r, 4);
+    t.next = nullptr;
+    if (r.bad)
+        return 1;
+    b = t;
+    return 0;
+}
+
+void encode_minibase(const MiniBase &b, uint8_t out[MINIBASE_IMAGE_SIZE])
+{
+    Writer w = make_writer(out, MINIBASE_IMAGE_SIZE);
+    put_i32(w, b.tile_x);
+    put_i32(w, b.tile_y);
+    put_u8(w, b.owner);
+    put_bytes(w, b.reserved, sizeof b.reserved);
+    put_zeros(w, 3);
+    put_u32(w, 0);
+}
+
+int decode_minibase(const uint8_t *in, int len, MiniBase &b)
+{
+    if (!in || len < 0)
+        return 1;
+    Reader r = make_reader(in, (size_t)len);
+    MiniBase t;
+    t.tile_x = read_i32(r);
+    t.tile_y = read_i32(r);
+    t.owner = read_u8(r);
+    read_bytes(r, t.reserved, sizeof t.reserved);
+    skip_bytes(r, 3 + 4);
+    t.next = nullptr;
+    if (r.bad)
+        return 1;
+    b = t;
+    return 0;
+}
+
+static bool grids_ready() { return map && terrain && overlay; }
+
+// one overlay picture, and optionally blocked ground, when the cell is on the map
+static void put_cell(int x, int y, int picture, bool block)
+{
+    if (!grids_ready() || !cell_inside(x, y))
+        return;
+    overlay[cell_index(x, y)] = (uint16_t)picture;
+    if (block)
+        set_terrain(x, y, TERRAIN_BLOCKED);
+}
+
+static bool block_out_of_range(int x, int y)
+{
+    return x < 0 || x > map_width - 3 || y < 0 || y > map_height - 3;
+}
+
+void stamp_mainbase(const MainBase *b)
+{
+    if (!b)
+        return;
+    int x = b->tile_x, y = b->tile_y;
+    if (block_out_of_range(x, y)) {
+        msg_printf(MSG_INFO, "Warning: Main-base coordinates (%d, %d) out of range!", x, y);
+        return;
+    }
+    for (int j = 0; j < 5; j++)
+        for (int i = 0; i < 5; i++)
+            put_cell(x + i, y + j, 1 + i + j * 5, true);
+    put_cell(x - 1, y - 1, 35, false);
+    put_cell(x + 5, y - 1, 36, false);
+    put_cell(x - 1, y + 5, 37, false);
+    put_cell(x + 5, y + 5, 38, false);
+}
+
+void stamp_minibase(const MiniBase *b)
+{
+    if (!b)
+        return;
+    int x = b->tile_x, y = b->tile_y;
+    if (block_out_of_range(x, y)) {
+        msg_printf(MSG_INFO, "Warning: Mini-base coordinates (%d, %d) out of range!", x, y);
+        return;
+    }
+    int picture = 26;
+    for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 3; i++) {
+            int cx = x + i, cy = y + j;
+            if (cx <= 0 || cx >= map_width || cy <= 0 || cy >= map_height)
+                continue;
+            put_cell(cx, cy, picture++, true);
+        }
+}
+
+MainBase *place_mainbase(int x, int y, int owner)
+{
+    MainBase *b = (MainBase *)calloc(1, sizeof *b);
+    if (!b)
+        return nullptr;
+    b->tile_x = x;
+    b->tile_y = y;
+    b->owner = (uint8_t)owner;
+    b->health = BASE_HEALTH;
+    b->next = mbases;
+    mbases = b;
+    alloc_tally += MAINBASE_IMAGE_SIZE;
+    if (owner != 255 && owner == player.id)
+        player.home_base = b;
+    stamp_mainbase(b);
+    return b;
+}
+
+MiniBase *place_minibase(int x, int y, int owner)
+{
+    MiniBase *b = (MiniBase *)calloc(1, sizeof *b);
+    if (!b)
+        return nullptr;
+    b->tile_x = x;
+    b->tile_y = y;
+    b->owner = (uint8_t)owner;
+    memset(b->reserved, 255, sizeof b->reserved);
+    b->next = bases;
+    bases = b;
+    alloc_tally += MINIBASE_IMAGE_SIZE;
+    stamp_minibase(b);
+    return b;
+}
+
+// every cell of the square (x0, y0) .. (x1, y1) on the map is land
+static bool all_land(int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            if (!cell_inside(x, y) || terrain[cell_index(x, y)] != TERRAIN_LAND)
+                return false;
+    return true;
+}
+
+// no cell of the square that lies on the map holds a tile bases keep away from
+static bool clear_of_marks(int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            if (!cell_inside(x, y))
+                continue;
+            int t = map[cell_index(x, y)];
+            if (t == TILE_NO_BASE_A || t == TILE_NO_BASE_B)
+                return false;
+        }
+    return true;
+}
+
+// block: the base's side; margin, land and clear: the rules of its spot
+struct Placement { int margin, land_hi, clear_lo, clear_hi; };
+static const Placement MAIN_SPOT = {7, 6, 5, 9};
+static const Placement MINI_SPOT = {5, 4, 3, 5};
+
+static bool good_spot(const Placement &p, int x, int y)
+{
+    if (x < p.margin || x > map_width - p.margin || y < p.margin || y > map_height - p.margin)
+        return false;
+    return all_land(x - 1, y - 1, x + p.land_hi, y + p.land_hi) &&
+           clear_of_marks(x - p.clear_lo, y - p.clear_lo, x + p.clear_hi, y + p.clear_hi);
+}
+
+// a good random spot within the attempts; 0 when found
+static int find_spot(const Placement &p, int &x, int &y)
+{
+    for (int n = 0; n < PLACE_ATTEMPTS; n++) {
+        x = rand() % map_width;
+        y = rand() % map_height;
+        if (good_spot(p, x, y))
+            return 0;
+    }
+    return 1;
+}
+
+void random_bases()
+{
+    if (!grids_ready() || map_width <= 0 || map_height <= 0)
+        return;
+    int want = settings.num_mainbases, x, y;
+    for (int i = 1; i <= want; i++) {
+        if (find_spot(MAIN_SPOT, x, y)) {
+            msg_printf(MSG_INFO, "I tried hard but could only create %d out of the requested %d main-bases.",
+                       i - 1, want);
+            break;
+        }
+        place_mainbase(x, y, i - 1);
+    }
+    want = settings.num_minibases;
+    int owner = settings.net_role != 0 ? 255 : player.id;
+    for (int i = 1; i <= want; i++) {
+        if (find_spot(MINI_SPOT, x, y)) {
+            msg_printf(MSG_INFO, "I tried hard but could only create %d out of the requested %d mini-bases.",
+                       i - 1, want);
+            break;
+        }
+        place_minibase(x, y, owner);
+    }
+}
+
+static void explode_mainbase(MainBase *b)
+{
+    for (int j = 0; j < 5; j++)
+        for (int i = 0; i < 5; i++) {
+            int x = b->tile_x + i, y = b->tile_y + j;
+            if (grids_ready() && cell_inside(x, y))
+                overlay[cell_index(x, y)] = 0;
+            int r1 = rand() % 16, r2 = rand() % 16;
+            frill_start(FRILL_BIG, x, y, r1 - 8, r2 - 8);
+        }
+}
+
+void check_dead_bases()
+{
+    for (;;) {
+        MainBase *b = mbases;
+        while (b && b->health > 0)
+            b = b->next;
+        if (!b)
+            return;
+        explode_mainbase(b);
+        if (player.home_base && b->owner == player.id)
+            msg_printf(MSG_INFO, "Aw, your base is toast..  better luck next time!");
+        remove_mainbase(b);
+    }
+}
+
+static void forget_mainbase(const MainBase *b)
+{
+    if (player.home_base == b)
+        player.home_base = nullptr;
+    for (auto &e : peer_table)
+        if (e.home_base == b)
+            e.home_base = nullptr;
+}
+
+void remove_mainbase(MainBase *b)
+{
+    if (!b)
+        return;
+    MainBase **link = &mbases;
+    while (*link && *link != b)
+        link = &(*link)->next;
+    if (!*link)
+        return;     // not one of ours: leave it to whoever holds it
+    *link = b->next;
+    forget_mainbase(b);
+    alloc_tally -= MAINBASE_IMAGE_SIZE;
+    free(b);
+}
+
+void free_all_bases()
+{
+    while (mbases)
+        remove_mainbase(mbases);
+    while (bases) {
+        MiniBase *b = bases;
+        bases = b->next;
+        alloc_tally -= MINIBASE_IMAGE_SIZE;
+        free(b);
+    }
+}
+
+static bool valid_type(int type) { return type >= 0 && type < 4; }
+
+void order_unit(int type)
+{
+    if (pending_type != -1 || !valid_type(type))
+        return;
+    const UnitType &t = unit_types[type];
+    if (player.funds < t.price) {
+        msg_printf(MSG_INFO, "Insufficient funds to purchase a %s!", t.name);
+        return;
+    }
+    pending_type = type;
+    player.funds -= t.price;
+    order_start = game_time;
+    char caption[64];
+    snprintf(caption, sizeof caption, "%s Order: 0%%", t.name);
+    set_order_window_titles(caption);
+}
+
+void production_tick()
+{
+    if (pending_type < 0 || !valid_type(pending_type)) {
+        order_ready = 0;
+        return;
+    }
+    const UnitType &t = unit_types[pending_type];
+    if (order_ready || game_time - order_start <= (uint32_t)t.build_ms)
+        return;
+    msg_printf(MSG_INFO, "A %s is ready and waiting to be picked up", t.name);
+    order_ready = 1;
+    char caption[64];
+    snprintf(caption, sizeof caption, "%s Ready", t.name);
+    set_order_window_titles(caption);
+}

@@ -1,5 +1,32 @@
-// craft.cpp -- the player's craft.
+// craft.cpp -- the player's craft: its wire image, steering, fuel, death, the
+// trip home and respawn, and the dead-reckoning of the other players' craft.
+//
+// Rules that are easy to break:
+// - Movement integrates in fpix_x/fpix_y; the integer pixels follow by
+//   truncation, and the cell changes only when the float leaves 0..31.
+// - Every step drains its own millisecond clock in whole steps (craft 20 ms,
+//   speed 40 ms, turning 20/30/50 ms, repair 100 ms).
+// - dir may leave 0..255 in rotating steering (only its low byte counts), so
+//   every use of it as an angle masks it first.
 #include "sim/craft.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/reader.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "net/service.h"
+#include "sim/bases.h"
+#include "sim/effects.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "view/mapview.h"
+#include "world/grid.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 Player player;
 int heading = -1;
@@ -14,15 +41,105 @@ int afterburner = 0;
 int steer_up = 0, steer_down = 0, steer_left = 0, steer_right = 0;
 int spawn_first = 1;
 
-void encode_player(const Player &, uint8_t *) {}
-int decode_player(const uint8_t *, int, Player &) { return 1; }
-void player_tick() {}
-void player_reset() {}
-void draw_player_craft(BITMAP *) {}
-void remote_craft_step() {}
-void steer_classic(int &) {}
-void steer_rotate(int &) {}
-void turn_toward(int &, int, int) {}
+static const int32_t ONE = 65536;           // 1.0 in 16.16
+static const int DYING_TICKS = 54;          // about 3 s of explosions and spin
+static const uint32_t RESPAWN_DELAY = 2000; // ms parked before the respawn
+
+// ---------------------------------------------------------------- wire image
+
+void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE])
+{
+    Writer w = make_writer(out, PLAYER_IMAGE_SIZE);
+    put_zeros(w, PLAYER_IMAGE_SIZE);
+    seek_writer(w, 5);   put_u8(w, p.input_bits);
+    seek_writer(w, 8);   put_i32(w, p.speed);
+    put_i32(w, p.max_speed);
+    put_u8(w, p.sprite);
+    seek_writer(w, 20);  put_i32(w, p.tile_x);
+    put_i32(w, p.tile_y);
+    put_i32(w, p.pix_x);
+    put_i32(w, p.pix_y);
+    put_f32(w, p.fpix_x);
+    put_f32(w, p.fpix_y);
+    put_i32(w, p.health);
+    put_i32(w, p.fuel);
+    put_i16(w, p.income);
+    seek_writer(w, 56);  put_i32(w, p.funds);
+    put_i32(w, p.dir);
+    seek_writer(w, 68);  put_u8(w, p.dead);
+    seek_writer(w, 80);  put_field(w, p.name, 16);      // the two pointers stay 0
+    put_u8(w, p.id);
+    put_u8(w, p.active);
+    put_field(w, p.address, 82);
+    put_u32(w, p.last_heard);
+    put_u8(w, p.probes);
+    seek_writer(w, 186); put_i16(w, p.kills);
+    put_i16(w, p.deaths);
+    put_u8(w, p.lastattacker);
+    seek_writer(w, 192); put_u32(w, p.ping_sent);
+    put_i32(w, p.seq_out);
+    put_i32(w, p.recv_count);
+    put_i32(w, p.seq_in);
+}
+
+// A float from outside that is no number becomes the integer pixel.
+static float sane_float(float f, int32_t fallback)
+{
+    return std::isfinite(f) ? f : static_cast<float>(fallback);
+}
+
+int decode_player(const uint8_t *in, int len, Player &p)
+{
+    if (!in || len < PLAYER_IMAGE_SIZE)
+        return 1;
+    Reader r = make_reader(in, PLAYER_IMAGE_SIZE);
+    Player q = {};
+    seek_to(r, 5);   q.input_bits = read_u8(r);
+    seek_to(r, 8);   q.speed = read_i32(r);
+    q.max_speed = read_i32(r);
+    q.sprite = read_u8(r);
+    seek_to(r, 20);  q.tile_x = read_i32(r);
+    q.tile_y = read_i32(r);
+    q.pix_x = read_i32(r);
+    q.pix_y = read_i32(r);
+    q.fpix_x = read_f32(r);
+    q.fpix_y = read_f32(r);
+    q.health = read_i32(r);
+    q.fuel = read_i32(r);
+    q.income = read_i16(r);
+    seek_to(r, 56);  q.funds = read_i32(r);
+    q.dir = read_i32(r);
+    seek_to(r, 68);  q.dead = read_u8(r);
+    seek_to(r, 80);  read_field(r, q.name, 16, sizeof q.name);
+    q.id = read_u8(r);
+    q.active = read_u8(r);
+    read_field(r, q.address, 82, sizeof q.address);
+    q.last_heard = read_u32(r);
+    q.probes = read_u8(r);
+    seek_to(r, 186); q.kills = read_i16(r);
+    q.deaths = read_i16(r);
+    q.lastattacker = read_u8(r);
+    seek_to(r, 192); q.ping_sent = read_u32(r);
+    q.seq_out = read_i32(r);
+    q.recv_count = read_i32(r);
+    q.seq_in = read_i32(r);
+    if (r.bad)
+        return 1;
+    q.fpix_x = sane_float(q.fpix_x, q.pix_x);
+    q.fpix_y = sane_float(q.fpix_y, q.pix_y);
+    q.carried = nullptr;
+    q.home_base = nullptr;
+    p = q;
+    return 0;
+}
+
+// ---------------------------------------------------------------- geometry
+
+int round_fix(int32_t v) { return (v >> 16) + ((v >> 15) & 1); }
+
+static fixed angle_cos(int a) { return fixcos(itofix(a & 255)); }
+static fixed angle_sin(int a) { return fixsin(itofix(a & 255)); }
+
 void fix_position(int32_t &tx, int32_t &ty, int32_t &px, int32_t &py)
 {
     while (px < 0) { px += 32; tx--; }
@@ -30,4 +147,524 @@ void fix_position(int32_t &tx, int32_t &ty, int32_t &px, int32_t &py)
     while (py < 0) { py += 32; ty--; }
     while (py > 31) { py -= 32; ty++; }
 }
-int round_fix(int32_t v) { return (v >> 16) + ((v >> 15) & 1); }
+
+// The walkers of the shorter-way search meet the target after d - 1 steps
+// upward and 256 - d steps downward, d the upward distance; the downward one
+// is tested first, so only d below 128 turns upward (exactly opposite goes down).
+void turn_toward(int &angle, int target, int step)
+{
+    if (angle == target)
+        return;
+    target &= 255;
+    int d = (target - (angle & 255)) & 255;
+    int a = angle;
+    if (d == 0)
+        a = target;
+    else if (d < 128)
+        a += step;
+    else
+        a -= step;
+    if (a < 0)
+        a += 256;
+    a %= 256;
+    if (a < 0)
+        a += 256;
+    // within one step of the target, on either side of the wrap: snap to it
+    int off = (a - target) & 255;
+    if (off < step || 256 - off < step)
+        a = target;
+    angle = a;
+}
+
+// ---------------------------------------------------------------- position
+
+static void normalise_float_position(Player &p)
+{
+    while (p.fpix_x < 0) { p.fpix_x += 32; p.pix_x += 32; p.tile_x--; }
+    while (p.fpix_x > 31) { p.fpix_x -= 32; p.pix_x -= 32; p.tile_x++; }
+    while (p.fpix_y < 0) { p.fpix_y += 32; p.pix_y += 32; p.tile_y--; }
+    while (p.fpix_y > 31) { p.fpix_y -= 32; p.pix_y -= 32; p.tile_y++; }
+    p.pix_x = static_cast<int32_t>(p.fpix_x);
+    p.pix_y = static_cast<int32_t>(p.fpix_y);
+}
+
+// The four map edges, in absolute pixels; set_float also moves the float pixel.
+static void clamp_to_map(Player &p, bool set_float)
+{
+    int x = p.tile_x * 32 + p.pix_x, y = p.tile_y * 32 + p.pix_y;
+    if (x < 71) {
+        p.tile_x = 2; p.pix_x = 7;
+        if (set_float) p.fpix_x = 7;
+    }
+    if (y < 42) {
+        p.tile_y = 1; p.pix_y = 10;
+        if (set_float) p.fpix_y = 10;
+    }
+    if (x > map_width * 32 - 88) {
+        p.tile_x = map_width - 3; p.pix_x = 8;
+        if (set_float) p.fpix_x = 8;
+    }
+    if (y > map_height * 32 - 87) {
+        p.tile_y = map_height - 3; p.pix_y = 9;
+        if (set_float) p.fpix_y = 9;
+    }
+}
+
+static bool on_home_cell()
+{
+    const MainBase *b = player.home_base;
+    return b && player.tile_x == b->tile_x + 2 && player.tile_y == b->tile_y + 2;
+}
+
+// ---------------------------------------------------------------- controls
+
+struct Stick { int up, down, left, right; };
+
+static Stick read_joystick()
+{
+    Stick s = {0, 0, 0, 0};
+    if (!settings.joystick)
+        return s;
+    poll_joystick();
+    if (num_joysticks < 1)
+        return s;
+    s.up = joy[0].stick[0].axis[1].d1;
+    s.down = joy[0].stick[0].axis[1].d2;
+    s.left = joy[0].stick[0].axis[0].d1;
+    s.right = joy[0].stick[0].axis[0].d2;
+    return s;
+}
+
+static bool joystick_button(int b)
+{
+    return settings.joystick && num_joysticks > 0 && joy[0].num_buttons > b && joy[0].button[b].b;
+}
+
+void steer_classic(int &head)
+{
+    int target = player.dir;
+    int up = steer_up, down = steer_down, left = steer_left, right = steer_right;
+    bool any = up || down || left || right;
+    if (up) down = 0;
+    if (right) left = 0;
+    if (up && right) target = 224;
+    else if (up && left) target = 160;
+    else if (down && left) target = 96;
+    else if (down && right) target = 32;
+    else if (right) target = 0;
+    else if (up) target = 192;
+    else if (left) target = 128;
+    else if (down) target = 64;
+
+    uint32_t turn_step = player.carried ? 50 : 30;
+    while (turn_clock > turn_step) {
+        turn_clock -= turn_step;
+        turn_toward(player.dir, target, 8);
+    }
+    if (player.dir == target)
+        head = player.dir;
+    else
+        turn_toward(head, player.dir, 2);
+
+    while (speed_clock > 40) {
+        speed_clock -= 40;
+        if (any && player.dir == target)
+            player.speed = (player.speed ? player.speed : 3 * ONE / 4) + ONE / 4;
+        if (!any)
+            player.speed -= ONE;
+        if (player.speed < 0)
+            player.speed = 0;
+    }
+
+    int32_t m = player.max_speed;
+    if (afterburner)
+        m *= 2;
+    if (player.carried)
+        m = fixmul(m, 39322);
+    if (player.speed > m)
+        player.speed = m;
+
+    steer_up = key[KEY_UP];
+    steer_down = key[KEY_DOWN];
+    steer_left = key[KEY_LEFT];
+    steer_right = key[KEY_RIGHT];
+    Stick s = read_joystick();
+    steer_up |= s.up;
+    steer_down |= s.down;
+    steer_left |= s.left;
+    steer_right |= s.right;
+}
+
+void steer_rotate(int &head)
+{
+    Stick s = read_joystick();
+    int forward = key[KEY_UP] || s.up;
+    int back = key[KEY_DOWN] || s.down;
+    int left = key[KEY_LEFT] || s.left;
+    int right = key[KEY_RIGHT] || s.right;
+    player.input_bits &= ~(INPUT_LEFT | INPUT_RIGHT | INPUT_FORWARD | INPUT_BACK);
+    if (left) player.input_bits |= INPUT_LEFT;
+    if (right) player.input_bits |= INPUT_RIGHT;
+    if (forward) player.input_bits |= INPUT_FORWARD;
+    if (back) player.input_bits |= INPUT_BACK;
+
+    uint32_t turn_step = player.carried ? 50 : 20;
+    int turn_by = player.carried ? 8 : 4;
+    while (turn_clock > turn_step) {
+        turn_clock -= turn_step;
+        if (left)
+            player.dir -= turn_by;
+        else if (right)
+            player.dir += turn_by;
+    }
+
+    while (speed_clock > 40) {
+        speed_clock -= 40;
+        if (forward) {
+            if (player.speed == 0)
+                player.speed = ONE / 2;
+            player.speed += 9830;
+        } else if (back) {
+            if (player.speed == 0)
+                player.speed = -3 * ONE / 4;
+            player.speed -= ONE / 4;
+        } else if (player.speed >= 0) {
+            player.speed -= 22938;
+            if (player.speed < 0)
+                player.speed = 0;
+        } else {
+            player.speed += 22938;
+            if (player.speed > 0)
+                player.speed = 0;
+        }
+    }
+
+    int32_t m = player.max_speed;
+    if (afterburner)
+        m *= 2;
+    if (player.carried)
+        m /= 2;
+    if (player.speed > m)
+        player.speed = m;
+    if (player.speed < -m)
+        player.speed = -m;
+    head = player.dir;
+}
+
+// ---------------------------------------------------------------- one step
+
+static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+static int toward_zero(int v, int d)
+{
+    if (v > 0) return v > d ? v - d : 0;
+    if (v < 0) return v < -d ? v + d : 0;
+    return 0;
+}
+
+// Flies one step along heading; returns the whole pixels moved in dx, dy.
+static void move_craft(int &dxi, int &dyi)
+{
+    if (key_shifts & KB_CTRL_FLAG)
+        fire_weapons();
+    if (joystick_button(0))
+        fire_weapons();
+    float dx = fixmul(angle_cos(heading), player.speed) / 65536.0f;
+    float dy = fixmul(angle_sin(heading), player.speed) / 65536.0f;
+    dxi = static_cast<int>(dx);
+    dyi = static_cast<int>(dy);
+    if (player.speed > 0) {
+        player.fuel -= round_fix(player.speed / 4);
+        if (player.fuel < 0)
+            player.fuel = 0;
+    }
+    player.fpix_x += dx;
+    player.fpix_y += dy;
+    normalise_float_position(player);
+    if (!settings.window_sliding)
+        return;
+    int lx = settings.screen_w / 4, ly = settings.screen_h / 4;
+    slide_x = clamp_int(slide_x - dxi, -lx, lx);
+    slide_y = clamp_int(slide_y - dyi, -ly, ly);
+}
+
+static void decay_look_ahead(bool dead, int dxi, int dyi)
+{
+    int d = settings.screen_w >= 640 ? 4 : 2;
+    if (dead || (dxi == 0 && dyi != 0))
+        slide_x = toward_zero(slide_x, d);
+    if (dead || (dyi == 0 && dxi != 0))
+        slide_y = toward_zero(slide_y, d);
+}
+
+static void report_death()
+{
+    platform.play(main_sample(OBJ_SND_DEATH), 255, 128, 800 + rand() % 400, 0);
+    int killer = -1;
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++)
+        if (peer_table[i].active && peer_table[i].id == player.lastattacker) {
+            killer = i;
+            break;
+        }
+    if (killer >= 0) {
+        char name[16];
+        snprintf(name, sizeof name, "%.15s", peer_table[killer].name);
+        msg_printf(MSG_KILL, "You have been killed by %s!", name);
+        peer_table[killer].kills++;
+    } else {
+        msg_printf(MSG_KILL, "You have been killed by a unit!");
+    }
+    player.deaths++;
+    send_died(player.lastattacker);
+    death_reported = 1;
+}
+
+static void respawn()
+{
+    platform.play(main_sample(OBJ_SND_RESPAWN), 255, 128, 1000, 0);
+    respawn_time = 0;
+    send_code(RESPAWN);
+    PALETTE saved;
+    get_palette(saved);
+    fade_from(saved, white_palette, 16);
+    death_tick = 0;
+    death_reported = 0;
+    player_reset();
+    player.speed = 0;
+    draw_player_craft(shown_page);
+    fade_from(white_palette, saved, 16);
+}
+
+static float step_toward(float v, float goal)
+{
+    if (std::fabs(v - goal) <= 1.0f)
+        return goal;
+    return v < goal ? v + 1.0f : v - 1.0f;
+}
+
+// The wreck flies home at 12 px a step, then creeps to the parking pixel.
+static void return_home()
+{
+    const MainBase *b = player.home_base;
+    int hx = b->tile_x + 2, hy = b->tile_y + 2;
+    if (!on_home_cell()) {
+        int d = 0;
+        direction_to(player.tile_x, player.tile_y, player.pix_x, player.pix_y, hx, hy, PARK_X, PARK_Y, d);
+        player.dir = d;
+        player.speed = 12 * ONE;
+        player.fpix_x += fixmul(angle_cos(player.dir), player.speed) / 65536.0f;
+        player.fpix_y += fixmul(angle_sin(player.dir), player.speed) / 65536.0f;
+        normalise_float_position(player);
+        return;
+    }
+    if (player.fpix_x != PARK_X || player.fpix_y != PARK_Y) {
+        player.fpix_x = step_toward(player.fpix_x, PARK_X);
+        player.fpix_y = step_toward(player.fpix_y, PARK_Y);
+        normalise_float_position(player);
+        return;
+    }
+    if (respawn_time == 0)
+        respawn_time = game_time + RESPAWN_DELAY;
+    if (game_time > respawn_time)
+        respawn();
+}
+
+// One step of a dead craft; returns 1 when player_tick is to end at once.
+static int death_step()
+{
+    uint32_t now = tick_count;
+    if (death_tick == 0) {
+        death_tick = death_frill_tick = now;
+        return 0;
+    }
+    if (now - death_tick <= DYING_TICKS) {
+        if (now - death_frill_tick > DEATH_FRILL_TICKS) {
+            death_frill_tick = now;
+            int rx = rand() % 16, ry = rand() % 16;
+            frill_start(FRILL_BIG, player.tile_x, player.tile_y, player.pix_x + rx - 8, player.pix_y + ry - 8);
+            platform.play(main_sample(OBJ_SND_SMALL_BLAST), 100, 128, 1000 - rand() % 200, 0);
+        }
+        if (rand() % 2)
+            player.dir += rand() % 40;
+        else
+            player.dir -= rand() % 40;
+    } else {
+        if (!death_reported)
+            report_death();
+        if (!player.home_base)
+            return 1;
+        return_home();
+    }
+    if (player.dir < 0)
+        player.dir = 255;
+    if (player.dir > 255)
+        player.dir = 0;
+    return 0;
+}
+
+// One 20 ms step; returns 1 when player_tick is to end at once.
+static int craft_step()
+{
+    if (settings.net_role != 0)
+        remote_craft_step();
+    if (heading == -1)
+        heading = player.dir;
+    if (player.fuel <= 0)
+        player.health = 0;
+    if (player.health < 0)
+        player.health = 0;
+    if (key_shifts & KB_SHIFT_FLAG) {
+        afterburner = 1;
+        player.input_bits |= INPUT_AFTERBURNER;
+    } else {
+        afterburner = 0;
+        player.input_bits &= ~INPUT_AFTERBURNER;
+    }
+    bool dead = player.health <= 0;
+    if (dead && death_step())
+        return 1;
+    if (settings.classic_controls)
+        steer_classic(heading);
+    else
+        steer_rotate(heading);
+    int dxi = 0, dyi = 0;
+    if (player.health > 0)
+        move_craft(dxi, dyi);
+    decay_look_ahead(dead, dxi, dyi);
+    return 0;
+}
+
+// ---------------------------------------------------------------- the tick
+
+static void take_income()
+{
+    if (last_income_time == 0) {
+        last_income_time = game_time;
+        return;
+    }
+    if (game_time - last_income_time > 5000) {
+        player.funds += player.income;
+        last_income_time = game_time;
+    }
+}
+
+static void burst_trigger()
+{
+    if (player.health <= 0 || player.carried)
+        return;
+    if (!(key_shifts & KB_ALT_FLAG) && !joystick_button(2))
+        return;
+    if (last_nuke_time != 0 && game_time - last_nuke_time <= 1000)
+        return;
+    last_nuke_time = game_time;
+    fire_burst(player.speed / 65536.0f, 0, player.id, player.tile_x, player.tile_y, player.pix_x, player.pix_y);
+}
+
+static void repair()
+{
+    while (repair_clock > 100) {
+        repair_clock -= 100;
+        if (!on_home_cell() || player.health <= 0)
+            continue;
+        player.fuel = player.fuel + 100 > 10000 ? 10000 : player.fuel + 100;
+        player.health = player.health + 1 > 100 ? 100 : player.health + 1;
+    }
+}
+
+void player_tick()
+{
+    take_income();
+    if (game_state == STATE_HELP)
+        return;
+    burst_trigger();
+    repair();
+    while (craft_clock > 20) {
+        craft_clock -= 20;
+        if (craft_step())
+            return;
+    }
+    normalise_float_position(player);
+    clamp_to_map(player, true);
+}
+
+void player_reset()
+{
+    if (spawn_first) {
+        spawn_first = 0;
+        player.carried = nullptr;
+        player.income = 100;
+        player.funds = 0;
+    } else if (player.carried) {
+        Unit *u = player.carried;
+        player.carried = nullptr;
+        unit_destroy(u);
+    }
+    player.carried = nullptr;
+    for (int i = 0; i < WEAPON_SLOTS; i++)
+        weapon_last[i] = tick_count;
+    player.dir = 192;
+    player.speed = 0;
+    player.max_speed = 5 * ONE;
+    player.sprite = 0;
+    if (player.home_base) {
+        player.tile_x = player.home_base->tile_x + 2;
+        player.tile_y = player.home_base->tile_y + 2;
+    }
+    player.pix_x = PARK_X;
+    player.pix_y = PARK_Y;
+    player.fpix_x = PARK_X;
+    player.fpix_y = PARK_Y;
+    player.health = 100;
+    player.fuel = 10000;
+}
+
+void remote_craft_step()
+{
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        Player &e = peer_table[i];
+        if (!e.active)
+            continue;
+        int h = remote_steer(i);
+        if (e.dir < 0)
+            e.dir = 255;
+        if (e.dir > 255)
+            e.dir = 0;
+        if (e.health >= 1) {
+            e.pix_x += round_fix(fixmul(angle_cos(h), e.speed));
+            e.pix_y += round_fix(fixmul(angle_sin(h), e.speed));
+        }
+        fix_position(e.tile_x, e.tile_y, e.pix_x, e.pix_y);
+        clamp_to_map(e, false);
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+static BITMAP *ship_picture(int index)
+{
+    if (!ship_datafile || index < 0 || index >= ship_count)
+        return nullptr;
+    DATAFILE *d = &ship_datafile[index];
+    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
+}
+
+void draw_player_craft(BITMAP *dest)
+{
+    if (!dest)
+        return;
+    if (player.health <= 0 && death_tick != 0 && tick_count - death_tick >= DYING_TICKS)
+        return;
+    BITMAP *s = ship_picture(player.sprite);
+    if (!s)
+        return;
+    int lx = craft_locator_x, ly = craft_locator_y;
+    fixed angle = itofix(player.dir & 255);
+    platform.lock_screen();
+    if (player.carried && player.carried->type < 4) {
+        BITMAP *u = main_bitmap(OBJ_UNIT + player.carried->type);
+        if (u)
+            rotate_sprite(dest, u, lx + 32 + (s->w - u->w) / 2, ly + (s->h - u->h) / 2, angle);
+    }
+    rotate_sprite(dest, s, lx + 32, ly, angle);
+    platform.unlock_screen();
+}

@@ -1,5 +1,28 @@
 // projectiles.cpp -- projectiles and hits.
+//
+// Rules of the 20 ms step, per slot, in this order:
+//   free slot (counted) -> burnt out (explodes) -> local craft (ends the
+//   slot's step at once) -> other craft by our own shot (hurt request) ->
+//   other craft by someone else's shot -> units -> mini-bases -> main-bases
+//   (unit shots only) -> homing turn -> move -> leaving the map.
+// A slot freed by the tests after the local craft still runs the remaining
+// tests, the turn and the move of that step; a freed slot has kind 255, so it
+// neither homes nor is drawn.
 #include "sim/projectiles.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include <cmath>
+#include <cstdlib>
 
 Projectile projectiles[PROJECTILE_SLOTS];
 int projectile_count = 0;
@@ -8,22 +31,454 @@ int weapon_on[WEAPON_SLOTS] = {1, 0, 0, 0, 0, 0};
 int weapon_interval[WEAPON_SLOTS] = {3, 4, 2, 8, 5, 2};
 uint32_t weapon_last[WEAPON_SLOTS];
 
+static const int HIT_RANGE = 12;        // craft hit box: |dx| and |dy| below this
+static const int CRAFT_DAMAGE = 5;      // health a shot takes from a craft
+static const int UNIT_DAMAGE = 40;      // health a shot takes from a unit
+static const int BASE_DAMAGE = 50;      // health a unit's shot takes from a main-base
+static const int HOMING_TURN = 4;       // binary angle a missile turns per step
+static const int SHOT_LIFE_MS = 1200;
+static const int MISSILE_LIFE_MS = 8000;
+
+static bool network_game() { return settings.net_role != 0; }
+
+// an integer as 16.16, negative values included (itofix shifts a signed value)
+static fixed fix_of(int v) { return (fixed)(v * 65536); }
+
 void clear_projectiles()
 {
-    for (auto &p : projectiles)
+    for (auto &p : projectiles) {
         p.kind = KIND_FREE;
+        p.target_unit = nullptr;
+        p.target_craft = nullptr;
+    }
     projectile_count = 0;
+    projectile_free = 0;
 }
-int fire_projectile(float, int, int, Player *, Unit *, int, int, int, int, int) { return -1; }
-void fire_burst(float, int, int, int, int, int, int) {}
-void fire_weapons() {}
-void projectiles_step() {}
+
+// the first free slot below the high-water mark, else a new one; -1 when full
+static int take_slot()
+{
+    for (int i = 0; i < projectile_count; i++)
+        if (projectiles[i].kind == KIND_FREE)
+            return i;
+    if (projectile_count < PROJECTILE_SLOTS)
+        return projectile_count++;
+    return -1;
+}
+
+static uint32_t life_of(int kind)
+{
+    return kind == KIND_MISSILE ? MISSILE_LIFE_MS : SHOT_LIFE_MS;
+}
+
+// float pixels per step to 16.16, saturating at both ends
+static int32_t speed_to_fix(double speed)
+{
+    if (speed > 32767.0)
+        return 0x7FFFFFFF;
+    if (speed < -32768.0)
+        return INT32_MIN;
+    return (int32_t)lround(speed * 65536.0);
+}
+
+// muzzle offsets for radius r at angle a, with the screen-height correction
+static void muzzle(int r, int a, int &ox, int &oy)
+{
+    ox = round_fix(fixmul(fixcos(fix_of(a & 255)), fix_of(r))) + 5;
+    oy = round_fix(fixmul(fixsin(fix_of(a & 255)), fix_of(r))) + 2;
+    if (scr_h() > 240) {
+        ox -= 2;
+        oy -= 10;
+    }
+}
+
+static void play_plain(int object, int vol, int pan, int freq)
+{
+    SAMPLE *s = main_sample(object);
+    if (s)
+        platform.play(s, vol, pan, freq, 0);
+}
+
+int fire_projectile(float speed, int kind, int owner, Player *target_craft, Unit *target_unit,
+                    int tx, int ty, int px, int py, int dir)
+{
+    if (diagnostics && owner == 4)
+        msg_printf(MSG_INFO, "Warning: Projectile with ID 4 created!");
+    fix_position(tx, ty, px, py);
+    int slot = take_slot();
+    if (slot < 0)
+        return -1;
+    Projectile &p = projectiles[slot];
+    p.speed = speed_to_fix(speed);
+    p.kind = (uint8_t)kind;
+    p.owner = (uint8_t)owner;
+    p.dir = dir;
+    p.tile_x = tx;
+    p.tile_y = ty;
+    p.pix_x = px;
+    p.pix_y = py;
+    p.target_craft = target_craft;
+    p.target_unit = target_unit;
+    p.expires = game_time + life_of(kind);
+    if (owner == player.id) {
+        if (network_game())
+            send_projectile(slot);
+    } else {
+        play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
+    }
+    return slot;
+}
+
+void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py)
+{
+    int r = speed > 0 ? 32 : speed < 0 ? 20 : 26;
+    fix_position(tx, ty, px, py);
+    int32_t fspeed = speed == 0 ? player.max_speed : speed_to_fix(speed + 4.0);
+    for (int a = 0; a < 256; a += 8) {
+        int slot = take_slot();
+        if (slot < 0)
+            continue;
+        int ox, oy;
+        muzzle(r, a, ox, oy);
+        Projectile &p = projectiles[slot];
+        p.speed = fspeed;
+        p.kind = (uint8_t)kind;
+        p.owner = (uint8_t)owner;
+        p.dir = a;
+        p.tile_x = tx;
+        p.tile_y = ty;
+        p.pix_x = px + ox;
+        p.pix_y = py + oy;
+        p.target_craft = nullptr;
+        p.target_unit = nullptr;
+        p.expires = game_time + life_of(kind);
+    }
+    if (network_game() && owner == player.id)
+        send_burst(speed, tx, ty, px, py);
+    play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
+}
+
+// speed of a craft's shot: 4 px faster than the craft, or its limit when it stands
+static float craft_shot_speed()
+{
+    if (player.speed == 0)
+        return (float)fixtof(player.max_speed);
+    return (float)(4.0 + fixtof(player.speed));
+}
+
+static int craft_muzzle_radius()
+{
+    return player.speed > 0 ? 21 : player.speed < 0 ? 9 : 15;
+}
+
+static void fire_from_muzzle(int angle, int kind, Player *tc, Unit *tu)
+{
+    int ox, oy;
+    muzzle(craft_muzzle_radius(), angle, ox, oy);
+    fire_projectile(craft_shot_speed(), kind, player.id, tc, tu, player.tile_x, player.tile_y,
+                    player.pix_x + ox, player.pix_y + oy, player.dir);
+}
+
+// a homing missile's target: the nearest craft in a network game, else the nearest unit
+static void missile_target(Player *&tc, Unit *&tu)
+{
+    const fixed range = fix_of(10);
+    tc = nullptr;
+    tu = nullptr;
+    if (network_game()) {
+        fixed best = 0;
+        for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+            Player &e = peer_table[i];
+            if (e.active != 1)
+                continue;
+            fixed d = tile_distance(player.tile_x, player.tile_y, e.tile_x, e.tile_y);
+            if (!tc || d < best) {
+                tc = &e;
+                best = d;
+            }
+        }
+        if (tc && best < range)
+            return;
+        tc = nullptr;
+    }
+    fixed best = 0;
+    for (Unit *u = units; u; u = u->next) {
+        if (u == player.carried)
+            continue;
+        fixed d = tile_distance(player.tile_x, player.tile_y, u->tile_x, u->tile_y);
+        if (!tu || d < best) {
+            tu = u;
+            best = d;
+        }
+    }
+    if (tu && best >= range)
+        tu = nullptr;
+}
+
+void fire_weapons()
+{
+    for (int i = 0; i < WEAPON_SLOTS; i++) {
+        if (!weapon_on[i] || tick_count - weapon_last[i] < (uint32_t)weapon_interval[i])
+            continue;
+        if (i == 0) {
+            fire_from_muzzle(player.dir - 25, KIND_SHOT, nullptr, nullptr);
+            fire_from_muzzle(player.dir + 25, KIND_SHOT, nullptr, nullptr);
+            play_plain(OBJ_SND_CANNON, 100, 128, 950 + rand() % 100);
+        } else if (i == 3) {
+            Player *tc;
+            Unit *tu;
+            missile_target(tc, tu);
+            fire_from_muzzle(player.dir, KIND_MISSILE, tc, tu);
+            play_plain(OBJ_SND_MISSILE, 100, 128, 950 + rand() % 100);
+        }
+        weapon_last[i] = tick_count;
+    }
+}
+
+static void free_slot(Projectile &p, bool explode)
+{
+    if (explode)
+        frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x, p.pix_y);
+    p.kind = KIND_FREE;
+    p.target_unit = nullptr;
+    p.target_craft = nullptr;
+}
+
+// the shot lies within the 12-pixel box of craft c
+static bool hits_craft(const Projectile &p, const Player &c)
+{
+    int ax = (p.tile_x - c.tile_x) * 32 + p.pix_x - c.pix_x - 4;
+    int ay = (p.tile_y - c.tile_y) * 32 + p.pix_y - c.pix_y;
+    return abs(ax) < HIT_RANGE && abs(ay) < HIT_RANGE;
+}
+
+// a craft hit: a jittered small explosion and the hit sound
+static void craft_hit_effects(const Projectile &p)
+{
+    int j = rand() % 4, k = rand() % 4;
+    frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 2, p.pix_y + k - 2);
+    play_plain(OBJ_SND_HIT, 128, 128, 1000 - rand() % 200);
+}
+
+// 1 when the local craft was hit: the slot is done for this step
+static int test_local_craft(Projectile &p)
+{
+    if (!hits_craft(p, player) || p.owner == player.id)
+        return 0;
+    int j = rand() % 4, k = rand() % 4;
+    frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 2, p.pix_y + k - 2);
+    if (!invulnerable && player.health > 0) {
+        player.health -= CRAFT_DAMAGE;
+        if (diagnostics)
+            msg_printf(MSG_INFO, "You have been hit by ID %d", p.owner);
+        player.lastattacker = p.owner;
+    }
+    play_plain(OBJ_SND_HIT, 128, 128, 1000 - rand() % 200);
+    free_slot(p, false);
+    return 1;
+}
+
+static void test_peer_craft(Projectile &p)
+{
+    if (!network_game())
+        return;
+    int n = peer_count < PEER_MAX ? peer_count : PEER_MAX;
+    if (p.owner == player.id) {
+        for (int i = 0; i < n; i++) {
+            Player &e = peer_table[i];
+            if (e.active != 1 || !hits_craft(p, e))
+                continue;
+            craft_hit_effects(p);
+            free_slot(p, false);
+            send_hurt(&e, CRAFT_DAMAGE);
+        }
+        return;
+    }
+    if (p.kind == KIND_FREE)
+        return;
+    for (int i = 0; i < n; i++) {
+        Player &e = peer_table[i];
+        if (e.active != 1 || e.id == p.owner || !hits_craft(p, e))
+            continue;
+        craft_hit_effects(p);
+        free_slot(p, false);
+    }
+}
+
+// the picture size of a unit type; 32 x 32 when the picture is missing
+static void unit_size(int type, int &w, int &h)
+{
+    BITMAP *b = main_bitmap(OBJ_UNIT + type);
+    w = b ? b->w : 32;
+    h = b ? b->h : 32;
+}
+
+static void test_units(Projectile &p)
+{
+    for (Unit *u = units; u; u = u->next) {
+        if (u == player.carried)
+            continue;
+        int w, h;
+        unit_size(u->type, w, h);
+        int dx = (p.tile_x - u->tile_x) * 32 + p.pix_x - u->pix_x - w / 2;
+        int dy = (p.tile_y - u->tile_y) * 32 + p.pix_y - u->pix_y - h / 2;
+        if (abs(dx) >= w / 2 || abs(dy) >= h / 2)
+            continue;
+        int j = rand() % 8, k = rand() % 8;
+        frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 4, p.pix_y + k - 4);
+        u->health -= UNIT_DAMAGE;
+        play_sound_at(main_sample(OBJ_SND_HIT), u->tile_x, u->tile_y, 100, 1000 + rand() % 200, 0);
+        free_slot(p, false);
+    }
+}
+
+static bool inside_block(const Projectile &p, int bx, int by, int side)
+{
+    return p.tile_x >= bx && p.tile_x < bx + side && p.tile_y >= by && p.tile_y < by + side;
+}
+
+static void test_bases(Projectile &p)
+{
+    for (MiniBase *b = bases; b; b = b->next)
+        if (inside_block(p, b->tile_x, b->tile_y, 3)) {
+            free_slot(p, true);
+            break;
+        }
+    if (p.owner != 255)
+        return;
+    for (MainBase *b = mbases; b; b = b->next)
+        if (inside_block(p, b->tile_x, b->tile_y, 5)) {
+            frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x, p.pix_y);
+            b->health -= BASE_DAMAGE;
+            if (b->health < 0)
+                b->health = 0;
+            free_slot(p, false);
+            break;
+        }
+}
+
+static void home_in(Projectile &p)
+{
+    if (p.kind != KIND_MISSILE)
+        return;
+    int want;
+    if (p.target_craft) {
+        const Player &t = *p.target_craft;
+        direction_to(p.tile_x, p.tile_y, p.pix_x + 11, p.pix_y + 4,
+                     t.tile_x, t.tile_y, t.pix_x + 15, t.pix_y + 15, want);
+    } else if (p.target_unit) {
+        const Unit &t = *p.target_unit;
+        direction_to(p.tile_x, p.tile_y, p.pix_x + 11, p.pix_y + 4,
+                     t.tile_x, t.tile_y, t.pix_x + 15, t.pix_y + 15, want);
+    } else {
+        return;
+    }
+    int dir = p.dir;
+    turn_toward(dir, want, HOMING_TURN);
+    p.dir = dir;
+}
+
+static void move_projectile(Projectile &p)
+{
+    p.pix_x += round_fix(fixmul(fixcos(fix_of(p.dir & 255)), p.speed));
+    p.pix_y += round_fix(fixmul(fixsin(fix_of(p.dir & 255)), p.speed));
+    fix_position(p.tile_x, p.tile_y, p.pix_x, p.pix_y);
+    if (p.tile_x < 2 || p.tile_y < 1 || p.tile_x > map_width - 2 || p.tile_y > map_height - 2)
+        free_slot(p, false);
+}
+
+static void step_slot(Projectile &p)
+{
+    if (p.kind == KIND_FREE) {
+        projectile_free++;
+        return;
+    }
+    if (game_time > p.expires) {
+        free_slot(p, true);
+        return;
+    }
+    if (test_local_craft(p))
+        return;
+    test_peer_craft(p);
+    test_units(p);
+    test_bases(p);
+    home_in(p);
+    move_projectile(p);
+}
+
+static void step_once()
+{
+    projectile_free = 0;
+    if (debug_overlay && player.speed != 0)
+        frill_start(FRILL_SMALL, player.tile_x, player.tile_y, player.pix_x + 4, player.pix_y);
+    for (int i = 0; i < projectile_count; i++)
+        step_slot(projectiles[i]);
+}
+
+void projectiles_step()
+{
+    while (projectile_clock > 20) {
+        projectile_clock -= 20;
+        step_once();
+    }
+}
+
 void forget_projectile_target(const Unit *u)
 {
-    for (auto &p : projectiles)
-        if (p.target_unit == u)
-            p.target_unit = nullptr;
+    if (!u)
+        return;
+    for (int i = 0; i < projectile_count; i++) {
+        Projectile &p = projectiles[i];
+        if (p.target_unit != u)
+            continue;
+        if (p.kind != KIND_FREE)
+            free_slot(p, true);
+        p.target_unit = nullptr;
+    }
 }
-fixed tile_distance(int, int, int, int) { return 0; }
-int direction_to(int, int, int, int, int, int, int, int, int &result) { return result = 0; }
-void play_sound_at(SAMPLE *, int, int, int, int, int) {}
+
+fixed tile_distance(int ax, int ay, int bx, int by)
+{
+    fixed dx = fix_of(bx - ax), dy = fix_of(by - ay);
+    int64_t sum = (int64_t)fixmul(dx, dx) + fixmul(dy, dy);
+    if (sum > 0x7FFFFFFF)
+        sum = 0x7FFFFFFF;
+    return fixsqrt((fixed)sum);
+}
+
+int direction_to(int ax, int ay, int apx, int apy, int bx, int by, int bpx, int bpy, int &result)
+{
+    int w;
+    if (bx == ax) {
+        w = ay < by ? 64 : -64;
+    } else {
+        double dx = (double)(bx - ax) * 32 + bpx - apx;
+        double dy = (double)(by - ay) * 32 + bpy - apy;
+        double q = dx == 0 ? (dy < 0 ? -1e12 : 1e12) : dy / dx;
+        fixed t = speed_to_fix(q);
+        if (t == INT32_MIN)
+            t = -0x7FFFFFFF;
+        w = round_fix(fixatan(t));
+        if (bx < ax)
+            w += 128;
+    }
+    w %= 256;
+    if (w < 0)
+        w += 256;
+    return result = w;
+}
+
+void play_sound_at(SAMPLE *s, int tx, int ty, int vol, int freq, int loop)
+{
+    if (!s)
+        return;
+    double d = fixtof(tile_distance(player.tile_x, player.tile_y, tx, ty));
+    if (d >= 42)
+        return;
+    int v = vol + (int)(d * vol * (-1.0 / 42));
+    if (v < 0)
+        v = 0;
+    int pan = (int)((1 + (tx - player.tile_x) / 42.0) * 128);
+    pan = pan < 0 ? 0 : pan > 255 ? 255 : pan;
+    platform.play(s, v, pan, freq, loop);
+}

@@ -1,9 +1,227 @@
-// hud.cpp -- the HUD.
+// hud.cpp -- the HUD over every frame, the debug read-outs, the quick help
+// and the path tool.
+//
+// Everything is drawn in draw_page coordinates: the visible screen starts at
+// (32, 32) and the bottom rows hang from virtual_h. Names that come from
+// outside (peers, the player) are only ever arguments, never formats.
 #include "view/hud.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "net/service.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/pathfind.h"
+#include "sim/projectiles.h"
+#include "view/mapview.h"
+#include "world/grid.h"
+#include <cstdio>
 
 int base_health_start = -1;
 uint32_t silence_peak = 0;
 
-void draw_hud() {}
-void quick_help() {}
-void lay_path(int, int, int, int, int) {}
+static int text_colour() { return makecol(223, 207, 239); }
+static int white() { return makecol(255, 255, 255); }
+
+// The datafile font, or the built-in one when the datafile has none.
+static FONT *datafile_font()
+{
+    DATAFILE *d = main_object(OBJ_FONT);
+    return d && d->type == DAT_FONT ? static_cast<FONT *>(d->dat) : font;
+}
+
+static int clamp_bar(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
+
+static void out(BITMAP *b, FONT *f, int x, int y, const char *text)
+{
+    textout_ex(b, f, text, x, y, text_colour(), -1);
+}
+
+// A bar 100 pixels long at full value, filled to `value`, outlined in white.
+static void bar(BITMAP *b, int y, int value, int colour)
+{
+    rectfill(b, 32, y, 32 + clamp_bar(value), y + 6, colour);
+    rect(b, 32, y, 132, y + 6, white());
+}
+
+static long mainbase_health_sum()
+{
+    long s = 0;
+    for (const MainBase *m = mbases; m; m = m->next)
+        s += m->health;
+    return s;
+}
+
+static void draw_debug_block(BITMAP *b)
+{
+    char t[200];
+    int cell_map = 0, cell_terrain = 0;
+    if (map && terrain && cell_inside(player.tile_x, player.tile_y)) {
+        int c = cell_index(player.tile_x, player.tile_y);
+        cell_map = static_cast<int16_t>(map[c]);
+        cell_terrain = static_cast<int8_t>(terrain[c]);
+    }
+    snprintf(t, sizeof t, "%d,%d  %d,%d  %d %d", player.tile_x, player.tile_y, player.pix_x, player.pix_y,
+             cell_map, cell_terrain);
+    out(b, font, 32, 100, t);
+    snprintf(t, sizeof t, "proj: %d", projectile_count - projectile_free);
+    out(b, font, 170, 64, t);
+    snprintf(t, sizeof t, "bgx = %d   bgy = %d", bgx, bgy);
+    out(b, font, 32, 78, t);
+    snprintf(t, sizeof t, "bgxoff = %d   bgyoff = %d", bgxoff, bgyoff);
+    out(b, font, 32, 110, t);
+    snprintf(t, sizeof t, "dist: %f", tile_distance(player.tile_x, player.tile_y, mark_x, mark_y) / 65536.0);
+    out(b, datafile_font(), 32, 140, t);
+    snprintf(t, sizeof t, "slide: %d,%d", slide_x, slide_y);
+    out(b, font, 32, 130, t);
+    snprintf(t, sizeof t, "speed: %d", round_fix(player.speed));
+    out(b, font, 150, 130, t);
+    snprintf(t, sizeof t, "dir: %d", player.dir);
+    out(b, font, 250, 130, t);
+    textprintf_ex(b, font, 32, 170, text_colour(), -1, "(%d,%d) - (%f,%f)", player.pix_x, player.pix_y,
+                  player.fpix_x, player.fpix_y);
+    textprintf_ex(b, font, 400, 170, text_colour(), -1, "input=%d", static_cast<int8_t>(player.input_bits));
+    long s = mainbase_health_sum();
+    if (base_health_start == 0)
+        base_health_start = 1;
+    snprintf(t, sizeof t, "Base health: %ld/%d (%.1f%%)", s, base_health_start,
+             static_cast<double>(s) / base_health_start * 100.0);
+    out(b, font, 32, 190, t);
+    snprintf(t, sizeof t, "Allocated: %ld", alloc_tally);
+    out(b, font, 32, 220, t);
+}
+
+// Text whose right edge is the visible screen's right edge.
+static void out_right(BITMAP *b, int y, const char *text)
+{
+    out(b, font, settings.screen_w - text_length(font, text) + 32, y, text);
+}
+
+static void draw_peer_lines(BITMAP *b)
+{
+    char t[256];
+    int vh = settings.virtual_h;
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        Player &e = peer_table[i];
+        int y = vh - 66 - 9 * i;
+        if (!e.active)
+            continue;
+        if (e.active != 1)
+            e.health = 0;
+        char name[16];
+        snprintf(name, sizeof name, "%.15s", e.name);
+        if (diagnostics)
+            snprintf(t, sizeof t, "%s-%d [%d/%d] S%d R%d L%d PL%.1f (%dms)", name, e.id, e.kills, e.deaths,
+                     e.seq_out, e.recv_count, e.seq_in,
+                     100.0 - 100.0 * e.recv_count / (static_cast<double>(e.seq_in) + 1),
+                     static_cast<int>(game_time - e.last_heard));
+        else
+            snprintf(t, sizeof t, "%s [%d]", name, e.kills - e.deaths);
+        out(b, font, 134, y, t);
+        bar(b, y, e.health, makecol(174, 165, 72));
+    }
+}
+
+void draw_hud()
+{
+    BITMAP *b = draw_page;
+    if (base_health_start == -1)
+        base_health_start = static_cast<int>(mainbase_health_sum());
+    if (player.health < 0)
+        player.health = 0;
+    if (!b)
+        return;
+    if (debug_overlay)
+        draw_debug_block(b);
+
+    char t[200];
+    snprintf(t, sizeof t, "%d fps", static_cast<int>(fps.load()));
+    out_right(b, 32, t);
+    if (settings.net_role != 0 && diagnostics) {
+        uint32_t silence = game_time - last_rx_time;
+        if (silence > silence_peak)
+            silence_peak = silence;
+        snprintf(t, sizeof t, "silence: %dms", static_cast<int>(silence));
+        out_right(b, 42, t);
+        snprintf(t, sizeof t, "peak: %dms", static_cast<int>(silence_peak));
+        out_right(b, 52, t);
+    }
+
+    int vh = settings.virtual_h;
+    if (game_state == STATE_MAP)
+        rectfill(b, 32, vh - 57, 132, vh - 33, 0);
+    if (settings.net_role != 0)
+        draw_peer_lines(b);
+
+    if (player.home_base)
+        rectfill(b, 32, vh - 57, 32 + clamp_bar(player.home_base->health / 100), vh - 51, makecol(72, 145, 222));
+    rect(b, 32, vh - 57, 132, vh - 51, white());
+    textprintf_ex(b, font, 134, vh - 57, text_colour(), -1, "$%d", player.funds);
+
+    char name[16];
+    snprintf(name, sizeof name, "%.15s", player.name);
+    if (diagnostics)
+        snprintf(t, sizeof t, "%s-%d [%d/%d]", name, player.id, player.kills, player.deaths);
+    else
+        snprintf(t, sizeof t, "%s [%d]", name, player.kills - player.deaths);
+    out(b, font, 134, vh - 48, t);
+
+    bar(b, vh - 48, player.health, makecol(190, 56, 64));
+    bar(b, vh - 39, player.fuel / 100, makecol(113, 141, 97));
+}
+
+void quick_help()
+{
+    static const struct { int x, y; const char *text; } lines[] = {
+        {90, 64, "Zarvel2 Quick Help"},
+        {32, 100, "Use arrow keys for movement."},
+        {32, 120, "Space bar retrieves/places units."},
+        {32, 140, "Hold down shift for afterburners."},
+        {32, 160, "Hold down S or B for visual effects."},
+        {32, 180, "Hit ALT to nuke everyone."},
+        {32, 200, "Hit E to display player coordinates."},
+        {32, 220, "Hit escape to quit."},
+    };
+    if (shown_page) {
+        FONT *f = datafile_font();
+        platform.lock_screen();
+        for (const auto &l : lines)
+            out(shown_page, f, l.x, l.y, l.text);
+        platform.unlock_screen();
+    }
+    platform.key_read();
+}
+
+static void set_tile(int x, int y, int value)
+{
+    if (map && cell_inside(x, y))
+        map[cell_index(x, y)] = static_cast<uint16_t>(value);
+}
+
+void lay_path(int x1, int y1, int x2, int y2, int value)
+{
+    if (!map || !terrain || !cell_inside(x1, y1) || !cell_inside(x2, y2))
+        return;
+    if (cell_inside(player.tile_x, player.tile_y))
+        search_terrain = terrain[cell_index(player.tile_x, player.tile_y)];
+    PathNode *node = path_find(x1, y1, x2, y2);
+    if (!node)
+        return;
+    set_tile(x1, y1, value);
+    set_tile(x2, y2, value);
+    // a path never holds more nodes than the map has cells: that bounds a bad chain
+    long limit = static_cast<long>(map_width) * map_height;
+    for (long n = 0; node && n < limit; node = node->parent, n++) {
+        set_tile(node->x, node->y, value);
+        if (node->parent && cell_inside(node->x, node->y))
+            set_terrain(node->x, node->y, TERRAIN_BLOCKED);
+    }
+    map_dirty = 1;
+    free_node_list(open_head);
+    open_head = nullptr;
+    free_node_list(closed_head);
+    closed_head = nullptr;
+}
