@@ -50,9 +50,11 @@ TestTiles::~TestTiles()
         else if (objects[i].type == DAT_XC_SPRITE)
             destroy_compiled_sprite(static_cast<COMPILED_SPRITE *>(objects[i].dat));
     }
+    if (tile_datafile == objects) {
+        tile_datafile = nullptr;
+        tile_count = 0;
+    }
     delete[] objects;
-    tile_datafile = nullptr;
-    tile_count = 0;
 }
 
 ScratchDir::ScratchDir()
