@@ -176,6 +176,8 @@ static char *split_message(int level, char *text)
                 i--;
         if (i == 0)
             i = len / 2;
+        if (i + 1 >= len && len > 1)
+            i = len - 2;    // a part that kept the whole text would be split again forever
         char part[MSG_BUF];
         snprintf(part, sizeof part, "%.*s", i + 1, text);
         splitting = true;

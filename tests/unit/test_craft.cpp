@@ -961,3 +961,26 @@ TEST_F(CraftDrawTest, ASpriteIndexPastTheShipsDrawsNothing)
     EXPECT_EQ(getpixel(page, 140, 208), 0);
     draw_player_craft(nullptr);
 }
+
+TEST_F(DeathTest, TheWreckFindsItsWayHomeFromAnySide)
+{
+    struct { int tx, ty, px, py; } starts[] = {
+        {12, 2, 3, 4}, {7, 15, 30, 30}, {2, 1, 7, 10}, {16, 9, 0, 17}, {7, 6, 11, 31},
+    };
+    for (auto &s : starts) {
+        player.tile_x = s.tx; player.tile_y = s.ty;
+        player.pix_x = s.px; player.pix_y = s.py;
+        player.fpix_x = s.px; player.fpix_y = s.py;
+        player.health = 0;
+        death_tick = 100;
+        death_reported = 1;     // already told: straight to the trip home
+        respawn_time = 0;
+        tick_count = 200;
+        int n = steps_until([] { return respawn_time != 0; }, 80);
+        EXPECT_GT(n, 0) << "from " << s.tx << "," << s.ty;
+        EXPECT_EQ(player.tile_x, 7);
+        EXPECT_EQ(player.tile_y, 7);
+        EXPECT_EQ(player.pix_x, PARK_X);
+        EXPECT_EQ(player.pix_y, PARK_Y);
+    }
+}
