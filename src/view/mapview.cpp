@@ -417,7 +417,9 @@ void draw_overview()
 {
     if (!draw_page || !minimap_terrain)
         return;
-    if (!overview_picture || overview_terrain_changes != terrain_changes)
+    bool stale = !overview_picture || overview_terrain_changes != terrain_changes ||
+                 overview_picture->w != scr_w() || overview_picture->h != scr_h();
+    if (stale)
         build_overview();
     if (map_dirty)
         paint_minimap_terrain();
