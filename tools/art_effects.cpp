@@ -97,12 +97,16 @@ static int make_pointers()
     for (int y = 0; y < 3; y++) put(im, 0, y, rgb(4, 4, 4));
     if (save_image("pointer.pcx", im, false)) return 1;
 
-    // Diagonal two-headed arrow centred on pixel (4, 4): it is drawn 4 pixels up and left of the mouse.
-    c = make_canvas(10, 10);
-    fill_line(c, 2.6f, 2.6f, 6.4f, 6.4f, 0.7f, rgb(255, 255, 255));
-    fill_poly(c, {{1.0f, 1.0f}, {5.0f, 1.0f}, {1.0f, 5.0f}}, rgb(255, 255, 255));
-    fill_poly(c, {{8.0f, 8.0f}, {4.0f, 8.0f}, {8.0f, 4.0f}}, rgb(255, 255, 255));
-    im = resolve(c);
+    // Diagonal two-headed arrow, 9 x 9, centred on pixel (4, 4): it is drawn 4 pixels up
+    // and left of the mouse. Drawn pixel by pixel: a white shaft and heads in a black rim.
+    static const char *const resize[9] = {
+        ".........", ".####....", ".##......", ".#.#.....", "....#....",
+        ".....#.#.", "......##.", "....####.", ".........",
+    };
+    im = make_image(9, 9);
+    for (int y = 0; y < 9; y++)
+        for (int x = 0; x < 9; x++)
+            if (resize[y][x] == '#') put(im, x, y, rgb(255, 255, 255));
     outline(im, rgb(4, 4, 4));
     return save_image("resize.pcx", im, false);
 }

@@ -18,9 +18,12 @@ static float grain(float u, float v, int seed)   // per-pixel speckle, -0.5..0.5
 static Col water(float u, float v, int phase)
 {
     float n = 0.75f * fbm(u / 8, v / 8, 4, 3, 100) + 0.25f * fbm(u / 8, v / 8, 4, 2, 140 + phase * 9);
-    float wave = std::sin(TAU * (u + 2 * v) / 32 + phase * 2.2f + n * 3) * 0.5f + 0.5f;
-    Col c = mix(rgb(16, 42, 108), rgb(34, 82, 156), n);
-    if (wave > 0.86f) c = mix(c, rgb(84, 136, 198), (wave - 0.86f) * 4);
+    float a = std::sin(TAU * (u + 2 * v) / 32 + phase * 2.2f + n * 6);
+    float b = std::sin(TAU * (2 * u - v) / 32 - phase * 1.7f + n * 5);
+    float glint = a * b;
+    Col c = mix(rgb(16, 42, 108), rgb(36, 84, 158), n);
+    if (glint > 0.62f) c = mix(c, rgb(96, 150, 210), (glint - 0.62f) * 2.2f);
+    if (glint < -0.75f) c = scale(c, 0.9f);
     return c;
 }
 
@@ -339,21 +342,21 @@ static Canvas boulders()
     return c;
 }
 
-// A mound lit from the north-west: grass at the rim, bare rock and, when high, snow on top.
+// A rocky peak lit from the north-west: grass at the rim, ridged rock and, when high, snow.
 static Canvas mountain(float height, bool snow, int seed)
 {
     auto h = [=](float u, float v) {
-        float r = std::hypot(u - 16, v - 16) / 15;
-        float ridge = fbm(u / 6, v / 6, 0, 3, seed);
-        return std::max(0.0f, 1 - r * r) * height * (0.6f + 0.7f * ridge);
+        float r = std::hypot(u - 16, v - 16) / 14 + 0.25f * (fbm(u / 6, v / 6, 0, 2, seed + 3) - 0.5f);
+        float ridge = 1 - std::fabs(2 * fbm(u / 7, v / 7, 0, 3, seed) - 1);
+        return std::max(0.0f, 1 - r) * height * (0.55f + 0.6f * ridge);
     };
     return base([=](float u, float v) {
         float hv = h(u, v);
         float gx = h(u + 0.5f, v) - h(u - 0.5f, v), gy = h(u, v + 0.5f) - h(u, v - 0.5f);
-        float light = std::clamp(1 + (gx + gy) * 1.3f, 0.45f, 1.6f);
-        if (hv < 0.05f) return grass(u, v);
-        Col c = hv < 0.2f ? mix(grass(u, v), rock(u, v, seed + 1), (hv - 0.05f) / 0.15f) : rock(u, v, seed + 1);
-        if (snow && hv > 0.75f) c = mix(c, rgb(240, 244, 250), std::min((hv - 0.75f) * 6, 1.0f));
+        float light = std::clamp(1 + (gx + gy) * 5.0f, 0.4f, 1.7f);
+        if (hv < 0.04f) return grass(u, v);
+        Col c = hv < 0.14f ? mix(grass(u, v), rock(u, v, seed + 1), (hv - 0.04f) / 0.1f) : rock(u, v, seed + 1);
+        if (snow && hv > 0.7f) c = mix(c, rgb(240, 244, 250), std::min((hv - 0.7f) * 6, 1.0f));
         return scale(c, light);
     });
 }

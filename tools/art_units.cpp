@@ -17,17 +17,18 @@ static Image finish(const Canvas &c, float depth, float strength)
 
 static Image truck()
 {
-    Canvas c = make_canvas(18, 12);
-    for (int i = 0; i < 3; i++) {                       // wheels peeking out on both sides
-        float x = 3.5f + i * 5.2f;
-        fill_rect(c, x - 1.6f, 0.6f, x + 1.6f, 2.4f, rgb(30, 30, 30));
-        fill_rect(c, x - 1.6f, 9.6f, x + 1.6f, 11.4f, rgb(30, 30, 30));
+    Canvas c = make_canvas(20, 12);
+    for (int i = 0; i < 3; i++) {                       // wheels standing out on both sides
+        float x = i == 0 ? 15.5f : 3.5f + i * 3.2f;
+        fill_rect(c, x - 1.7f, 0.4f, x + 1.7f, 11.6f, rgb(26, 26, 26));
     }
-    paint(c, 1, 2, 12, 10, [](float x, float y) { return x >= 1 && x < 12 && y >= 2 && y < 10; },
-          [](float x, float y) { return mix(rgb(176, 160, 104), rgb(140, 126, 80), 0.5f + 0.5f * std::sin(x * 2.2f) + 0 * y); });
-    fill_rect(c, 12.5f, 2.4f, 16.8f, 9.6f, rgb(96, 112, 60));      // cab
-    fill_rect(c, 15.2f, 3.2f, 16.4f, 8.8f, rgb(120, 190, 230));    // windscreen
-    fill_rect(c, 13, 3.2f, 14.6f, 8.8f, rgb(120, 136, 76));        // roof
+    paint(c, 1, 2, 13, 10, [](float x, float y) { return x >= 1 && x < 13 && y >= 2 && y < 10; },
+          [](float x, float) { return std::fmod(x, 2.4f) < 0.6f ? rgb(120, 110, 64) : rgb(176, 160, 100); });   // ribbed canvas
+    fill_rect(c, 13.6f, 2.2f, 19.2f, 9.8f, rgb(90, 110, 56));      // cab
+    fill_rect(c, 17.4f, 2.8f, 18.6f, 9.2f, rgb(130, 200, 240));    // windscreen
+    fill_rect(c, 14.2f, 3, 16.6f, 9, rgb(116, 138, 72));           // roof
+    fill_rect(c, 19.2f, 3.4f, 19.8f, 4.4f, rgb(255, 240, 160));    // headlights
+    fill_rect(c, 19.2f, 7.6f, 19.8f, 8.6f, rgb(255, 240, 160));
     return finish(c, 1.5f, 0.35f);
 }
 

@@ -142,7 +142,26 @@ static int draw_bases(BITMAP *dst, DATAFILE *frill, DATAFILE *tiles, int x0, int
     return h * 32;
 }
 
-static int save_sheet(const std::string &run_dir, const char *name, DATAFILE *df, DATAFILE *tiles, DATAFILE *frill)
+// The units and craft as the map shows them: on water and on grass, turned every 45 degrees.
+static int draw_in_place(BITMAP *dst, DATAFILE *main, DATAFILE *ships, DATAFILE *tiles, int x0, int y0)
+{
+    const int rows = 4 + SHIP_COUNT;
+    if (!dst) return rows * 32;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < 16; c++) {
+            int ground = c < 8 ? 0 : 26;   // eight turns on water, eight on grass
+            blit((BITMAP *)tiles[ground].dat, dst, 0, 0, x0 + c * 32, y0 + r * 32, 32, 32);
+        }
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < 16; c++) {
+            BITMAP *b = (BITMAP *)(r < 4 ? main[FIRST_UNIT + r].dat : ships[r - 4].dat);
+            rotate_sprite(dst, b, x0 + c * 32 + 16 - b->w / 2, y0 + r * 32 + 16 - b->h / 2, itofix((c % 8) * 32));
+        }
+    return rows * 32;
+}
+
+static int save_sheet(const std::string &run_dir, const char *name, DATAFILE *df, DATAFILE *tiles, DATAFILE *frill,
+                      DATAFILE *ships = nullptr)
 {
     for (int pass = 0; pass < 2; pass++) {
         static BITMAP *sheet;
@@ -151,14 +170,15 @@ static int save_sheet(const std::string &run_dir, const char *name, DATAFILE *df
         if (pass == 1) {
             Layout m;
             draw_objects(nullptr, df, m);
-            int extra = tiles && !frill ? 330 : frill ? 240 : 0;
+            int extra = ships ? (4 + SHIP_COUNT) * 32 + 8 : tiles && !frill ? 330 : frill ? 240 : 0;
             sheet = create_bitmap_ex(8, SHEET_W, m.y + m.row_h + 16 + extra);
             clear_to_color(sheet, PAPER);
         }
         draw_objects(sheet, df, l);
         if (!sheet) continue;
         int y = l.y + l.row_h + 12;
-        if (tiles && !frill) draw_island(sheet, tiles, 8, y);
+        if (ships) draw_in_place(sheet, df, ships, tiles, 8, y);
+        else if (tiles && !frill) draw_island(sheet, tiles, 8, y);
         if (frill) draw_bases(sheet, frill, tiles, 8, y);
         std::string path = run_dir + "/" + name;
         int bad = save_pcx(path.c_str(), sheet, game_pal) != 0;
@@ -183,7 +203,7 @@ int make_sheets(const std::string &run_dir)
             return 1;
         }
     }
-    int bad = save_sheet(run_dir, "sheet_zarvel2.pcx", df[0], nullptr, nullptr) ||
+    int bad = save_sheet(run_dir, "sheet_zarvel2.pcx", df[0], df[2], nullptr, df[1]) ||
               save_sheet(run_dir, "sheet_ships.pcx", df[1], nullptr, nullptr) ||
               save_sheet(run_dir, "sheet_tiles.pcx", df[2], df[2], nullptr) ||
               save_sheet(run_dir, "sheet_frill.pcx", df[3], df[2], df[3]);
