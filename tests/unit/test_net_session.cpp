@@ -1,4 +1,5 @@
 // test_net_session.cpp -- starting a network game and the client's initial transfer.
+#include <algorithm>
 #include "test_net_fake.h"
 #include <cstdio>
 #include <functional>
@@ -233,7 +234,9 @@ TEST_F(NetInit, AnUnknownStateGoesStraightIntoTheGame)
     client_init_step();
     EXPECT_EQ(init_state, 0);
     EXPECT_EQ(game_state, STATE_PLAY);
-    EXPECT_EQ(sent_to("127.0.0.1:24785").back(), (Bytes{RESPAWN, 2}));
+    // the first frame drawn may follow it with a visibility request
+    auto s = sent_to("127.0.0.1:24785");
+    EXPECT_NE(std::find(s.begin(), s.end(), Bytes{RESPAWN, 2}), s.end());
 }
 
 TEST_F(NetInit, ServiceRunsTheTransferAndSendsNoCraftMeanwhile)
