@@ -11,8 +11,11 @@ crop() { convert "$SANDBOX/$1.png" -crop "${2}x${3}+${4}+${5}" +repage "$SANDBOX
 lit() { convert "$SANDBOX/$1.png" -fill white +opaque black -fill black -opaque black -format "%[fx:int(mean*w*h+0.5)]" info:; }
 # differ A B: pixels that differ between two pictures of one size
 differ() { compare -metric AE "$SANDBOX/$1.png" "$SANDBOX/$2.png" null: 2>&1 | cut -d' ' -f1; }
-click_at() { xdotool mousemove "$1" "$2"; sleep 0.2; xdotool click 1; sleep 0.4; }
+# click_at X Y: a press held for a few frames (a bare click can fall between two frames)
+click_at() { xdotool mousemove "$1" "$2"; sleep 0.2; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.4; }
 park_mouse() { xdotool mousemove 630 10; sleep 0.4; }
+# hold_key NAME: a key held for a few frames (the space bar is read as a state)
+hold_key() { xdotool keydown "$1"; sleep 0.25; xdotool keyup "$1"; sleep 0.3; }
 
 start_x
 start_game -q -nosound -units 0
@@ -52,27 +55,33 @@ crop order_ready 200 14 226 36 title_ready
 [ "$(differ title_bought title_ready)" -gt 30 ] || fail "the order window's title did not change when the truck was ready"
 grep -q "Insufficient funds" "$SANDBOX/msg.log" && fail "the truck was refused"
 
-# 3. Collect the truck at the home base (the craft starts there), drop it, and
-#    click on it: its unit window opens.
+# 3. Collect the truck at the home base (the craft starts on it), fly north
+#    off the base, drop it, and click where the craft is: the truck's window
+#    opens.  Where the ground north of the base is not land the drop is
+#    refused, so the craft flies on and tries again.
 keys Return                 # closes the order window
-keys space
-sleep 0.5
-keys space
-sleep 0.5
-park_mouse
-screenshot before_unit
-sleep 0.5
-screenshot before_unit2
-quiet=$(differ before_unit before_unit2)
-loc=$(grep -o "craft at screen ([0-9]*,[0-9]*)" "$SANDBOX/stdout.txt" | tail -1 | tr -dc '0-9,\n')
-cx=${loc%,*}; cy=${loc#*,}
-[ -n "$loc" ] || { cx=320; cy=240; }
-click_at "$cx" "$cy"
-park_mouse
-screenshot after_unit
-opened=$(differ before_unit2 after_unit)
-echo "unit window: $opened pixels changed (quiet frames: $quiet)"
-[ "$opened" -gt $((quiet + 4000)) ] || fail "no unit window opened on a click on the truck"
+hold_key space
+opened=0
+for attempt in 1 2 3; do
+    xdotool keydown Up; sleep 0.8; xdotool keyup Up
+    sleep 2
+    hold_key space
+    sleep 0.5
+    for spot in "313 241" "281 241" "345 241" "313 209" "313 273"; do
+        park_mouse
+        screenshot before_unit
+        sleep 0.3
+        screenshot before_unit2
+        quiet=$(differ before_unit before_unit2)
+        click_at $spot
+        park_mouse
+        screenshot after_unit
+        changed=$(differ before_unit2 after_unit)
+        echo "unit window at $spot: $changed pixels changed (quiet frames: $quiet)"
+        if [ "$changed" -gt $((quiet + 4000)) ]; then opened=1; break 2; fi
+    done
+done
+[ "$opened" = 1 ] || fail "no unit window opened on a click on the truck"
 
 # 4. E opens the editor windows; a drag on the sheet picks tiles, a left press
 #    on the map paints them.
