@@ -130,7 +130,20 @@ static Image main_details()
         fill_circle(c, t[0], t[1], 4.5f, rgb(70, 68, 64));
         fill_line(c, t[0], t[1], t[0] + (t[0] < 80 ? -7 : 7) * 0.7f, t[1] + (t[1] < 80 ? -7 : 7) * 0.7f, 1, rgb(40, 40, 40));
     }
-    for (int i = 0; i < 3; i++) fill_rect(c, 24 + i * 6.0f, 70, 28 + i * 6.0f, 74, rgb(200, 180, 120));  // crates
+    for (int i = 0; i < 3; i++) fill_rect(c, 24 + i * 6.0f, 90, 28 + i * 6.0f, 94, rgb(200, 180, 120));  // crates
+    for (int i = 0; i < 3; i++) {                                 // parking bays with two parked trucks
+        fill_rect(c, 68 + i * 10.0f, 20, 69 + i * 10.0f, 40, rgb(236, 200, 60));
+    }
+    for (int i = 0; i < 2; i++) {
+        float x = 70.5f + i * 10;
+        fill_rect(c, x, 24, x + 7, 38, rgb(96, 110, 60));
+        fill_rect(c, x + 0.8f, 25, x + 6.2f, 29, rgb(120, 190, 230));
+        fill_rect(c, x + 0.8f, 30, x + 6.2f, 37.5f, rgb(150, 140, 90));
+    }
+    for (int i = 0; i < 12; i++) {                                // ring of pad lights
+        float a = i * 0.5236f;
+        fill_circle(c, 80 + 18.5f * std::cos(a), 80 + 18.5f * std::sin(a), 1.1f, rgb(120, 240, 255));
+    }
     return resolve(c);
 }
 
@@ -191,13 +204,15 @@ static Image mini_base()
 static Image corner_light(int dx, int dy, Col lamp, float level)
 {
     Canvas c = make_canvas(32, 32, 3);
-    float x = 16 + dx * 7, y = 16 + dy * 7;
-    fill_ellipse(c, x + 3, y + 3, 6, 5, rgb(20, 30, 16), 0.5f);
-    fill_rect(c, x - 5, y - 5, x + 5, y + 5, rgb(110, 108, 100));
-    fill_rect(c, x - 4, y - 4, x + 4, y + 4, rgb(150, 146, 136));
-    if (level > 0.5f) fill_circle(c, x, y, 7, lamp, 0.35f * level);
-    fill_circle(c, x, y, 3, mix(scale(lamp, 0.3f), lamp, level));
-    if (level > 0.5f) fill_circle(c, x - 0.8f, y - 0.8f, 1.2f, rgb(255, 255, 240));
+    float x = 16 + dx * 6, y = 16 + dy * 6;
+    fill_rect(c, x - 3, y - 3, x + 10, y + 10, rgb(20, 30, 16), 0.45f);
+    fill_rect(c, x - 7, y - 7, x + 7, y + 7, rgb(96, 94, 88));
+    fill_rect(c, x - 6, y - 6, x + 6, y + 6, rgb(150, 146, 136));
+    fill_line(c, x - 5, y - 5, x + 5, y + 5, 0.6f, rgb(110, 108, 100));
+    fill_line(c, x - 5, y + 5, x + 5, y - 5, 0.6f, rgb(110, 108, 100));
+    if (level > 0.5f) fill_circle(c, x, y, 9, lamp, 0.3f * level);
+    fill_circle(c, x, y, 4, mix(scale(lamp, 0.3f), lamp, level));
+    if (level > 0.5f) fill_circle(c, x - 1, y - 1, 1.5f, rgb(255, 255, 240));
     return resolve(c);
 }
 

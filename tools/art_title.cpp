@@ -109,9 +109,15 @@ int make_title()
     bevel(ink, 4, 0.55f);
     outline(ink, rgb(40, 16, 4));
 
-    // distance from the letters, for the glow
-    Image outside = make_image(ink.w, ink.h);
-    for (int i = 0; i < ink.w * ink.h; i++) outside.px[i * 4 + 3] = ink.px[i * 4 + 3] >= 0.5f ? 0 : 1;
+    // distance from the letters, for the glow; a margin keeps the picture's edge from counting
+    const int M = 24;
+    Image outside = make_image(ink.w + 2 * M, ink.h + 2 * M);
+    for (int y = 0; y < outside.h; y++)
+        for (int x = 0; x < outside.w; x++) {
+            int ix = x - M, iy = y - M;
+            bool letter = ix >= 0 && iy >= 0 && ix < ink.w && iy < ink.h && ink.at(ix, iy)[3] >= 0.5f;
+            outside.at(x, y)[3] = letter ? 0.0f : 1.0f;
+        }
     std::vector<float> dist = inside_distance(outside);
 
     BITMAP *b = create_bitmap_ex(8, TITLE_W, TITLE_H);
@@ -124,10 +130,9 @@ int make_title()
                 putpixel(b, x, y, nearest_colour(game_pal, (int)p[0], (int)p[1], (int)p[2]));
                 continue;
             }
-            float d = dist[(size_t)y * TITLE_W + x];
+            float d = dist[(size_t)(y + M) * outside.w + x + M];
             bool shadow = x >= 5 && y >= 5 && ink.at(x - 5, y - 5)[3] >= 0.5f;
             float glow = 0.75f * std::exp(-d / 4.5f);
-            if (x < 3 || y < 3 || x >= TITLE_W - 3 || y >= TITLE_H - 3) glow = 0;
             if (glow < 0.1f && !shadow) continue;
             Col c = mix(bg, rgb(60, 110, 230), glow);
             if (shadow) c = mix(c, rgb(0, 0, 0), 0.7f);

@@ -35,8 +35,8 @@ static Image truck()
 static Image pt_boat()
 {
     Canvas c = make_canvas(22, 10);
-    paint(c, 0, 2, 8, 8, [](float x, float y) { return std::fabs(y - 5) < 0.6f + x * 0.35f && x < 8; },
-          [](float x, float) { return mix(rgb(255, 255, 255), rgb(150, 200, 230), 1 - x / 8); }, 0.9f);
+    paint(c, 0, 1, 8, 9, [](float x, float y) { return std::fabs(y - 5) < 1.2f + (8 - x) * 0.25f && x < 8; },
+          [](float x, float) { return mix(rgb(255, 255, 255), rgb(170, 215, 240), 1 - x / 8); });   // wake
     std::vector<Pt> hull = {{5, 3}, {14, 2.6f}, {18.5f, 3.4f}, {21.6f, 5}, {18.5f, 6.6f}, {14, 7.4f}, {5, 7}};
     paint(c, 5, 2.5f, 22, 7.5f, [&](float x, float y) { return in_poly(hull, x, y); },
           [](float, float y) { return mix(rgb(200, 206, 214), rgb(120, 126, 138), (y - 2.5f) / 5); });
@@ -124,7 +124,7 @@ static Image craft(const CraftStyle &s)
     if (s.shape == 3) {
         fill_circle(c, 11.5f, 12, 9.5f, s.body);
         fill_ring(c, 11.5f, 12, 7.2f, 8.4f, s.trim);
-        fill_poly(c, {{23.5f, 12}, {17, 8}, {17, 16}}, s.trim);                   // nose spike
+        fill_poly(c, {{23.8f, 12}, {16, 7.5f}, {16, 16.5f}}, s.trim);             // nose
     } else {
         std::vector<Pt> p = craft_outline(s.shape);
         paint(c, 0, 0, SHIP_SIZE, SHIP_SIZE, [&](float x, float y) { return in_poly(p, x, y); },

@@ -405,6 +405,7 @@ static void on_player(const uint8_t *p, int len, int s)
     img.home_base = nullptr;
     img.name[sizeof img.name - 1] = 0;
     img.address[sizeof img.address - 1] = 0;
+    img.sprite = static_cast<uint8_t>(ship_count > 0 ? img.sprite % ship_count : 0);
     int e;
     if (game_state == STATE_CONNECT) {
         if (!server_record_taken) {

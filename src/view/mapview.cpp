@@ -119,7 +119,7 @@ static void draw_overlay_picture(int o, int x, int y)
     DATAFILE *obj = &frill_gfx[o];
     if (obj->type == DAT_BITMAP)
         draw_sprite(draw_page, static_cast<BITMAP *>(obj->dat), x, y);
-    else if (obj->type == DAT_XC_SPRITE)
+    else if (is_compiled(obj))
         draw_sprite_clipped(draw_page, obj, x, y);
 }
 
@@ -191,7 +191,7 @@ static void draw_projectiles_in(int mx, int my, int X, int Y)
         DATAFILE *obj = main_object(OBJ_PROJECTILE + p.kind);
         if (!obj)
             continue;
-        if (obj->type == DAT_XC_SPRITE)
+        if (is_compiled(obj))
             draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
         else if (obj->type == DAT_BITMAP)
             rotate_sprite(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
@@ -417,7 +417,9 @@ void draw_overview()
 {
     if (!draw_page || !minimap_terrain)
         return;
-    if (!overview_picture || overview_terrain_changes != terrain_changes)
+    bool stale = !overview_picture || overview_terrain_changes != terrain_changes ||
+                 overview_picture->w != scr_w() || overview_picture->h != scr_h();
+    if (stale)
         build_overview();
     if (map_dirty)
         paint_minimap_terrain();

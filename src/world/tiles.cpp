@@ -273,7 +273,7 @@ void convert_datafile_depth(DATAFILE *d)
                 continue;
             destroy_bitmap(static_cast<BITMAP *>(d[i].dat));
             d[i].dat = b;
-        } else if (d[i].type == DAT_XC_SPRITE) {
+        } else if (is_compiled(&d[i])) {
             COMPILED_SPRITE *s = converted_sprite(static_cast<COMPILED_SPRITE *>(d[i].dat), depth);
             if (!s)
                 continue;
@@ -283,6 +283,11 @@ void convert_datafile_depth(DATAFILE *d)
     }
 }
 
+bool is_compiled(const DATAFILE *obj)
+{
+    return obj && (obj->type == DAT_XC_SPRITE || obj->type == DAT_C_SPRITE);
+}
+
 static void picture_size(const DATAFILE *obj, int &w, int &h)
 {
     w = h = 0;
@@ -290,7 +295,7 @@ static void picture_size(const DATAFILE *obj, int &w, int &h)
         const BITMAP *b = static_cast<const BITMAP *>(obj->dat);
         w = b->w;
         h = b->h;
-    } else if (obj->type == DAT_XC_SPRITE) {
+    } else if (is_compiled(obj)) {
         const COMPILED_SPRITE *s = static_cast<const COMPILED_SPRITE *>(obj->dat);
         w = s->w;
         h = s->h;
@@ -324,7 +329,7 @@ void draw_tile(BITMAP *dest, int index, int x, int y)
     DATAFILE *obj = &tile_datafile[(unsigned)(uint16_t)index % tile_count];
     if (!obj->dat)
         return;
-    if (obj->type == DAT_XC_SPRITE)
+    if (is_compiled(obj))
         draw_compiled_sprite(dest, static_cast<COMPILED_SPRITE *>(obj->dat), x, y);
     else if (obj->type == DAT_BITMAP)
         blit(static_cast<BITMAP *>(obj->dat), dest, 0, 0, x, y, 32, 32);

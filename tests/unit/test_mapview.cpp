@@ -421,3 +421,18 @@ TEST_F(MapView, OverviewFollowsTerrainChanges)
     draw_overview();
     EXPECT_NE(getpixel(overview_picture, 320, 240), before);
 }
+
+TEST_F(MapView, OverviewIsRemadeForANewScreenSize)
+{
+    build_overview();
+    settings.screen_w = 400;
+    settings.screen_h = 300;
+    settings.virtual_w = 464;
+    settings.virtual_h = 364;
+    test_set_screen(400, 300);
+    game_state = STATE_MAP;
+    draw_overview();
+    ASSERT_NE(overview_picture, nullptr);
+    EXPECT_EQ(overview_picture->w, 400);
+    EXPECT_EQ(overview_picture->h, 300);
+}

@@ -3,6 +3,7 @@
 #include "test_world_helpers.h"
 #include "frame/game.h"
 #include "frame/settings.h"
+#include "sim/craft.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include <cstring>
@@ -163,4 +164,22 @@ TEST_F(WorldGrid, MissingDefaultMapLeavesAZeroedMapWithItsBorder)
     EXPECT_EQ(map[cell_index(50, 50)], 5);      // the tiles are kept
     EXPECT_EQ(terrain[cell_index(0, 50)], TERRAIN_BLOCKED);
     EXPECT_EQ(terrain[cell_index(50, 99)], TERRAIN_BLOCKED);
+}
+
+TEST_F(WorldGrid, ClientForgetsTheHomeBasePlacementGaveIt)
+{
+    ScratchDir dir;
+    settings.num_mainbases = 0;
+    settings.num_minibases = 0;
+    MainBase *fake = reinterpret_cast<MainBase *>(&dir);   // only compared, never read
+    for (int role : {0, 1, 2}) {
+        settings.net_role = (uint8_t)role;
+        player.home_base = fake;
+        testing::internal::CaptureStdout();
+        load_default_map();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(player.home_base == nullptr, role == 1) << "role " << role;
+    }
+    player.home_base = nullptr;
+    settings.net_role = 0;
 }

@@ -47,7 +47,7 @@ TestTiles::~TestTiles()
     for (int i = 0; i < count; i++) {
         if (objects[i].type == DAT_BITMAP)
             destroy_bitmap(static_cast<BITMAP *>(objects[i].dat));
-        else if (objects[i].type == DAT_XC_SPRITE)
+        else if (objects[i].type == DAT_XC_SPRITE || objects[i].type == DAT_C_SPRITE)
             destroy_compiled_sprite(static_cast<COMPILED_SPRITE *>(objects[i].dat));
     }
     if (tile_datafile == objects) {

@@ -214,18 +214,20 @@ TEST_F(WorldTiles, TilesWrapAndNothingIsDrawnWithoutTiles)
 
 TEST_F(WorldTiles, CompiledSpriteTileIsDrawnAsOne)
 {
-    TestTiles tiles(2);
-    BITMAP *pic = static_cast<BITMAP *>(tiles.objects[1].dat);
-    putpixel(pic, 0, 0, 0);                 // a hole: compiled sprites are masked
-    tiles.objects[1].dat = get_compiled_sprite(pic, 0);
-    tiles.objects[1].type = DAT_XC_SPRITE;
-    destroy_bitmap(pic);
-    BITMAP *page = create_bitmap(32, 32);
-    clear_to_color(page, 99);
-    draw_tile(page, 3, 0, 0);
-    EXPECT_EQ(getpixel(page, 10, 10), 2);
-    EXPECT_EQ(getpixel(page, 0, 0), 99);
-    destroy_bitmap(page);
+    for (int type : {DAT_C_SPRITE, DAT_XC_SPRITE}) {   // what loadpic stores, and the planar kind
+        TestTiles tiles(2);
+        BITMAP *pic = static_cast<BITMAP *>(tiles.objects[1].dat);
+        putpixel(pic, 0, 0, 0);                 // a hole: compiled sprites are masked
+        tiles.objects[1].dat = get_compiled_sprite(pic, 0);
+        tiles.objects[1].type = type;
+        destroy_bitmap(pic);
+        BITMAP *page = create_bitmap(32, 32);
+        clear_to_color(page, 99);
+        draw_tile(page, 3, 0, 0);
+        EXPECT_EQ(getpixel(page, 10, 10), 2);
+        EXPECT_EQ(getpixel(page, 0, 0), 99);
+        destroy_bitmap(page);
+    }
 }
 
 TEST_F(WorldTiles, DepthConversionKeepsPicturesAndMasksColourZero)
