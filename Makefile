@@ -2,9 +2,11 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
+FUZZ  ?= build-fuzz
+FUZZ_SECONDS ?= 600
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench demo clean
+.PHONY: all deps run test unit e2e bench demo clean install uninstall fuzz fuzz-build fuzz-ci
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -47,5 +49,34 @@ bench: all
 	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
 	else echo "No benchmarks yet."; fi
 
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+# Installs as a packaged game; `zarvel2` on the PATH then starts it in ~/.zarvel2.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/games/zarvel2" "$(DESTDIR)$(PREFIX)/games/zarvel2-bin"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2"
+	rm -f "$(DESTDIR)$(PREFIX)/share/man/man6/zarvel2.6" \
+	      "$(DESTDIR)$(PREFIX)/share/applications/zarvel2.desktop" \
+	      "$(DESTDIR)$(PREFIX)/share/pixmaps/zarvel2.xpm"
+
+# Fuzzing with libFuzzer, AddressSanitizer and UBSan: `make fuzz` runs each
+# target for FUZZ_SECONDS (10 minutes by default); the test command runs
+# each for 15 seconds on its corpus.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ) 15
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -3,7 +3,8 @@
 # and only those that are missing.
 set -e
 packages="build-essential cmake pkg-config liballegro4-dev libgtest-dev libbenchmark-dev
-          xvfb xauth xdotool imagemagick x11-utils desktop-file-utils man-db"
+          xvfb xauth xdotool imagemagick x11-utils desktop-file-utils man-db
+          clang libclang-rt-14-dev libboost-graph-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -239,7 +239,7 @@ static void load_map_command(const char *name)
     snprintf(file, sizeof file, "%s", name);
     msg_printf(MSG_INFO, "All units have been destroyed.");
     destroy_units();
-    load_map(file);
+    load_map(file, sizeof file);
     if (tile_datafile)
         adopt_tile_palette();
 }
@@ -286,7 +286,7 @@ static bool two_words(const char *c, char *arg)
     else if (is(c, "savemap")) {
         char file[CMD_WORD + 8];
         snprintf(file, sizeof file, "%s", arg);
-        save_map(file);
+        save_map(file, sizeof file);
     } else if (is(c, "loadmap")) load_map_command(arg);
     else if (is(c, "loadvista") || is(c, "lv")) import_vista(arg, 1, 0);
     else if (is(c, "loadgfx")) load_tile_datafile(arg);

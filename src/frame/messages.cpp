@@ -129,6 +129,16 @@ static ScreenMessage *new_message(int level, const char *text)
 
 static void list_message(int level, const char *text)
 {
+    // checked here, before every single entry, so that the parts of a split
+    // message keep the list at 20 too
+    if (message_count >= MSG_LIST_MAX && messages) {
+        // the oldest goes now (an expiry of game_time - 1 would wrap at 0)
+        ScreenMessage *oldest = messages;
+        messages = oldest->next;
+        free_message(oldest);
+        message_count--;
+        expire_messages();
+    }
     ScreenMessage *m = new_message(level, text);
     if (!m)
         return;
@@ -166,6 +176,8 @@ static char *split_message(int level, char *text)
                 i--;
         if (i == 0)
             i = len / 2;
+        if (i + 1 >= len && len > 1)
+            i = len - 2;    // a part that kept the whole text would be split again forever
         char part[MSG_BUF];
         snprintf(part, sizeof part, "%.*s", i + 1, text);
         splitting = true;
@@ -191,16 +203,8 @@ void add_message(int level, char *text)
         append_log(text);
         append_log("\n");
     }
-    if (message_count >= MSG_LIST_MAX && messages) {
-        // the oldest goes now (an expiry of game_time - 1 would wrap at 0)
-        ScreenMessage *oldest = messages;
-        messages = oldest->next;
-        free_message(oldest);
-        message_count--;
-        expire_messages();
-    }
     char *rest = split_message(level, keep);
-    if (*rest)
+    if (*rest || !keep[0])
         list_message(level, rest);
     splitting = false;
 }

@@ -1,7 +1,869 @@
 // dispatch.cpp -- packet dispatch.
+//
+// Rules every handler keeps:
+// - The payload is read through a bounded Reader; a packet shorter than its
+//   layout is dropped whole (a diagnostic says so) before anything changes.
+// - Values that index anything (unit types, projectile kinds, cells, entry
+//   IDs) are checked first; a record that fails is dropped.
+// - Peers are who they are: on the server, what a client reports speaks for
+//   that client alone. Its ID is written into the victim of a DIED, the
+//   attacker of a HURT, the owner of a PROJECTILE, BURST or UNEW, the origin
+//   of a CRAFT and a RESPAWN; a KILLCL naming anyone else is ignored and a
+//   USTATE counts only for a unit the sender owns. UKILL stays open to all.
+// - Only the server answers the requests of the initial transfer; only a
+//   client takes its records; the server takes no PLAYER records.
+// - A DIED marks its victim's entry dead; a RESPAWN marks the entry named in
+//   its second byte when it has one, else the peer it came from.
 #include "net/dispatch.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/reader.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "net/service.h"
+#include "net/session.h"
+#include "net/transport.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/pathfind.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include "world/mapfile.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int unknown_packets = 0;
 bool server_record_taken = false;
 
-void dispatch_packet(const uint8_t *, int, int) {}
+static const int DEBUG_COLOUR[3] = {223, 207, 239};
+
+static const char *peer_name(int s) { return peer_table[s].name; }
+
+// The diagnostic read-out of some handlers, on the shown page until the next frame.
+static void readout(const char *text)
+{
+    if (!diagnostics || !shown_page)
+        return;
+    textout_ex(shown_page, font, text, 64, 100,
+               makecol(DEBUG_COLOUR[0], DEBUG_COLOUR[1], DEBUG_COLOUR[2]), -1);
+}
+
+// False, with a diagnostic, when the payload is shorter than `need`.
+static bool long_enough(int code, int len, int need, int s)
+{
+    if (len >= need)
+        return true;
+    if (diagnostics)
+        msg_printf(MSG_INFO, "Dropped a short packet of type %d, length %d from %s",
+                   code, len, peer_table[s].address);
+    return false;
+}
+
+static void dropped(const char *what, int s)
+{
+    if (diagnostics)
+        msg_printf(MSG_INFO, "Dropped %s from %s", what, peer_table[s].address);
+}
+
+static int entry_in_game(int id)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 1 && peer_table[i].id == id)
+            return i;
+    return -1;
+}
+
+static int entry_known(int id)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].id == id)
+            return i;
+    return -1;
+}
+
+static int entry_not_free(int id)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0 && peer_table[i].id == id)
+            return i;
+    return -1;
+}
+
+// A position carried as signed bytes lands on the map.
+static bool cell_ok(int x, int y) { return x >= 0 && y >= 0 && x < map_width && y < map_height; }
+
+static void unknown_packet(int code, int len, int s)
+{
+    msg_printf(MSG_INFO, "Received unknown packet #%d of type %d, length %d from %s",
+               unknown_packets, static_cast<int8_t>(code), len, peer_name(s));
+    unknown_packets++;
+}
+
+static void send_one(int code, int s)
+{
+    uint8_t p = static_cast<uint8_t>(code);
+    send_packet(&p, 1, peer_table[s].address);
+}
+
+// ---- the initial transfer, server side ----
+
+static void on_initreq(const uint8_t *p, int len, int s)
+{
+    if (!long_enough(INITREQ, len, INITREQ_LEN, s))
+        return;
+    Player &e = peer_table[s];
+    msg_printf(MSG_INFO, "Received initialization request from %s", e.address);
+    Reader r = make_reader(p, static_cast<size_t>(len));
+    seek_to(r, 1);
+    read_field(r, e.name, 31, sizeof e.name);
+    char text[160];
+    snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 1)
+            send_text_to(peer_table[i].address, text);
+    msg_printf(MSG_INFO, "%s", text);
+    send_one(INITACK, s);
+}
+
+static void on_mapreq(int s)
+{
+    msg_printf(MSG_INFO, "Sending map info to %s...", peer_name(s));
+    uint8_t p[MAPINFO_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_u8(w, MAPINFO);
+    put_field(w, map_path, 83);
+    put_i32(w, map_width);
+    put_i32(w, map_height);
+    send_packet(p, MAPINFO_LEN, peer_table[s].address);
+}
+
+static void on_chunkreq(const uint8_t *p, int len, int s)
+{
+    if (!long_enough(CHUNKREQ, len, CHUNKREQ_LEN, s))
+        return;
+    Reader r = make_reader(p, static_cast<size_t>(len));
+    seek_to(r, 2);
+    int n = read_u16(r);
+    msg_printf(MSG_INFO, "%s requested packet #%d...", peer_name(s), n);
+    long cells = static_cast<long>(map_width) * map_height;
+    if (!terrain || (static_cast<long>(n) + 1) * 1000 > cells)
+        return;
+    static uint8_t chunk[CHUNK_LEN];
+    chunk[0] = CHUNK;
+    memcpy(chunk + 1, p + 1, 3);
+    memcpy(chunk + 4, terrain + static_cast<long>(n) * 1000, 1000);
+    send_packet(chunk, CHUNK_LEN, peer_table[s].address);
+}
+
+static void on_basesreq(int s)
+{
+    msg_printf(MSG_INFO, "Sending bases to %s...", peer_name(s));
+    uint8_t p[BASE_LEN];
+    for (MiniBase *b = bases; b; b = b->next) {
+        memset(p, 0, sizeof p);
+        p[0] = BASE;
+        encode_minibase(*b, p + 1);
+        send_packet(p, BASE_LEN, peer_table[s].address);
+    }
+    send_one(BASE, s);
+}
+
+static void on_mbasesreq(int s)
+{
+    msg_printf(MSG_INFO, "Sending main-bases to %s...", peer_name(s));
+    uint8_t p[MBASE_LEN];
+    for (MainBase *b = mbases; b; b = b->next) {
+        memset(p, 0, sizeof p);
+        p[0] = MBASE;
+        encode_mainbase(*b, p + 1);
+        send_packet(p, MBASE_LEN, peer_table[s].address);
+    }
+    send_one(MBASE, s);
+}
+
+static void on_unitsreq(int s)
+{
+    msg_printf(MSG_INFO, "Sending units to %s...", peer_name(s));
+    uint8_t p[UNIT_LEN];
+    for (Unit *u = units; u; u = u->next) {
+        memset(p, 0, sizeof p);
+        p[0] = UNIT;
+        encode_unit(*u, p + 1);
+        send_packet(p, UNIT_LEN, peer_table[s].address);
+    }
+    send_one(UNIT, s);
+}
+
+static void send_player_record(const Player &who, const char *address)
+{
+    uint8_t p[PLAYER_LEN];
+    p[0] = PLAYER;
+    encode_player(who, p + 1);
+    send_packet(p, PLAYER_LEN, address);
+}
+
+static void on_playersreq(int s)
+{
+    Player &e = peer_table[s];
+    send_player_record(player, e.address);
+    int n = 1;
+    for (int i = 0; i < peers_used(); i++)
+        if (i != s && peer_table[i].active == 1) {
+            send_player_record(peer_table[i], e.address);
+            n++;
+        }
+    msg_printf(MSG_INFO, "Sending information to %s about %d player%c...", e.name, n, n <= 1 ? '.' : 's');
+    send_one(PLAYER, s);
+    e.sprite = static_cast<uint8_t>(ship_count > 0 ? e.id % ship_count : 0);
+    e.active = 1;
+    for (int i = 0; i < peers_used(); i++)
+        if (i != s && peer_table[i].active != 0)
+            send_player_record(e, peer_table[i].address);
+    msg_printf(MSG_INFO, "%s has entered the game.", e.name);
+}
+
+// ---- the initial transfer, client side ----
+
+static void on_initack(int)
+{
+    if (init_state != 1)
+        return;
+    msg_printf(MSG_INFO, "Initialize request acknowledged by %s.", peer_table[0].name);
+    init_state++;
+}
+
+// A map name from the server is opened only as a relative name inside the
+// game's folder: no root, no drive, no "..".
+bool map_name_safe(const char *name)
+{
+    if (!name[0] || name[0] == '/' || name[0] == '\\' || strchr(name, ':'))
+        return false;
+    const char *part = name;
+    for (;;) {
+        size_t n = strcspn(part, "/\\");
+        if (n == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (!part[n])
+            return true;
+        part += n + 1;
+    }
+}
+
+static void on_mapinfo(const uint8_t *p, int len, int s)
+{
+    if (init_state != 3 || !long_enough(MAPINFO, len, MAPINFO_LEN, s))
+        return;
+    Reader r = make_reader(p, static_cast<size_t>(len));
+    seek_to(r, 1);
+    char name[256];
+    read_field(r, name, 83, 83);
+    if (!map_name_safe(name)) {
+        msg_printf(MSG_INFO, "Refused the map name \"%s\" from the server.", name);
+    } else {
+        load_map(name);
+        msg_printf(MSG_INFO, "Using map %s: %s created by %s\n", map_path, map_header.description,
+                   map_header.author);
+    }
+    init_state++;
+}
+
+static void on_base(const uint8_t *p, int len, int s)
+{
+    if (init_state != 5)
+        return;
+    if (len == END_LEN) {
+        msg_printf(MSG_INFO, "Received base information.");
+        init_state++;
+        return;
+    }
+    MiniBase img;
+    if (!long_enough(BASE, len, BASE_LEN, s) || decode_minibase(p + 1, len - 1, img))
+        return;
+    if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 2, img.tile_y + 2))
+        return dropped("a mini-base off the map", s);
+    MiniBase *b = place_minibase(img.tile_x, img.tile_y, img.owner);
+    if (b)
+        memcpy(b->reserved, img.reserved, sizeof b->reserved);
+}
+
+static void on_mbase(const uint8_t *p, int len, int s)
+{
+    if (init_state != 7)
+        return;
+    if (len == END_LEN) {
+        msg_printf(MSG_INFO, "Received main-base information.");
+        init_state++;
+        return;
+    }
+    MainBase img;
+    if (!long_enough(MBASE, len, MBASE_LEN, s) || decode_mainbase(p + 1, len - 1, img))
+        return;
+    if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 4, img.tile_y + 4))
+        return dropped("a main-base off the map", s);
+    MainBase *b = place_mainbase(img.tile_x, img.tile_y, img.owner);
+    if (!b)
+        return;
+    b->health = img.health;
+    if (b->owner == player.id) {
+        player.home_base = b;
+        player.tile_x = b->tile_x + 2;
+        player.tile_y = b->tile_y + 2;
+    }
+}
+
+// A unit image from a peer, checked before it touches the world.
+static bool unit_image(const uint8_t *p, int len, int code, int need, int s, Unit &img, bool &has_path)
+{
+    if (!long_enough(code, len, need, s) || decode_unit(p + 1, len - 1, img, has_path))
+        return false;
+    if (img.type > 3 || !cell_ok(img.tile_x, img.tile_y)) {
+        dropped("a unit with a bad type or cell", s);
+        return false;
+    }
+    return true;
+}
+
+// The unit takes the received image; its place in `units` stays.
+static void take_over_unit(Unit *u, const Unit &img, bool has_path, bool mark_cells)
+{
+    Unit *next = u->next;
+    *u = img;
+    u->next = next;
+    u->target = nullptr;
+    u->path = u->open_nodes = u->closed_nodes = nullptr;
+    if (!has_path || !cell_ok(u->dest_x, u->dest_y))
+        return;
+    search_terrain = unit_types[u->type].terrain;
+    int cell = u->tile_x + u->tile_y * map_width;
+    if (mark_cells && unit_at)
+        unit_at[cell] = 0;
+    u->path = path_find(u->dest_x, u->dest_y, u->tile_x, u->tile_y);
+    u->open_nodes = open_head;
+    u->closed_nodes = closed_head;
+    if (mark_cells && unit_at)
+        unit_at[cell] = 1;
+}
+
+static void on_unit(const uint8_t *p, int len, int s)
+{
+    if (init_state != 9)
+        return;
+    if (len == END_LEN) {
+        msg_printf(MSG_INFO, "Received unit information for %d units.", units_received);
+        init_state++;
+        return;
+    }
+    Unit img;
+    bool has_path = false;
+    if (!unit_image(p, len, UNIT, UNEW_LEN, s, img, has_path))
+        return;
+    Unit *u = unit_create(0, 0, 0, 0, 0);
+    if (!u)
+        return;
+    take_over_unit(u, img, has_path, false);
+    msg_printf(MSG_STATUS, "Received unit #%d", units_received);
+    units_received++;
+}
+
+// Fills `into` from a record image; on entry 0 the link's own bookkeeping stays.
+static void store_player(Player &into, const Player &img, bool keep_link)
+{
+    if (!keep_link) {
+        into = img;
+        return;
+    }
+    Player kept = into;
+    into = img;
+    memcpy(into.address, kept.address, sizeof into.address);
+    into.active = kept.active;
+    into.last_heard = kept.last_heard;
+    into.probes = kept.probes;
+    into.ping_sent = kept.ping_sent;
+    into.seq_out = kept.seq_out;
+    into.recv_count = kept.recv_count;
+    into.seq_in = kept.seq_in;
+}
+
+static void on_player(const uint8_t *p, int len, int s)
+{
+    if (len == END_LEN) {
+        msg_printf(MSG_INFO, "Received enemy information about %d enemies.", peer_count);
+        if (init_state == 11)
+            init_state++;
+        return;
+    }
+    Player img;
+    if (!long_enough(PLAYER, len, PLAYER_LEN, s) || decode_player(p + 1, len - 1, img))
+        return;
+    img.carried = nullptr;
+    img.home_base = nullptr;
+    img.name[sizeof img.name - 1] = 0;
+    img.address[sizeof img.address - 1] = 0;
+    img.sprite = static_cast<uint8_t>(ship_count > 0 ? img.sprite % ship_count : 0);
+    int e;
+    if (game_state == STATE_CONNECT) {
+        if (!server_record_taken) {
+            store_player(peer_table[0], img, true);
+            peer_count = 1;
+            server_record_taken = true;
+            e = 0;
+        } else {
+            if (peer_count >= PEER_MAX)
+                return dropped("a player record past the table's end", s);
+            e = peer_count++;
+            store_player(peer_table[e], img, false);
+        }
+        msg_printf(MSG_INFO, "Received info about %s (ID %d) from %s", peer_table[e].name,
+                   peer_table[e].id, peer_table[e].address);
+        return;
+    }
+    if (img.id == player.id || img.id == peer_table[0].id)
+        return dropped("a player record for a known seat", s);
+    e = entry_not_free(img.id);
+    for (int i = 1; e < 0 && i < peers_used(); i++)
+        if (peer_table[i].active == 0)
+            e = i;
+    if (e < 0) {
+        if (peer_count >= PEER_MAX)
+            return dropped("a player record past the table's end", s);
+        e = peer_count++;
+    }
+    store_player(peer_table[e], img, false);
+    msg_printf(MSG_INFO, "%s from %s has entered the game.", peer_table[e].name, peer_table[e].address);
+}
+
+// ---- game events ----
+
+static void on_craft(const uint8_t *in, int len, int s)
+{
+    if (!long_enough(CRAFT, len, CRAFT_LEN, s))
+        return;
+    uint8_t p[CRAFT_LEN];
+    memcpy(p, in, CRAFT_LEN);
+    if (is_server())
+        p[17] = peer_table[s].id;
+    Reader r = make_reader(p, sizeof p);
+    seek_to(r, 1);
+    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
+    seek_to(r, 8);
+    int32_t speed = read_i32(r);
+    int dir = read_u8(r);
+    skip_bytes(r, 1);
+    int16_t health = read_i16(r);
+    uint8_t bits = read_u8(r);
+    int id = read_u8(r);
+    if (!cell_ok(tx, ty))
+        return dropped("a craft off the map", s);
+    relay_packet(p, CRAFT_LEN, s);
+    int e = entry_not_free(id);
+    char line[80];
+    if (e < 0) {
+        snprintf(line, sizeof line, "Recv from ??? ID=%d", id);
+        readout(line);
+        return;
+    }
+    Player &c = peer_table[e];
+    c.tile_x = tx;
+    c.tile_y = ty;
+    c.pix_x = px;
+    c.pix_y = py;
+    c.fpix_x = static_cast<float>(px);
+    c.fpix_y = static_cast<float>(py);
+    c.speed = speed;
+    c.dir = dir;
+    c.health = health;
+    c.input_bits = bits;
+    snprintf(line, sizeof line, "Recv from %s ID=%d", c.name, id);
+    readout(line);
+}
+
+static void hurt_local(int attacker, int damage, const char *who)
+{
+    if (invulnerable || player.health <= 0)
+        return;
+    if (diagnostics)
+        msg_printf(MSG_INFO, "%s hit, player.lastattacker = %d", who, attacker);
+    player.lastattacker = static_cast<uint8_t>(attacker);
+    player.health -= damage;
+}
+
+static void on_hurt(const uint8_t *in, int len, int s)
+{
+    if (!long_enough(HURT, len, HURT_LEN, s))
+        return;
+    uint8_t p[HURT_LEN];
+    memcpy(p, in, HURT_LEN);
+    if (is_server())
+        p[2] = peer_table[s].id;
+    int v = p[1], a = p[2];
+    int damage = static_cast<int16_t>(p[4] | p[5] << 8);
+    if (diagnostics)
+        msg_printf(MSG_INFO, "Hurtpacket, victor ID = %d  Victim ID = %d", a, v);
+    if (!is_server()) {
+        if (v == player.id)
+            hurt_local(a, damage, "Client");
+    } else if (v == player.id) {
+        hurt_local(a, damage, "Server");
+    } else {
+        int e = entry_in_game(v);
+        if (e >= 0)
+            send_packet(p, HURT_LEN, peer_table[e].address);
+    }
+    char line[80];
+    snprintf(line, sizeof line, "Recv: hurt request from %d for %d", a, v);
+    readout(line);
+}
+
+static void on_died(const uint8_t *in, int len, int s)
+{
+    if (!long_enough(DIED, len, DIED_LEN, s))
+        return;
+    uint8_t p[DIED_LEN];
+    memcpy(p, in, DIED_LEN);
+    if (is_server())
+        p[1] = peer_table[s].id;
+    int v = p[1], k = p[2];
+    relay_packet(p, DIED_LEN, s);
+    int V = entry_in_game(v), K = entry_in_game(k);
+    if (v == player.id) {
+        player.deaths++;
+        if (K >= 0) {
+            peer_table[K].kills++;
+            msg_printf(MSG_KILL, "You were killed by %s!", peer_table[K].name);
+        } else if (k == 255) {
+            msg_printf(MSG_KILL, "You were killed by a unit!");
+        } else {
+            msg_printf(MSG_KILL, "You were killed by an unknown player with ID %d!", k);
+        }
+        return;
+    }
+    if (V < 0) {
+        msg_printf(MSG_INFO, "Warning: unknown death victim with ID %d", v);
+        return;
+    }
+    Player &victim = peer_table[V];
+    victim.deaths++;
+    if (k == player.id) {
+        player.kills++;
+        msg_printf(MSG_KILL, "You killed %s!", victim.name);
+    } else if (K >= 0) {
+        peer_table[K].kills++;
+        msg_printf(MSG_KILL, "%s was killed by %s!", victim.name, peer_table[K].name);
+    } else if (k == 255) {
+        msg_printf(MSG_KILL, "%s was killed by a unit!", victim.name);
+    } else {
+        msg_printf(MSG_KILL, "%s was killed by an unknown player with ID %d!", victim.name, k);
+    }
+    frill_start(FRILL_BIG, victim.tile_x, victim.tile_y, victim.pix_x, victim.pix_y);
+    play_sound_at(main_sample(OBJ_SND_DEATH), victim.tile_x, victim.tile_y, 255, 800 + rand() % 400, 0);
+    victim.dead = 1;
+}
+
+static void on_respawn(const uint8_t *in, int len, int s)
+{
+    int e = s;
+    if (is_server()) {
+        uint8_t p[2] = {RESPAWN, peer_table[s].id};
+        relay_packet(p, 2, s);
+    } else if (len >= 2) {
+        if (in[1] == player.id)
+            return;
+        e = entry_not_free(in[1]);
+        if (e < 0)
+            return;
+    }
+    Player &c = peer_table[e];
+    play_sound_at(main_sample(OBJ_SND_RESPAWN), c.tile_x, c.tile_y, 128, 1000, 0);
+    c.dead = 0;
+}
+
+static bool projectile_kind_ok(int kind) { return kind == KIND_SHOT || kind == KIND_SHELL || kind == KIND_MISSILE; }
+
+static void on_projectile(const uint8_t *in, int len, int s)
+{
+    if (!long_enough(PROJECTILE, len, PROJECTILE_LEN, s))
+        return;
+    uint8_t p[PROJECTILE_LEN];
+    memcpy(p, in, PROJECTILE_LEN);
+    if (is_server())
+        p[13] = peer_table[s].id;
+    Reader r = make_reader(p, sizeof p);
+    seek_to(r, 1);
+    int kind = read_u8(r);
+    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
+    seek_to(r, 8);
+    int32_t speed = read_i32(r);
+    int dir = read_u8(r);
+    int owner = read_u8(r);
+    int16_t target_uid = read_i16(r);
+    int target_id = read_u8(r);
+    if (!projectile_kind_ok(kind) || !cell_ok(tx, ty))
+        return dropped("a projectile with a bad kind or cell", s);
+    relay_packet(p, PROJECTILE_LEN, s);
+    int slot = fire_projectile(static_cast<float>(speed) / 65536.0f, kind, owner, nullptr, nullptr,
+                               tx, ty, px, py, dir);
+    readout("Recv: projectile");
+    if (slot < 0 || slot >= PROJECTILE_SLOTS)
+        return;
+    Projectile &shot = projectiles[slot];
+    if (target_id != 255) {
+        int e = entry_known(target_id);
+        shot.target_craft = target_id == player.id ? &player : e >= 0 ? &peer_table[e] : nullptr;
+    }
+    if (target_uid != -1)
+        for (Unit *u = units; u; u = u->next)
+            if (u->uid == target_uid) {
+                shot.target_unit = u;
+                break;
+            }
+}
+
+static void on_burst(const uint8_t *in, int len, int s)
+{
+    if (!long_enough(BURST, len, BURST_LEN, s))
+        return;
+    uint8_t p[BURST_LEN];
+    memcpy(p, in, BURST_LEN);
+    if (is_server())
+        p[17] = peer_table[s].id;
+    Reader r = make_reader(p, sizeof p);
+    seek_to(r, 1);
+    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
+    seek_to(r, 8);
+    int32_t speed = read_i32(r);
+    seek_to(r, 17);
+    int owner = read_u8(r);
+    if (!cell_ok(tx, ty))
+        return dropped("a burst off the map", s);
+    relay_packet(p, BURST_LEN, s);
+    fire_burst(static_cast<float>(speed) / 65536.0f, KIND_SHOT, owner, tx, ty, px, py);
+    readout("Recv: burst");
+}
+
+static void on_unew(const uint8_t *in, int len, int s)
+{
+    if (!long_enough(UNEW, len, UNEW_LEN, s))
+        return;
+    uint8_t p[UNEW_LEN];
+    memcpy(p, in, UNEW_LEN);
+    if (is_server())
+        p[1 + 10] = peer_table[s].id;   // the unit's owner
+    Unit img;
+    bool has_path = false;
+    if (!unit_image(p, UNEW_LEN, UNEW, UNEW_LEN, s, img, has_path))
+        return;
+    relay_packet(p, UNEW_LEN, s);
+    Unit *u = unit_create(0, 0, 0, 0, 0);
+    if (!u)
+        return;
+    take_over_unit(u, img, has_path, true);
+    if (u->carrier != 255) {
+        int c = entry_known(u->carrier);
+        if (c >= 0)
+            peer_table[c].carried = u;
+    }
+    int o = entry_known(u->owner);
+    const char *type = unit_types[u->type].name;
+    if (o >= 0)
+        msg_printf(MSG_INFO, "%s has created a %s with ID #%d", peer_table[o].name, type, u->uid);
+    else
+        msg_printf(MSG_INFO, "An unknown player has created a %s with ID #%d", type, u->uid);
+}
+
+static void on_ustate(const uint8_t *p, int len, int s)
+{
+    Unit img;
+    bool has_path = false;
+    if (!unit_image(p, len, USTATE, USTATE_LEN, s, img, has_path))
+        return;
+    Unit *u = find_unit_by_uid(img.uid);
+    if (is_server() && (img.owner != peer_table[s].id || (u && u->owner != peer_table[s].id)))
+        return dropped("a unit state for a unit the sender does not own", s);
+    relay_packet(p, USTATE_LEN, s);
+    if (diagnostics)
+        msg_printf(MSG_STATUS, "Got ustate %d for %s's #%d", img.order,
+                   peer_table[find_peer_by_id(img.owner)].name, img.uid);
+    if (!u)
+        return;
+    int old_carrier = u->carrier, new_carrier = img.carrier;
+    if (old_carrier == 255 && new_carrier != 255) {
+        if (diagnostics)
+            msg_printf(MSG_INFO, "Enemy picked up a unit");
+        int c = entry_known(new_carrier);
+        if (c >= 0) {
+            peer_table[c].carried = u;
+            if (diagnostics)
+                msg_printf(MSG_INFO, "Found enemy picked up unit");
+        }
+    } else if (old_carrier != 255 && new_carrier == 255) {
+        int c = entry_known(old_carrier);
+        if (c >= 0) {
+            if (diagnostics)
+                msg_printf(MSG_INFO, "%s dropped unit #%d", peer_table[c].name, u->uid);
+            peer_table[c].carried = nullptr;
+        }
+    }
+    if (u->path)
+        free_path(u);
+    take_over_unit(u, img, has_path, true);
+}
+
+static void on_ukill(const uint8_t *p, int len, int s)
+{
+    if (!long_enough(UKILL, len, UKILL_LEN, s))
+        return;
+    relay_packet(p, UKILL_LEN, s);
+    Reader r = make_reader(p, static_cast<size_t>(len));
+    seek_to(r, 1);
+    Unit *u = find_unit_by_uid(read_i32(r));
+    if (!u)
+        return;
+    if (diagnostics)
+        msg_printf(MSG_INFO, "Got ukill for %s's #%d, health = %d",
+                   peer_table[find_peer_by_id(u->owner)].name, u->uid, u->health);
+    if (u->health <= 0)
+        return;
+    frill_start(FRILL_BIG, u->tile_x, u->tile_y, u->pix_x - 8, u->pix_y - 8);
+    play_sound_at(main_sample(OBJ_SND_SMALL_BLAST), u->tile_x, u->tile_y, 128, 800 + rand() % 400, 0);
+    unit_destroy(u);
+}
+
+// The text of a TEXT payload: up to its first zero or its end, "%%" shown as "%".
+void text_of_packet(const uint8_t *p, int len, char *out, int cap)
+{
+    int n = 0;
+    for (int i = 1; i < len && p[i] && n + 1 < cap; i++) {
+        if (p[i] == '%' && i + 1 < len && p[i + 1] == '%')
+            i++;
+        out[n++] = static_cast<char>(p[i]);
+    }
+    if (cap > 0)
+        out[n] = 0;
+}
+
+static void on_text(const uint8_t *p, int len, int s)
+{
+    if (!long_enough(TEXT, len, 2, s))
+        return;
+    relay_packet(p, len, s);
+    platform.play(main_sample(OBJ_SND_CHAT), 255, 128, 950 + rand() % 100, 0);
+    static char text[DATAGRAM_MAX];
+    text_of_packet(p, len, text, sizeof text);
+    msg_printf(MSG_CHAT, "%s", text);
+}
+
+static void on_seen(int interval)
+{
+    settings.send_interval = interval;
+    send_clock = static_cast<uint32_t>(interval + 1);
+}
+
+static void on_killcl(const uint8_t *p, int len, int s)
+{
+    if (!long_enough(KILLCL, len, KILLCL_LEN, s))
+        return;
+    int id = p[1];
+    if (is_server() && id != peer_table[s].id)
+        return dropped("a KILLCL naming another player", s);
+    msg_printf(MSG_INFO, "Received KILLCL request for player #%d", id);
+    relay_packet(p, KILLCL_LEN, s);
+    if (id == player.id && !is_server()) {
+        game_state = STATE_QUIT;
+        return;
+    }
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0 && peer_table[i].id == id)
+            peer_table[i].active = 0;
+}
+
+static void on_probe(int s)
+{
+    if (is_client())
+        send_one(PROBE, s);
+}
+
+static void on_pong(int s)
+{
+    msg_printf(MSG_INFO, "Ping response from %s: %dms", peer_name(s),
+               static_cast<int>(game_time - peer_table[s].ping_sent));
+}
+
+static void on_leave(int s)
+{
+    Player &e = peer_table[s];
+    if (e.active == 0)
+        return;
+    char text[64];
+    snprintf(text, sizeof text, "%c%s has left the game.", TEXT, e.name);
+    msg_printf(MSG_INFO, "%s", text + 1);
+    uint8_t p[80];
+    int n = make_text_packet(text + 1, p, sizeof p);
+    relay_packet(p, n, s);
+    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
+    relay_packet(k, KILLCL_LEN, s);
+    e.active = 0;
+}
+
+static bool server_request(int code)
+{
+    switch (code) {
+    case CONNECT: case INITREQ: case MAPREQ: case CHUNKREQ: case BASESREQ:
+    case MBASESREQ: case UNITSREQ: case PLAYERSREQ:
+        return true;
+    }
+    return false;
+}
+
+static bool client_record(int code)
+{
+    return code == INITACK || code == MAPINFO || code == BASE || code == MBASE || code == UNIT || code == PLAYER;
+}
+
+void dispatch_packet(const uint8_t *p, int len, int s)
+{
+    if (!p || len < 1 || s < 0 || s >= peers_used())
+        return;
+    int code = p[0];
+    if ((server_request(code) && !is_server()) || (client_record(code) && !is_client()))
+        return unknown_packet(code, len, s);
+    switch (code) {
+    case CRAFT:      on_craft(p, len, s); break;
+    case CONNECT:    msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address); break;
+    case INITREQ:    on_initreq(p, len, s); break;
+    case INITACK:    on_initack(s); break;
+    case MAPREQ:     on_mapreq(s); break;
+    case MAPINFO:    on_mapinfo(p, len, s); break;
+    case CHUNKREQ:   on_chunkreq(p, len, s); break;
+    case BASESREQ:   on_basesreq(s); break;
+    case BASE:       on_base(p, len, s); break;
+    case MBASESREQ:  on_mbasesreq(s); break;
+    case MBASE:      on_mbase(p, len, s); break;
+    case UNITSREQ:   on_unitsreq(s); break;
+    case UNIT:       on_unit(p, len, s); break;
+    case PLAYERSREQ: on_playersreq(s); break;
+    case PLAYER:     on_player(p, len, s); break;
+    case HURT:       on_hurt(p, len, s); break;
+    case DIED:       on_died(p, len, s); break;
+    case RESPAWN:    on_respawn(p, len, s); break;
+    case PROJECTILE: on_projectile(p, len, s); break;
+    case BURST:      on_burst(p, len, s); break;
+    case UNEW:       on_unew(p, len, s); break;
+    case USTATE:     on_ustate(p, len, s); break;
+    case UKILL:      on_ukill(p, len, s); break;
+    case TEXT:       on_text(p, len, s); break;
+    case SEEN:       on_seen(75); break;
+    case UNSEEN:     on_seen(200); break;
+    case KILLCL:     on_killcl(p, len, s); break;
+    case PROBE:      on_probe(s); break;
+    case PING:       send_one(PONG, s); break;
+    case PONG:       on_pong(s); break;
+    case LEAVE:      on_leave(s); break;
+    default:         unknown_packet(code, len, s); break;
+    }
+}

@@ -1,20 +1,278 @@
 // packets.cpp -- the peer table and the send path.
+//
+// Rules of the wire:
+// - A datagram is the payload (code byte first) and a 4-byte little-endian
+//   trailer: the seq_out of the peer entry whose address is the destination,
+//   which then grows by 1; 0 when no entry has that address (a client's
+//   connection requests).
+// - "To the peers" is, from a client, entry 0 (the server); from a server,
+//   every entry in the game (active 1). Unit packets from a server go to every
+//   entry ever used, whatever its state.
+// - Records are encoded field by field by their owners' encoders; pointer
+//   fields travel as 0.
+// - Nothing is sent while net_role is 0.
 #include "net/packets.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/reader.h"
+#include "frame/settings.h"
+#include "net/transport.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include <cstdlib>
+#include <cstring>
 
 Player peer_table[PEER_MAX];
 int peer_count = 0;
 Channel *net_channel = nullptr;
 
-int send_packet(const void *, int, const char *) { return 1; }
-void send_code(int) {}
-void send_to_peers(const void *, int) {}
-void send_unit_state(const Unit *) {}
-void send_unit_new(const Unit *) {}
-void send_unit_kill(const Unit *) {}
-void send_projectile(int) {}
-void send_burst(float, int, int, int, int) {}
-void send_hurt(const Player *, int) {}
-void send_died(int) {}
-void send_seen(bool) {}
-void send_chat(const char *) {}
-int find_peer_by_id(int) { return 0; }
+static uint8_t *send_buffer = nullptr;
+static int send_capacity = 0;
+
+int peers_used()
+{
+    if (peer_count < 0)
+        return 0;
+    return peer_count > PEER_MAX ? PEER_MAX : peer_count;
+}
+
+bool is_server() { return settings.net_role == 2; }
+bool is_client() { return settings.net_role == 1; }
+
+int find_peer_by_address(const char *address)
+{
+    if (!address)
+        return -1;
+    for (int i = 0; i < peers_used(); i++)
+        if (strncmp(peer_table[i].address, address, sizeof peer_table[i].address) == 0)
+            return i;
+    return -1;
+}
+
+int send_packet(const void *payload, int len, const char *address)
+{
+    if (settings.net_role == 0)
+        return 1;
+    if (!payload || len < 0 || !address)
+        return 0;
+    if (send_capacity < len + 4) {
+        uint8_t *grown = static_cast<uint8_t *>(realloc(send_buffer, static_cast<size_t>(len) + 4));
+        if (!grown)
+            return 0;
+        send_buffer = grown;
+        send_capacity = len + 4;
+    }
+    memcpy(send_buffer, payload, static_cast<size_t>(len));
+    int32_t seq = 0;
+    int e = find_peer_by_address(address);
+    if (e >= 0)
+        seq = peer_table[e].seq_out++;
+    Writer w = make_writer(send_buffer + len, 4);
+    put_i32(w, seq);
+    datagram_send(net_channel, address, send_buffer, len + 4);
+    return 0;
+}
+
+void send_to_peers(const void *payload, int len)
+{
+    if (settings.net_role == 0 || peers_used() == 0)
+        return;
+    if (is_client()) {
+        send_packet(payload, len, peer_table[0].address);
+        return;
+    }
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 1)
+            send_packet(payload, len, peer_table[i].address);
+}
+
+// Unit packets: a client to the server, a server to every entry ever used.
+static void send_to_all_entries(const void *payload, int len)
+{
+    if (settings.net_role == 0 || peers_used() == 0)
+        return;
+    if (is_client()) {
+        send_packet(payload, len, peer_table[0].address);
+        return;
+    }
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].address[0])
+            send_packet(payload, len, peer_table[i].address);
+}
+
+void send_code(int code)
+{
+    if (settings.net_role == 0 || settings.net_driver != 1 || peers_used() == 0)
+        return;
+    // A respawn names its player in a second byte, so every receiver
+    // marks the right craft; readers of the one-byte form still understand it.
+    uint8_t p[2] = {static_cast<uint8_t>(code), player.id};
+    send_to_peers(p, code == RESPAWN ? 2 : 1);
+}
+
+static void send_unit_packet(int code, const Unit *u)
+{
+    uint8_t p[UNEW_LEN];
+    p[0] = static_cast<uint8_t>(code);
+    encode_unit(*u, p + 1);
+    send_to_all_entries(p, UNEW_LEN);
+}
+
+void send_unit_state(const Unit *u)
+{
+    if (settings.net_role == 0 || !u || u->owner != player.id)
+        return;
+    if (diagnostics)
+        msg_printf(MSG_INFO, "Sending USTATE ID #%d", u->uid);
+    send_unit_packet(USTATE, u);
+}
+
+void send_unit_new(const Unit *u)
+{
+    if (settings.net_role == 0 || !u)
+        return;
+    send_unit_packet(UNEW, u);
+}
+
+void send_unit_kill(const Unit *u)
+{
+    if (settings.net_role == 0 || !u)
+        return;
+    uint8_t p[UKILL_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_u8(w, UKILL);
+    put_i32(w, u->uid);
+    send_to_all_entries(p, UKILL_LEN);
+}
+
+void send_projectile(int slot)
+{
+    if (settings.net_role == 0 || slot < 0 || slot >= PROJECTILE_SLOTS)
+        return;
+    const Projectile &s = projectiles[slot];
+    if (s.kind == KIND_FREE || s.owner != player.id)
+        return;
+    if (is_client() && (peers_used() == 0 || peer_table[0].active != 1))
+        return;
+    uint8_t p[PROJECTILE_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_zeros(w, sizeof p);
+    seek_writer(w, 0);
+    put_u8(w, PROJECTILE);
+    put_u8(w, s.kind);
+    put_u8(w, static_cast<uint8_t>(s.tile_x));
+    put_u8(w, static_cast<uint8_t>(s.tile_y));
+    put_u8(w, static_cast<uint8_t>(s.pix_x));
+    put_u8(w, static_cast<uint8_t>(s.pix_y));
+    seek_writer(w, 8);
+    put_i32(w, s.speed);
+    put_u8(w, static_cast<uint8_t>(s.dir));
+    put_u8(w, s.owner);
+    put_i16(w, s.target_unit ? static_cast<int16_t>(s.target_unit->uid) : -1);
+    put_u8(w, s.target_craft ? s.target_craft->id : 255);
+    send_to_peers(p, PROJECTILE_LEN);
+}
+
+void send_burst(float speed, int tx, int ty, int px, int py)
+{
+    if (settings.net_role == 0)
+        return;
+    double f = static_cast<double>(speed) * 65536.0;
+    if (f > 2147483647.0)
+        f = 2147483647.0;
+    if (f < -2147483648.0)
+        f = -2147483648.0;
+    uint8_t p[BURST_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_zeros(w, sizeof p);
+    seek_writer(w, 0);
+    put_u8(w, BURST);
+    put_u8(w, static_cast<uint8_t>(tx));
+    put_u8(w, static_cast<uint8_t>(ty));
+    put_u8(w, static_cast<uint8_t>(px));
+    put_u8(w, static_cast<uint8_t>(py));
+    seek_writer(w, 8);
+    put_i32(w, static_cast<int32_t>(f));
+    seek_writer(w, 17);
+    put_u8(w, player.id);
+    send_to_peers(p, BURST_LEN);
+}
+
+void send_hurt(const Player *victim, int damage)
+{
+    if (settings.net_role == 0 || !victim || peers_used() == 0)
+        return;
+    uint8_t p[HURT_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_zeros(w, sizeof p);
+    seek_writer(w, 0);
+    put_u8(w, HURT);
+    put_u8(w, victim->id);
+    put_u8(w, player.id);
+    put_u8(w, 0);
+    put_i16(w, static_cast<int16_t>(damage));
+    if (is_client()) {
+        send_packet(p, HURT_LEN, peer_table[0].address);
+        return;
+    }
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 1 && peer_table[i].id == victim->id) {
+            send_packet(p, HURT_LEN, peer_table[i].address);
+            return;
+        }
+}
+
+void send_died(int killer)
+{
+    if (settings.net_role == 0)
+        return;
+    uint8_t p[DIED_LEN] = {DIED, player.id, static_cast<uint8_t>(killer)};
+    send_to_peers(p, DIED_LEN);
+}
+
+void send_seen(bool seen) { send_code(seen ? SEEN : UNSEEN); }
+
+int make_text_packet(const char *text, uint8_t *out, int cap)
+{
+    if (cap < 2)
+        return 0;
+    out[0] = TEXT;
+    int n = 0;
+    while (text && text[n] && n + 2 < cap) {
+        out[n + 1] = static_cast<uint8_t>(text[n]);
+        n++;
+    }
+    out[n + 1] = 0;
+    return n + 2;
+}
+
+void send_text_to(const char *address, const char *text)
+{
+    static uint8_t p[DATAGRAM_MAX - 4];
+    int len = make_text_packet(text, p, sizeof p);
+    send_packet(p, len, address);
+}
+
+void send_chat(const char *text)
+{
+    if (settings.net_role == 0 || settings.net_driver != 1 || peers_used() == 0)
+        return;
+    static uint8_t p[DATAGRAM_MAX - 4];
+    int len = make_text_packet(text, p, sizeof p);
+    send_to_peers(p, len);
+}
+
+int find_peer_by_id(int id)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].id == id)
+            return i;
+    msg_printf(MSG_INFO, "WARNING: Couldn't resolve player ID #%d", id);
+    return 0;
+}
+
+void reset_peer_table()
+{
+    memset(peer_table, 0, sizeof peer_table);
+    peer_count = 0;
+}

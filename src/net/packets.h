@@ -37,9 +37,17 @@ void send_unit_state(const Unit *u);    // USTATE for a unit of our own
 void send_unit_new(const Unit *u);      // UNEW for a unit made here
 void send_unit_kill(const Unit *u);     // UKILL for a unit destroyed here
 void send_projectile(int slot);     // PROJECTILE for a shot of our own
-void send_burst(float speed, int tx, int ty, int px, int py);  // BURST for a burst of our own
+void send_burst(float speed, int tx, int ty, int px, int py);  // BURST for a burst of our own (never for a received one)
 void send_hurt(const Player *victim, int damage);   // HURT to the victim's machine
 void send_died(int killer);         // DIED for the local craft
 void send_seen(bool seen);          // SEEN or UNSEEN
-void send_chat(const char *text);   // a TEXT packet with the terminating zero
+void send_chat(const char *text);   // TEXT to the peers: the code byte 50, then text (the whole shown text,
+                                    // e.g. "<name> line" with its % doubled) and its terminating zero
 int  find_peer_by_id(int id);       // the first entry with that id; 0 and a warning when none
+int  find_peer_by_address(const char *address);  // the first entry with that address, any state; -1 none
+int  peers_used();                  // peer_count held to 0 .. PEER_MAX: the entries to scan
+bool is_server();                   // net_role 2
+bool is_client();                   // net_role 1
+int  make_text_packet(const char *text, uint8_t *out, int cap);  // 50, text, 0 (cut to fit); its length
+void send_text_to(const char *address, const char *text);        // one TEXT packet to one address
+void reset_peer_table();            // every entry zero, peer_count 0 (tests and a new session)

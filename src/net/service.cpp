@@ -1,11 +1,290 @@
 // service.cpp -- the network service.
+//
+// Once per frame: take in every waiting datagram (a datagram is at least the
+// code byte and the 4-byte trailer), hand those of known peers to the
+// dispatcher, admit new clients on a server, run a client's initial transfer,
+// send the local craft when it changed, and on a server probe and drop
+// silent clients. A client takes packets from its server (entry 0) alone.
 #include "net/service.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/reader.h"
+#include "frame/settings.h"
+#include "net/dispatch.h"
+#include "net/packets.h"
+#include "net/session.h"
+#include "net/transport.h"
+#include "sim/craft.h"
+#include <cstdio>
+#include <cstring>
 
 uint32_t last_rx_time = 0;
 bool first_service = true;
 uint8_t last_craft[20];
 uint32_t peer_timeout_ms = 60000;
 
-void net_service() {}
-void relay_packet(const uint8_t *, int, int) {}
-int remote_steer(int) { return 0; }
+static uint8_t receive_buffer[DATAGRAM_MAX];
+static char sender[ADDRESS_MAX];
+
+static void debug_text(int x, int y, const char *text)
+{
+    if (!diagnostics || !shown_page)
+        return;
+    textout_ex(shown_page, font, text, x, y, makecol(223, 207, 239), -1);
+}
+
+// The smallest ID from 1 to peer_count that no entry in use holds; 1 when all are.
+static int free_id()
+{
+    for (int k = 1; k <= peers_used(); k++) {
+        bool taken = false;
+        for (int i = 0; i < peers_used(); i++)
+            if (peer_table[i].active != 0 && peer_table[i].id == k)
+                taken = true;
+        if (!taken)
+            return k;
+    }
+    return 1;
+}
+
+static void connection_request(const char *from)
+{
+    msg_printf(MSG_INFO, "Received connection request from %s", from);
+    int e = -1;
+    for (int i = 0; i < peers_used() && e < 0; i++)
+        if (peer_table[i].active == 1 && strcmp(peer_table[i].address, from) == 0)
+            e = i;
+    int id;
+    if (e >= 0) {
+        msg_printf(MSG_INFO, "%s is reconnecting...", peer_table[e].name);
+        id = peer_table[e].id;
+    } else {
+        for (int i = 0; i < peers_used() && e < 0; i++)
+            if (peer_table[i].active == 0)
+                e = i;
+        if (e < 0) {
+            if (peer_count >= PEER_MAX) {
+                msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
+                char text[128];
+                snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.",
+                         player.name);
+                send_text_to(from, text);
+                return;
+            }
+            e = peer_count++;
+        }
+        Player fresh;
+        memset(&fresh, 0, sizeof fresh);
+        memcpy(fresh.name, peer_table[e].name, sizeof fresh.name);
+        peer_table[e] = fresh;
+        peer_table[e].active = 0;
+        id = free_id();
+    }
+    Player &c = peer_table[e];
+    c.active = 0;
+    snprintf(c.address, sizeof c.address, "%.81s", from);
+    c.id = static_cast<uint8_t>(id);
+    c.last_heard = game_time;
+    c.probes = 0;
+    c.seq_out = c.recv_count = c.seq_in = 0;
+    c.active = 2;
+    uint8_t p[ACCEPT_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_u8(w, ACCEPT);
+    put_field(w, player.name, 30);
+    put_u8(w, c.id);
+    send_packet(p, ACCEPT_LEN, c.address);
+    msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
+}
+
+static void handle_datagram(int n)
+{
+    if (n < 5)
+        return;
+    last_rx_time = game_time;
+    int code = receive_buffer[0];
+    int s = find_peer_by_address(sender);
+    if (is_client() && s > 0)
+        s = -1;             // another client speaks to us only through the server
+    // A known address asks again: a client in the game (or one that left)
+    // reconnects; one still joining is only told about.
+    bool request = code == CONNECT && is_server() && (s < 0 || peer_table[s].active != 2);
+    if (s >= 0 && !request) {
+        Player &e = peer_table[s];
+        e.last_heard = game_time;
+        e.probes = 0;
+        e.recv_count++;
+        Reader r = make_reader(receive_buffer + n - 4, 4);
+        e.seq_in = read_i32(r);
+        dispatch_packet(receive_buffer, n - 4, s);
+        return;
+    }
+    if (request) {
+        connection_request(sender);
+        return;
+    }
+    if (code == CONNECT || code == LEAVE)
+        return;
+    msg_printf(MSG_INFO, "Received unknown packet of type %d, length %d, from %s", code, n - 4, sender);
+}
+
+void build_craft_payload(uint8_t out[CRAFT_LEN])
+{
+    Writer w = make_writer(out, CRAFT_LEN);
+    put_zeros(w, CRAFT_LEN);
+    seek_writer(w, 0);
+    put_u8(w, CRAFT);
+    put_u8(w, static_cast<uint8_t>(player.tile_x));
+    put_u8(w, static_cast<uint8_t>(player.tile_y));
+    put_u8(w, static_cast<uint8_t>(player.pix_x));
+    put_u8(w, static_cast<uint8_t>(player.pix_y));
+    seek_writer(w, 8);
+    put_i32(w, player.speed);
+    put_u8(w, static_cast<uint8_t>(player.dir));
+    put_u8(w, 0);
+    put_i16(w, static_cast<int16_t>(player.health));
+    put_u8(w, player.input_bits);
+    put_u8(w, player.id);
+}
+
+static void send_craft_state()
+{
+    uint8_t p[CRAFT_LEN];
+    build_craft_payload(p);
+    if (memcmp(p, last_craft, CRAFT_LEN) == 0)
+        return;
+    char line[64];
+    snprintf(line, sizeof line, "Sent: %d,%d (%d, %d)", static_cast<int8_t>(p[1]), static_cast<int8_t>(p[2]),
+             static_cast<int8_t>(p[3]), static_cast<int8_t>(p[4]));
+    debug_text(64, 140, line);
+    int sent = 0;
+    for (int i = 0; i < peers_used(); i++) {
+        if (peer_table[i].active != 1)
+            continue;
+        send_packet(p, CRAFT_LEN, peer_table[i].address);
+        sent++;
+        if (is_client())
+            break;
+    }
+    if (sent > 0)
+        memcpy(last_craft, p, CRAFT_LEN);
+}
+
+static void check_silence()
+{
+    for (int i = 0; i < peers_used(); i++) {
+        Player &e = peer_table[i];
+        if (e.active == 0)
+            continue;
+        uint32_t silent = game_time - e.last_heard;
+        if (silent > peer_timeout_ms) {
+            e.active = 0;
+            char text[200];
+            snprintf(text, sizeof text,
+                     "Sorry, but you timed out of the game!  %s had not received anything from you in over a minute.",
+                     player.name);
+            send_text_to(e.address, text);
+            snprintf(text, sizeof text, "%s timed out of the game!", e.name);
+            uint8_t p[80];
+            int n = make_text_packet(text, p, sizeof p);
+            relay_packet(p, n, i);
+            uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
+            relay_packet(k, KILLCL_LEN, i);
+        } else if (silent > (static_cast<uint32_t>(e.probes) + 5) * 2000) {
+            e.probes++;
+            uint8_t probe = PROBE;
+            send_packet(&probe, 1, e.address);
+        }
+    }
+}
+
+void net_service()
+{
+    if (settings.net_driver != 1 || settings.net_role == 0)
+        return;
+    if (first_service) {
+        while (datagram_waiting(net_channel))
+            if (datagram_receive(net_channel, receive_buffer, sizeof receive_buffer, sender, sizeof sender) < 0)
+                break;
+        first_service = false;
+    }
+    while (datagram_waiting(net_channel)) {
+        int n = datagram_receive(net_channel, receive_buffer, sizeof receive_buffer, sender, sizeof sender);
+        if (n < 0)
+            break;
+        handle_datagram(n);
+    }
+    if (game_state == STATE_CONNECT) {
+        client_init_step();
+        return;
+    }
+    uint32_t interval = settings.send_interval > 0 ? static_cast<uint32_t>(settings.send_interval) : 1;
+    while (send_clock > interval) {
+        send_clock -= interval;
+        send_craft_state();
+    }
+    if (is_server())
+        check_silence();
+}
+
+void relay_packet(const uint8_t *payload, int len, int source)
+{
+    if (!is_server() || !payload || len < 1)
+        return;
+    static uint8_t copy[DATAGRAM_MAX];
+    int n = len < DATAGRAM_MAX ? len : DATAGRAM_MAX;
+    memcpy(copy, payload, static_cast<size_t>(n));
+    bool craft = copy[0] == CRAFT && n > 17 && source >= 0 && source < peers_used();
+    if (craft)
+        copy[17] = peer_table[source].id;
+    for (int i = 0; i < peers_used(); i++) {
+        if (i == source || peer_table[i].active != 1)
+            continue;
+        if (craft && diagnostics && shown_page)
+            textprintf_ex(shown_page, font, 64, 120 + 10 * i, makecol(223, 207, 239), -1,
+                          "Relaying data from %s to %s ID=%d", peer_table[source].name, peer_table[i].name,
+                          peer_table[source].id);
+        send_packet(copy, n, peer_table[i].address);
+    }
+}
+
+int remote_steer(int entry)
+{
+    if (entry < 0 || entry >= PEER_MAX)
+        return 0;
+    Player &e = peer_table[entry];
+    if (turn_clock > 40) {
+        if (e.input_bits & INPUT_LEFT)
+            e.dir -= 8;
+        else if (e.input_bits & INPUT_RIGHT)
+            e.dir += 8;
+    }
+    if (speed_clock > 40) {
+        if (e.input_bits & INPUT_FORWARD) {
+            if (e.speed == 0)
+                e.speed = 32768;
+            e.speed += 9830;
+        } else if (e.input_bits & INPUT_BACK) {
+            if (e.speed == 0)
+                e.speed = -49152;
+            e.speed -= 16384;
+        } else if (e.speed >= 0) {
+            e.speed -= 22938;
+            if (e.speed < 0)
+                e.speed = 0;
+        } else {
+            e.speed += 22938;
+            if (e.speed > 0)
+                e.speed = 0;
+        }
+    }
+    int32_t m = player.max_speed;
+    if (e.input_bits & INPUT_AFTERBURNER)
+        m *= 2;
+    if (e.speed > m)
+        e.speed = m;
+    if (e.speed < -m)
+        e.speed = -m;
+    return e.dir;
+}

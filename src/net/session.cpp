@@ -1,11 +1,275 @@
-// session.cpp -- session start.
+// session.cpp -- session start: the transport, the server's channel, the
+// client's handshake and its initial transfer.
+//
+// A client knows its server by the text the transport gives for it: the
+// server's address is resolved once to "a.b.c.d:port" and kept in
+// server_target and entry 0, so replies compare equal whatever name the
+// player typed. The handshake takes an ACCEPT only from that address.
 #include "net/session.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/mainloop.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/reader.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "net/transport.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "view/hud.h"
+#include "world/grid.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 char server_target[96] = "";
 int8_t init_state = 0;
 int units_received = 0;
 
-void network_start() {}
-void network_connect() {}
-void client_init_step() {}
-void clear_world_for_client() {}
+// The console keyboard check while a client knocks: only a terminal counts,
+// so a game started with no input (or /dev/null) never gives up by itself.
+static bool real_console_key()
+{
+    if (!isatty(0))
+        return false;
+    pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+static void real_console_flush()
+{
+    if (isatty(0))
+        tcflush(0, TCIFLUSH);
+}
+
+bool (*console_key_waiting)() = real_console_key;
+void (*console_flush)() = real_console_flush;
+
+void network_start()
+{
+    if (transport_start() != 0) {
+        allegro_exit();
+        printf("Unable to initialize Libnet!\n");
+        exit(1);
+    }
+    if (!transport_select_udp()) {
+        allegro_exit();
+        transport_stop();
+        printf("Unable to initialize the Winsock driver!\n");
+        exit(1);
+    }
+}
+
+int make_server_target(const char *address, char *out, int cap)
+{
+    char raw[160];
+    if (strchr(address, ':'))
+        snprintf(raw, sizeof raw, "%s", address);
+    else
+        snprintf(raw, sizeof raw, "%s:%d", address, SERVER_PORT);
+    return resolve_address(raw, SERVER_PORT, out, cap);
+}
+
+static void give_up()
+{
+    printf("Getting impatient?\n");
+    console_flush();
+    transport_stop();
+    exit(1);
+}
+
+// Knocks at server_target until its ACCEPT arrives; fills `accept`.
+static void knock(uint8_t *accept)
+{
+    static uint8_t buf[DATAGRAM_MAX];
+    char from[ADDRESS_MAX];
+    uint8_t connect = CONNECT;
+    printf("Sending connection request...");
+    fflush(stdout);
+    send_packet(&connect, 1, server_target);
+    for (;;) {
+        if (console_key_waiting())
+            give_up();
+        if (datagram_waiting(net_channel)) {
+            int n = datagram_receive(net_channel, buf, sizeof buf, from, sizeof from);
+            if (n >= ACCEPT_LEN + 4 && buf[0] == ACCEPT && strcmp(from, server_target) == 0) {
+                memcpy(accept, buf, ACCEPT_LEN);
+                printf("\n");
+                return;
+            }
+            continue;
+        }
+        printf(".");
+        fflush(stdout);
+        send_packet(&connect, 1, server_target);
+        platform.rest_ms(10);   // a knock every 10 ms rather than a flood
+    }
+}
+
+static void connect_client()
+{
+    printf("Initiating UDP/IP connection to %s...\n", settings.server_address);
+    net_channel = channel_open(0);
+    if (!net_channel) {
+        printf("Unable to open communications channel!\n");
+        transport_stop();
+        exit(1);
+    }
+    if (make_server_target(settings.server_address, server_target, sizeof server_target)) {
+        printf("Unable to find the server %s!\n", settings.server_address);
+        transport_stop();
+        exit(1);
+    }
+    uint8_t accept[ACCEPT_LEN];
+    knock(accept);
+
+    Reader r = make_reader(accept, sizeof accept);
+    seek_to(r, 1);
+    Player &server = peer_table[0];
+    memset(&server, 0, sizeof server);
+    read_field(r, server.name, 30, sizeof server.name);
+    server.active = 1;
+    snprintf(server.address, sizeof server.address, "%.81s", server_target);
+    server.last_heard = game_time;
+    peer_count = 1;
+
+    FILE *f = fopen("bogus", "w");
+    if (f) {
+        fprintf(f, "Server is %s: %s", server.name, server_target);
+        fclose(f);
+    }
+    player.id = accept[31];
+    player.kills = player.deaths = 0;
+    player.seq_out = player.recv_count = player.seq_in = 0;
+    clear_world_for_client();
+    game_state = STATE_CONNECT;
+    init_state = 0;
+}
+
+static void connect_server()
+{
+    printf("Open communications channel...\n");
+    net_channel = channel_open(SERVER_PORT);
+    if (!net_channel) {
+        printf("Unable to open communications channel!  Try changing ports\n");
+        printf("in the network configuration file (libnet.cfg), or rebooting.\n");
+        transport_stop();
+        exit(1);
+    }
+    printf("Channel successfully opened.\n");
+    player.active = 1;
+    snprintf(player.address, sizeof player.address, "%s", "127.0.0.1");
+}
+
+void network_connect()
+{
+    if (settings.net_role == 1)
+        connect_client();
+    else if (settings.net_role == 2)
+        connect_server();
+}
+
+void clear_world_for_client()
+{
+    if (map && terrain && map_width > 0 && map_height > 0) {
+        size_t cells = static_cast<size_t>(map_width) * static_cast<size_t>(map_height);
+        memset(map, 0, cells * sizeof map[0]);
+        memset(terrain, 0, cells);
+        terrain_changes++;
+        map_dirty = 1;
+    }
+    free_all_bases();
+    player.home_base = nullptr;
+    units_received = 0;
+}
+
+static void send_request(int code)
+{
+    uint8_t p = static_cast<uint8_t>(code);
+    send_packet(&p, 1, server_target);
+}
+
+static void enter_game()
+{
+    init_state = 0;
+    game_state = STATE_PLAY;
+    platform.play(main_sample(OBJ_SND_RESPAWN), 255, 128, 1000, 0);
+    send_code(RESPAWN);
+    DATAFILE *pal = main_object(OBJ_GAME_PALETTE);
+    bool fade = screen && pal && pal->type == DAT_PALETTE;
+    if (fade)
+        fade_from(static_cast<RGB *>(pal->dat), white_palette, 16);
+    player_reset();
+    player.speed = 0;
+    draw_frame();
+    draw_hud();
+    show_frame();
+    if (fade)
+        fade_from(white_palette, static_cast<RGB *>(pal->dat), 16);
+}
+
+void client_init_step()
+{
+    if (peers_used() == 0)
+        return;
+    Player &server = peer_table[0];
+    if (game_time - server.last_heard > 8000 && init_state > 0) {
+        init_state--;
+        server.last_heard = game_time;
+    }
+    switch (init_state) {
+    case 0: {
+        // The start-up placed bases of its own after the wipe; the world
+        // shown must be the server's alone.
+        free_all_bases();
+        player.home_base = nullptr;
+        uint8_t p[INITREQ_LEN];
+        Writer w = make_writer(p, sizeof p);
+        put_u8(w, INITREQ);
+        put_field(w, player.name, 31);
+        send_packet(p, INITREQ_LEN, server_target);
+        msg_printf(MSG_INFO, "Initialization request sent to %s", server_target);
+        init_state = 1;
+        break;
+    }
+    case 2:
+        msg_printf(MSG_INFO, "Requesting map info...");
+        send_request(MAPREQ);
+        init_state = 3;
+        break;
+    case 4:
+        msg_printf(MSG_INFO, "Requesting base information...");
+        send_request(BASESREQ);
+        init_state = 5;
+        break;
+    case 6:
+        msg_printf(MSG_INFO, "Requesting main base information...");
+        send_request(MBASESREQ);
+        init_state = 7;
+        break;
+    case 8:
+        msg_printf(MSG_INFO, "Requesting unit information...");
+        send_request(UNITSREQ);
+        init_state = 9;
+        break;
+    case 10:
+        msg_printf(MSG_INFO, "Requesting information about other players...");
+        send_request(PLAYERSREQ);
+        init_state = 11;
+        break;
+    case 1: case 3: case 5: case 7: case 9: case 11:
+        break;
+    case 12:
+        enter_game();
+        break;
+    default:
+        msg_printf(MSG_INFO, "Dangerous error: Unknown initialization state %d!  Attempting to go right into game play..\n",
+                   init_state);
+        init_state = 12;
+        break;
+    }
+}

@@ -1,9 +1,160 @@
 // transport.cpp -- UDP sockets.
+//
+// A channel is one non-blocking IPv4 datagram socket. Senders are reported as
+// "a.b.c.d:port", always in that form, so the same peer always gives the same
+// text and that text, used as a destination, reaches it. Destinations may be
+// host names; they are resolved with getaddrinfo at each send (numeric ones
+// cost nothing).
 #include "net/transport.h"
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-Transport transport;
+struct Channel {
+    int fd;     // the socket
+};
 
-void transport_udp() {}
+static bool udp_started = false;
+
+// "host[:port]" split into its parts; 0 on success.
+static int split_address(const char *text, int default_port, char *host, int cap, int &port)
+{
+    if (!text || !*text)
+        return 1;
+    const char *colon = strrchr(text, ':');
+    size_t n = colon ? static_cast<size_t>(colon - text) : strlen(text);
+    if (n == 0 || n + 1 > static_cast<size_t>(cap))
+        return 1;
+    memcpy(host, text, n);
+    host[n] = 0;
+    port = default_port;
+    if (colon) {
+        char *end = nullptr;
+        long v = strtol(colon + 1, &end, 10);
+        if (end == colon + 1 || *end != 0 || v < 1 || v > 65535)
+            return 1;
+        port = static_cast<int>(v);
+    }
+    return 0;
+}
+
+// The IPv4 socket address of "host[:port]"; 0 on success.
+static int lookup(const char *text, int default_port, sockaddr_in &out)
+{
+    char host[256];
+    int port = 0;
+    if (split_address(text, default_port, host, sizeof host, port))
+        return 1;
+    addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return 1;
+    memcpy(&out, found->ai_addr, sizeof out);
+    out.sin_port = htons(static_cast<uint16_t>(port));
+    freeaddrinfo(found);
+    return 0;
+}
+
+static void format_address(const sockaddr_in &a, char *out, int cap)
+{
+    char ip[INET_ADDRSTRLEN] = "0.0.0.0";
+    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+    snprintf(out, cap, "%s:%d", ip, ntohs(a.sin_port));
+}
+
+static int udp_start() { udp_started = true; return 0; }
+static bool udp_select() { return udp_started; }
+static void udp_stop() { udp_started = false; }
+
+static Channel *udp_open(int port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return nullptr;
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        close(fd);
+        return nullptr;
+    }
+    sockaddr_in a;
+    memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0) {
+        close(fd);
+        return nullptr;
+    }
+    Channel *c = static_cast<Channel *>(malloc(sizeof(Channel)));
+    if (!c) {
+        close(fd);
+        return nullptr;
+    }
+    c->fd = fd;
+    return c;
+}
+
+static void udp_close(Channel *c)
+{
+    if (!c)
+        return;
+    close(c->fd);
+    free(c);
+}
+
+static bool udp_waiting(Channel *c)
+{
+    if (!c)
+        return false;
+    pollfd p = {c->fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+static int udp_receive(Channel *c, void *buf, int cap, char *from, int from_cap)
+{
+    if (from && from_cap > 0)
+        from[0] = 0;
+    if (!c || cap <= 0)
+        return -1;
+    sockaddr_in a;
+    socklen_t alen = sizeof a;
+    memset(&a, 0, sizeof a);
+    ssize_t n = recvfrom(c->fd, buf, static_cast<size_t>(cap), MSG_TRUNC,
+                         reinterpret_cast<sockaddr *>(&a), &alen);
+    if (n < 0)
+        return -1;
+    if (from && from_cap > 0)
+        format_address(a, from, from_cap);
+    return n > cap ? cap : static_cast<int>(n);
+}
+
+static void udp_send(Channel *c, const char *address, const void *bytes, int len)
+{
+    sockaddr_in a;
+    if (!c || len < 0 || lookup(address, SERVER_PORT, a))
+        return;
+    sendto(c->fd, bytes, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+}
+
+Transport transport = {udp_start, udp_select, udp_stop, udp_open, udp_close,
+                       udp_waiting, udp_receive, udp_send};
+
+void transport_udp()
+{
+    transport = Transport{udp_start, udp_select, udp_stop, udp_open, udp_close,
+                          udp_waiting, udp_receive, udp_send};
+}
+
 int transport_start() { return transport.start ? transport.start() : 1; }
 bool transport_select_udp() { return transport.select_udp && transport.select_udp(); }
 void transport_stop() { if (transport.stop) transport.stop(); }
@@ -18,4 +169,12 @@ void datagram_send(Channel *c, const char *address, const void *bytes, int len)
     if (transport.send)
         transport.send(c, address, bytes, len);
 }
-int resolve_address(const char *, int, char *, int) { return 1; }
+
+int resolve_address(const char *text, int default_port, char *out, int cap)
+{
+    sockaddr_in a;
+    if (!out || cap <= 0 || lookup(text, default_port, a))
+        return 1;
+    format_address(a, out, cap);
+    return 0;
+}

@@ -22,5 +22,5 @@ extern int path_step_limit;         // nodes the step-by-step mode expands this 
 
 int  start_path_finder();           // allocates Stack; 0 on success
 void stop_path_finder();            // frees Stack
-PathNode *path_find(int sx, int sy, int gx, int gy);    // the node on the goal, or null
-void free_node_list(PathNode *head);    // releases a list and its head
+PathNode *path_find(int sx, int sy, int gx, int gy);    // the node on the goal, or null; on success the caller owns open_head and closed_head
+int  free_node_list(PathNode *head);    // releases a list and its head; the nodes released

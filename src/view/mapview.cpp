@@ -1,5 +1,24 @@
-// mapview.cpp -- the map view.
+// mapview.cpp -- the map view, its sprites and explosions, and the overview map.
+//
+// Everything is drawn into draw_page, whose visible part starts at (32, 32).
+// View cell (c, r) is drawn at (32 + 32c - bgxoff, 32 + 32r - bgyoff) and
+// shows map cell (bgx + c, bgy + r) wrapped into the map, so a map smaller
+// than the view repeats and no index ever leaves the grids.
 #include "view/mapview.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include "world/tiles.h"
+#include <cmath>
+#include <cstdlib>
 
 int bgx = 1, bgy = 1;
 int bgxoff = 0, bgyoff = 0;
@@ -8,11 +27,415 @@ int mouse_cell_x = 0, mouse_cell_y = 0;
 bool show_grid = false, show_terrain = false;
 int seen_request = 75;
 BITMAP *overview_picture = nullptr;
+static uint32_t overview_terrain_changes;   // terrain_changes when the overview was built
 
-void draw_map_view() {}
-void draw_sprites() {}
-void draw_frills() {}
-void build_overview() {}
-void draw_overview() {}
-void paint_minimap_terrain() {}
-void free_overview() {}
+static int text_colour() { return makecol(223, 207, 239); }
+
+static int wrap(int v, int size)
+{
+    int m = v % size;
+    return m < 0 ? m + size : m;
+}
+
+int view_columns() { return (settings.virtual_w - 32) / 32 + 1; }
+int view_rows() { return (settings.virtual_h - 32 + 31) / 32; }
+
+bool horizontal_step_of_four()
+{
+    // planar (mode-X) screens scroll in steps of four pixels; linear ones in single pixels
+    return screen && is_planar_bitmap(screen);
+}
+
+// the view origin and whether each axis met the map's edge
+static void view_origin(bool &x_clamped, bool &y_clamped, int &ymax)
+{
+    int32_t vx = player.tile_x - settings.screen_w / 64;
+    int32_t vy = player.tile_y - settings.screen_h / 60;
+    int32_t ox = player.pix_x - slide_x + 8;
+    int32_t oy = player.pix_y - slide_y + 16;
+    fix_position(vx, vy, ox, oy);
+    bgx = vx;
+    bgy = vy;
+    bgxoff = ox;
+    bgyoff = oy;
+    x_clamped = y_clamped = false;
+    if (bgx < 2) {
+        bgx = 2;
+        bgxoff = 0;
+        x_clamped = true;
+    }
+    if (bgy < 1) {
+        bgy = 1;
+        bgyoff = 0;
+        y_clamped = true;
+    }
+    if (bgx > map_width - (scr_w() + 64) / 32 - 1) {
+        bgx = map_width - (scr_w() + 64) / 32;
+        bgxoff = 0;
+        x_clamped = true;
+    }
+    ymax = map_height - (scr_h() + 80) / 32;
+    if (bgy > ymax || (bgy > ymax - 1 && bgyoff > 16)) {
+        bgy = ymax;
+        bgyoff = 16;
+        y_clamped = true;
+    }
+}
+
+static void place_locator(bool x_clamped, bool y_clamped, int ymax)
+{
+    craft_locator_x = settings.virtual_w / 2 + slide_x - 48;
+    craft_locator_y = settings.virtual_h / 2 + slide_y - 16;
+    if (scr_w() == 400 && scr_h() == 300) {
+        craft_locator_x -= 12;
+        craft_locator_y -= 9;
+    } else if (scr_w() == 640 && scr_h() == 480) {
+        craft_locator_x -= 3;
+        craft_locator_y -= 3;
+    }
+    if (x_clamped)
+        craft_locator_x = (player.tile_x - bgx) * 32 + player.pix_x - 8;
+    if (y_clamped) {
+        craft_locator_y = (player.tile_y - bgy) * 32 + player.pix_y + (bgy == ymax ? 10 : 24);
+        if (scr_h() > 240)
+            craft_locator_y -= 12;
+    }
+}
+
+void view_setup()
+{
+    bool x_clamped, y_clamped;
+    int ymax;
+    view_origin(x_clamped, y_clamped, ymax);
+    place_locator(x_clamped, y_clamped, ymax);
+    if (horizontal_step_of_four())
+        bgxoff = (bgxoff + 3) / 4 * 4;
+    mouse_cell_x = bgx + mouse_x / 32;
+    mouse_cell_y = bgy + mouse_y / 32;
+}
+
+static void draw_overlay_picture(int o, int x, int y)
+{
+    DATAFILE *obj = &frill_gfx[o];
+    if (obj->type == DAT_BITMAP)
+        draw_sprite(draw_page, static_cast<BITMAP *>(obj->dat), x, y);
+    else if (is_compiled(obj))
+        draw_sprite_clipped(draw_page, obj, x, y);
+}
+
+static void draw_cell(int mx, int my, int x, int y)
+{
+    int i = cell_index(mx, my);
+    draw_tile(draw_page, map[i], x, y);
+    if (frill_gfx && frill_gfx_count > 0) {
+        int o = overlay[i] % frill_gfx_count;
+        if (o != 0)
+            draw_overlay_picture(o, x, y);
+    }
+    if (show_terrain)
+        textprintf_ex(draw_page, font, x + 13, y + 13, text_colour(), -1, "%d", terrain[i]);
+    if (show_grid)
+        rect(draw_page, x, y, x + 32, y + 32, text_colour());
+}
+
+void draw_map_view()
+{
+    view_setup();
+    if (!draw_page || !map)
+        return;
+    for (int r = 0; r < view_rows(); r++)
+        for (int c = 0; c < view_columns(); c++)
+            draw_cell(wrap(bgx + c, map_width), wrap(bgy + r, map_height),
+                      32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
+}
+
+// the lift of a label or bar above a turned picture of height h
+static int turn_lift(int angle, int h)
+{
+    return abs(round_fix(fixmul(fixsin(itofix(angle & 255)), itofix(h / 2))));
+}
+
+static void draw_health_bar(const Unit *u, int x, int y, int w, int h)
+{
+    double q = u->max_health > 0 ? (double)u->health / u->max_health : 1.0;
+    if (q > 1.0)
+        q = 1.0;
+    int fill = q < 0.25 ? makecol(255, 0, 0) : q < 0.66 ? makecol(255, 255, 0) : makecol(72, 117, 60);
+    int bx = x + w / 2 - 15;
+    int by = y + h / 2 - (h > 0 ? 3 * w / h : 0) - turn_lift(u->facing, h) - 8;
+    rectfill(draw_page, bx + 1, by + 1, bx + (int)(30 * q), by + 3, fill);
+    int frame = u->owner == player.id ? makecol(255, 255, 255) : makecol(255, 127, 127);
+    rect(draw_page, bx, by, bx + 30, by + 4, frame);
+}
+
+static void draw_units_in(int mx, int my, int X, int Y)
+{
+    for (Unit *u = units; u; u = u->next) {
+        if (u->tile_x != mx || u->tile_y != my || u->carrier != 255)
+            continue;
+        BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
+        int x = X + u->pix_x, y = Y + u->pix_y;
+        if (b)
+            rotate_sprite(draw_page, b, x, y, itofix(u->facing & 255));
+        if (b && u->health > 0)
+            draw_health_bar(u, x, y, b->w, b->h);
+    }
+}
+
+static void draw_projectiles_in(int mx, int my, int X, int Y)
+{
+    for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
+        const Projectile &p = projectiles[i];
+        if (p.kind == KIND_FREE || p.tile_x != mx || p.tile_y != my)
+            continue;
+        DATAFILE *obj = main_object(OBJ_PROJECTILE + p.kind);
+        if (!obj)
+            continue;
+        if (is_compiled(obj))
+            draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
+        else if (obj->type == DAT_BITMAP)
+            rotate_sprite(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
+    }
+}
+
+BITMAP *ship_bitmap(int index)
+{
+    if (!ship_datafile || index < 0)
+        return nullptr;
+    for (int i = 0; i < index; i++)
+        if (ship_datafile[i].type == DAT_END)
+            return nullptr;
+    DATAFILE *d = &ship_datafile[index];
+    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
+}
+
+static void draw_peer(const Player &p, int X, int Y)
+{
+    BITMAP *s = ship_bitmap(p.sprite);
+    if (!s)
+        return;
+    int x = X + p.pix_x, y = Y + p.pix_y;
+    if (p.carried) {
+        BITMAP *u = main_bitmap(OBJ_UNIT + p.carried->type);
+        if (u)
+            rotate_sprite(draw_page, u, x + (s->w - u->w) / 2, y + (s->h - u->h) / 2, itofix(p.dir & 255));
+    }
+    rotate_sprite(draw_page, s, x, y, itofix(p.dir & 255));
+    int ty = y + s->h / 2 - (s->h > 0 ? 3 * s->w / s->h : 0) - turn_lift(p.dir, s->h) - 8;
+    textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, text_colour(), -1);
+}
+
+// the peers in this cell; true when any stands there
+static bool draw_peers_in(int mx, int my, int X, int Y)
+{
+    bool seen = false;
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        const Player &p = peer_table[i];
+        if (p.active != 1 || p.tile_x != mx || p.tile_y != my)
+            continue;
+        seen = true;
+        if (!p.dead)
+            draw_peer(p, X, Y);
+    }
+    return seen;
+}
+
+void draw_sprites()
+{
+    bool seen = false;
+    if (draw_page && map && map_width > 0 && map_height > 0)
+        for (int r = 0; r < view_rows(); r++)
+            for (int c = 0; c < view_columns(); c++) {
+                int mx = wrap(bgx + c, map_width), my = wrap(bgy + r, map_height);
+                int X = 32 + 32 * c - bgxoff, Y = 32 + 32 * r - bgyoff;
+                draw_units_in(mx, my, X, Y);
+                draw_projectiles_in(mx, my, X, Y);
+                seen |= draw_peers_in(mx, my, X, Y);
+            }
+    if (settings.net_role == 0)
+        return;
+    if (seen && seen_request != 75) {
+        send_seen(true);
+        seen_request = 75;
+    } else if (!seen && seen_request != 200) {
+        send_seen(false);
+        seen_request = 200;
+    }
+}
+
+// frame offsets of the two explosions
+static const int small_dx[7] = {0, -2, -3, -2, -1, -1, -1};
+static const int small_dy[7] = {0, -2, -3, -1, -1, 0, 0};
+static const int big_dx[9] = {0, 4, 0, 3, 2, 1, 0, -2, -2};
+static const int big_dy[9] = {0, 3, -2, 2, 1, 2, 1, 0, 1};
+
+static void draw_frill(const Frill &f, int X, int Y)
+{
+    int fr = f.frame;
+    if (f.kind == FRILL_SMALL && fr < 7)
+        draw_sprite_clipped(draw_page, main_object(OBJ_SMALL_BLAST + fr),
+                            X + f.pix_x + small_dx[fr], Y + f.pix_y + small_dy[fr]);
+    else if (f.kind == FRILL_BIG && fr < 9)
+        draw_sprite_clipped(draw_page, main_object(fr), X + f.pix_x + big_dx[fr], Y + f.pix_y + big_dy[fr]);
+}
+
+void draw_frills()
+{
+    if (!draw_page || !map)
+        return;
+    for (int r = 0; 32 + 32 * r < settings.virtual_h - 32; r++)
+        for (int c = 0; c < view_columns(); c++) {
+            int mx = wrap(bgx + c, map_width), my = wrap(bgy + r, map_height);
+            for (int i = 0; i < frill_count && i < FRILL_SLOTS; i++) {
+                const Frill &f = frills[i];
+                if (f.kind != FRILL_FREE && f.tile_x == mx && f.tile_y == my)
+                    draw_frill(f, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
+            }
+        }
+}
+
+// the overlay colours of the four terrain codes
+static int terrain_colour(int code)
+{
+    switch (code) {
+    case TERRAIN_WATER: return makecol(97, 97, 165);
+    case TERRAIN_LAND: return makecol(125, 76, 64);
+    case TERRAIN_SHORE: return makecol(121, 101, 85);
+    default: return makecol(85, 85, 85);
+    }
+}
+
+void paint_minimap_terrain()
+{
+    if (!minimap_terrain || !terrain)
+        return;
+    int colours[4] = {terrain_colour(0), terrain_colour(1), terrain_colour(2), terrain_colour(3)};
+    for (int y = 0; y < map_height; y++)
+        for (int x = 0; x < map_width; x++) {
+            int code = terrain[cell_index(x, y)];
+            putpixel(minimap_terrain, x, y, colours[code > 3 ? 3 : code]);
+        }
+    map_dirty = 0;
+}
+
+// A neighbour past the image's edge reads as the edge pixel: reading it as
+// -1 would index the palette out of range in 8-bit and fringe the picture.
+static int blurred_pixel(int sx, int sy)
+{
+    int depth = bitmap_color_depth(minimap_terrain);
+    int r = 0, g = 0, b = 0;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            int px = sx + dx < 0 ? 0 : sx + dx >= minimap_terrain->w ? minimap_terrain->w - 1 : sx + dx;
+            int py = sy + dy < 0 ? 0 : sy + dy >= minimap_terrain->h ? minimap_terrain->h - 1 : sy + dy;
+            int c = getpixel(minimap_terrain, px, py);
+            r += getr_depth(depth, c);
+            g += getg_depth(depth, c);
+            b += getb_depth(depth, c);
+        }
+    return makecol(r / 9, g / 9, b / 9);
+}
+
+void build_overview()
+{
+    int w = scr_w(), h = scr_h();
+    if (w <= 0 || h <= 0 || !minimap_terrain)
+        return;
+    if (overview_picture && (overview_picture->w != w || overview_picture->h != h))
+        free_overview();
+    if (!overview_picture)
+        overview_picture = create_bitmap(w, h);
+    if (!overview_picture)
+        return;
+    paint_minimap_terrain();
+    double fx = (double)map_width / w, fy = (double)map_height / h;
+    for (int i = 0; i < h; i++)
+        for (int j = 0; j < w; j++)
+            putpixel(overview_picture, j, i, blurred_pixel((int)(j * fx), (int)(i * fy)));
+    overview_terrain_changes = terrain_changes;
+}
+
+// Where a map position lands on the overview. In STATE_MAP the markers are
+// scaled to the stretched picture so they sit on the terrain they stand on;
+// elsewhere the one-pixel-per-cell mini-map is shown at the lower right
+// corner and the markers go one pixel per cell over it.
+struct OverviewScale {
+    bool full;      // markers over the whole-screen picture
+    int ox, oy;     // the mini-map's corner otherwise
+};
+
+static void overview_point(const OverviewScale &s, int cx, int cy, int px, int py, int &x, int &y)
+{
+    if (!s.full) {
+        x = s.ox + cx;
+        y = s.oy + cy;
+        return;
+    }
+    x = 32 + (int)((cx + px / 32.0) * scr_w() / map_width);
+    y = 32 + (int)((cy + py / 32.0) * scr_h() / map_height);
+}
+
+static void plus_mark(int x, int y, int colour)
+{
+    putpixel(draw_page, x, y, colour);
+    putpixel(draw_page, x - 1, y, colour);
+    putpixel(draw_page, x + 1, y, colour);
+    putpixel(draw_page, x, y - 1, colour);
+    putpixel(draw_page, x, y + 1, colour);
+}
+
+static void draw_overview_marks(const OverviewScale &s)
+{
+    int x, y;
+    for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
+        const Projectile &p = projectiles[i];
+        if (p.kind == KIND_FREE || p.tile_x <= 0 || p.tile_x >= map_width || p.tile_y <= 0 || p.tile_y >= map_height)
+            continue;
+        overview_point(s, p.tile_x, p.tile_y, p.pix_x, p.pix_y, x, y);
+        putpixel(draw_page, x, y, makecol(109, 12, 24));
+    }
+    int t = tick_count & 7;
+    overview_point(s, player.tile_x, player.tile_y, player.pix_x, player.pix_y, x, y);
+    plus_mark(x, y, makecol(190 - t, 56 - t, 64 - t));
+    if (player.home_base) {
+        int u = tick_count & 15;
+        overview_point(s, player.home_base->tile_x + 2, player.home_base->tile_y + 2, 16, 16, x, y);
+        rectfill(draw_page, x - 1, y - 1, x + 1, y + 1, makecol(246 - 2 * u, 202 - 2 * u, 32 - 2 * u));
+    }
+    if (settings.net_role == 0)
+        return;
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        const Player &p = peer_table[i];
+        if (p.active != 1)
+            continue;
+        overview_point(s, p.tile_x, p.tile_y, p.pix_x, p.pix_y, x, y);
+        plus_mark(x, y, makecol(89 - t, 125 - t, 72 - t));
+    }
+}
+
+void draw_overview()
+{
+    if (!draw_page || !minimap_terrain)
+        return;
+    if (!overview_picture || overview_terrain_changes != terrain_changes)
+        build_overview();
+    if (map_dirty)
+        paint_minimap_terrain();
+    if (!overview_picture)
+        return;
+    blit(overview_picture, draw_page, 0, 0, 32, 32, scr_w(), scr_h());
+    OverviewScale s;
+    s.full = game_state == STATE_MAP;
+    s.ox = settings.virtual_w - map_width - 33;
+    s.oy = settings.virtual_h - map_height - 33;
+    if (!s.full)
+        blit(minimap_terrain, draw_page, 0, 0, s.ox, s.oy, map_width, map_height);
+    draw_overview_marks(s);
+}
+
+void free_overview()
+{
+    if (overview_picture)
+        destroy_bitmap(overview_picture);
+    overview_picture = nullptr;
+}

@@ -17,3 +17,8 @@ void build_overview();              // builds overview_picture
 void draw_overview();               // the overview into draw_page (a corner while connecting)
 void paint_minimap_terrain();       // minimap_terrain from the terrain grid; clears map_dirty
 void free_overview();               // releases overview_picture
+void view_setup();                  // the view origin with its clamps, the craft locator and the mouse cell
+int  view_columns();                // view cells across: virtual_w / 32
+int  view_rows();                   // view cells down: those that start above the page's bottom
+bool horizontal_step_of_four();     // the screen scrolls in 4-pixel steps (planar screens only)
+BITMAP *ship_bitmap(int index);     // object `index` of ship_datafile as a bitmap, or null

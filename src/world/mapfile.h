@@ -1,5 +1,6 @@
 // mapfile.h -- saving and loading ".map" files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum { MAP_MAGIC = 314159, MAP_HEADER_SIZE = 212 };
@@ -17,5 +18,8 @@ extern char map_path[256];      // the file name of the last map loaded, as open
 
 void encode_map_header(const MapHeader &h, uint8_t out[MAP_HEADER_SIZE]);      // the 212-byte image
 int  decode_map_header(const uint8_t *in, int len, MapHeader &h);              // 0 on success, 1 when short
-int  save_map(char *name);      // ".map" appended in place when the name has no dot; 0 on success
-int  load_map(char *name);      // the same name rule; 0 on success, 1 on failure
+enum { MAP_NAME_CAP = 256 };    // the name buffer a caller hands in holds this many bytes unless it says otherwise
+
+int  apply_map_name_rule(char *name, size_t cap);  // ".map" appended in place when the name has no dot; 1 when empty or no room
+int  save_map(char *name, size_t cap = MAP_NAME_CAP);  // the name rule, then the map; 0 on success
+int  load_map(char *name, size_t cap = MAP_NAME_CAP);  // the name rule, then the map; 0 on success, 1 on failure

@@ -12,4 +12,5 @@ void stamp_at(int x, int y);        // paints the stamp with its top-left cell a
 void fill_map();                    // tiles the whole map with the stamp
 void toss_stamps(int n);            // n non-overlapping copies at random places
 int  import_picture(const char *name, int threshold, int passes);  // a picture as a new island map; 0 on success
+void fit_coast();                   // the five shore passes of the import over the inner cells
 void render_world();                // the whole world as "world.pcx"

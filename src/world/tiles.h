@@ -11,8 +11,13 @@ extern int  frill_gfx_count;        // its objects that are not palettes
 void load_tile_datafile(const char *name);  // loads a tile set (".dat" added when needed) and its ".ani"
 void load_frill_gfx(const char *name);      // loads the frill graphics datafile
 void unload_tile_datafile();                // releases the tile set
+void unload_frill_gfx();                    // releases the frill graphics
+int  screen_depth();                        // the screen's colour depth (the current depth without a screen)
+void use_palette(const RGB *pal);           // set_palette and its colour lookup table as rgb_map
+void animation_name(const char *tileset, char *out, size_t cap);  // the ".ani" name that goes with a tile set
 void remap_bitmap(BITMAP *bmp, const RGB *from, const RGB *to);  // each pixel to the nearest colour of the new palette
 void convert_datafile_depth(DATAFILE *d);   // its first 45 objects to the current colour depth
 void replace_color(BITMAP *bmp, int from, int to);  // every pixel equal to from becomes to
 void draw_sprite_clipped(BITMAP *dest, DATAFILE *obj, int x, int y);  // one datafile picture; nothing at negative x or y
+bool is_compiled(const DATAFILE *obj);      // a compiled sprite (either kind: linear or planar)
 void draw_tile(BITMAP *dest, int index, int x, int y);  // tile (index mod tile_count) at (x, y); nothing without tiles

@@ -954,10 +954,117 @@ TEST_F(CraftDrawTest, AWreckVanishesAfterItsExplosions)
     EXPECT_EQ(getpixel(page, 140, 208), 0);
 }
 
+TEST_F(CraftDrawTest, ACarriedUnitHangsCentredUnderTheCraft)
+{
+    static DATAFILE objects[OBJ_UNIT + 5];
+    memset(objects, 0, sizeof objects);
+    for (int i = 0; i < OBJ_UNIT + 4; i++)
+        objects[i].type = DAT_DATA;
+    objects[OBJ_UNIT + 4].type = DAT_END;
+    BITMAP *tank = create_bitmap(8, 8);
+    clear_to_color(tank, 9);
+    objects[OBJ_UNIT + UNIT_TANK].type = DAT_BITMAP;
+    objects[OBJ_UNIT + UNIT_TANK].dat = tank;
+    DATAFILE *old = main_datafile;
+    main_datafile = objects;
+    Unit u{};
+    u.type = UNIT_TANK;
+    player.carried = &u;
+    player.dir = 0;
+    clear_to_color(ship, 0);        // a ship with a hole in its middle
+    rectfill(ship, 0, 0, 15, 3, 7);
+    draw_player_craft(page);
+    EXPECT_EQ(getpixel(page, 132 + 4, 200 + 4), 9) << "the unit at the centre";
+    EXPECT_EQ(getpixel(page, 132 + 3, 200 + 5), 0) << "not wider than itself";
+    EXPECT_EQ(getpixel(page, 132 + 4, 200 + 1), 7) << "the craft over it";
+    main_datafile = old;
+    player.carried = nullptr;
+    destroy_bitmap(tank);
+}
+
 TEST_F(CraftDrawTest, ASpriteIndexPastTheShipsDrawsNothing)
 {
     player.sprite = 5;
     draw_player_craft(page);
     EXPECT_EQ(getpixel(page, 140, 208), 0);
     draw_player_craft(nullptr);
+}
+
+TEST_F(DeathTest, TheWreckFindsItsWayHomeFromAnySide)
+{
+    struct { int tx, ty, px, py; } starts[] = {
+        {12, 2, 3, 4}, {7, 15, 30, 30}, {2, 1, 7, 10}, {16, 9, 0, 17}, {7, 6, 11, 31},
+    };
+    for (auto &s : starts) {
+        player.tile_x = s.tx; player.tile_y = s.ty;
+        player.pix_x = s.px; player.pix_y = s.py;
+        player.fpix_x = s.px; player.fpix_y = s.py;
+        player.health = 0;
+        death_tick = 100;
+        death_reported = 1;     // already told: straight to the trip home
+        respawn_time = 0;
+        tick_count = 200;
+        int n = steps_until([] { return respawn_time != 0; }, 80);
+        EXPECT_GT(n, 0) << "from " << s.tx << "," << s.ty;
+        EXPECT_EQ(player.tile_x, 7);
+        EXPECT_EQ(player.tile_y, 7);
+        EXPECT_EQ(player.pix_x, PARK_X);
+        EXPECT_EQ(player.pix_y, PARK_Y);
+    }
+}
+
+// ---------------------------------------------------------------- the craft's shots
+
+static int shots_in_flight()
+{
+    int n = 0;
+    for (int i = 0; i < projectile_count; i++)
+        n += projectiles[i].kind != KIND_FREE;
+    return n;
+}
+
+TEST_F(CraftTest, AltThrowsARingOfShotsFromTheCraft)
+{
+    clear_projectiles();
+    key_shifts = KB_ALT_FLAG;
+    game_time = 3000;
+    player_tick();
+    EXPECT_EQ(shots_in_flight(), 32);
+    EXPECT_EQ(projectiles[0].tile_x, 10);
+    EXPECT_EQ(projectiles[0].tile_y, 10);
+    clear_projectiles();
+}
+
+TEST_F(CraftTest, CtrlFiresTheCannonOnlyWhileAlive)
+{
+    clear_projectiles();
+    for (int i = 0; i < WEAPON_SLOTS; i++)
+        weapon_on[i] = 0;
+    weapon_on[0] = 1;
+    tick_count = 1000;      // far past the last shot set by the spawn
+    key_shifts = KB_CTRL_FLAG;
+    one_step();
+    EXPECT_EQ(shots_in_flight(), 2) << "the cannon's pair";
+    clear_projectiles();
+    tick_count = 2000;
+    player.health = 0;
+    one_step();
+    EXPECT_EQ(shots_in_flight(), 0) << "a wreck does not shoot";
+    weapon_on[0] = 0;
+}
+
+TEST_F(CraftTest, EveryStepAlsoMovesTheOtherCraftInANetworkGame)
+{
+    settings.net_role = 2;
+    peer_count = 1;
+    Player &e = peer_table[0];
+    e.active = 1; e.health = 50; e.dir = 0; e.speed = 2 * ONE;
+    e.tile_x = 10; e.tile_y = 10; e.pix_x = 0; e.pix_y = 5;
+    craft_clock = 61;       // three steps
+    player_tick();
+    EXPECT_EQ(e.pix_x, 6);
+    settings.net_role = 0;
+    craft_clock = 61;
+    player_tick();
+    EXPECT_EQ(e.pix_x, 6) << "not without a network game";
 }

@@ -1,0 +1,67 @@
+// bench_frame.cpp -- what a frame and a unit step cost: the frame (map view,
+// sprites, craft, explosions, windows, messages and the HUD) at 640 x 480 x 8
+// on the default map with 50 units and the Mini-Map, against one full-page
+// blit (the memory-bandwidth floor); the overview; and one 50 ms unit step
+// with 50, 500 and 2000 units on a 256 x 256 map.
+#include <benchmark/benchmark.h>
+#include <allegro.h>
+#include "bench_world.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/mainloop.h"
+#include "frame/settings.h"
+#include "sim/units.h"
+#include "view/hud.h"
+#include "view/mapview.h"
+
+namespace {
+
+void BM_FullPageBlit(benchmark::State &state)
+{
+    bench_game();
+    BITMAP *screen_like = create_bitmap(settings.screen_w, settings.screen_h);
+    for (auto _ : state) {
+        blit(draw_page, screen_like, 32, 32, 0, 0, settings.screen_w, settings.screen_h);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(screen_like);
+}
+
+void BM_Frame(benchmark::State &state)
+{
+    bench_default_map(50);
+    for (auto _ : state) {
+        draw_frame();
+        draw_hud();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_BuildOverview(benchmark::State &state)
+{
+    bench_default_map(50);
+    for (auto _ : state) {
+        build_overview();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_UnitStep(benchmark::State &state)
+{
+    int n = static_cast<int>(state.range(0));
+    bench_open_map(256, n);
+    for (auto _ : state) {
+        base_clock = 51;
+        units_step();
+    }
+    state.counters["per unit"] = benchmark::Counter(static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    destroy_all_units();
+}
+
+} // namespace
+
+BENCHMARK(BM_FullPageBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildOverview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnitStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,452 @@
+// pathfast.cpp -- cell indexes, the ordered open list and terrain regions
+// for the path finder.
+//
+// The open list's order is the game's: a new node goes in front of the first
+// node whose *current* f is greater than or equal to its own, and a node whose
+// f is lowered in place (re-parented while open) keeps its place. The list is
+// therefore not always sorted, so it is held in a treap ordered by list
+// position whose every subtree knows its largest f: the first position with
+// f >= v is found by walking down, never scanning. Priorities come from a
+// generator of our own, so searching never moves the game's rand().
+#include "sim/pathfast.h"
+#include <cstdlib>
+#include <vector>
+#include "sim/pathfind.h"
+#include "world/grid.h"
+
+namespace {
+
+struct TreapNode {
+    int left, right, up;    // children and parent; -1 none
+    uint32_t prio;          // heap priority
+    int32_t f, max_f;       // the node's f and the largest f below it
+    PathNode *node;
+};
+
+enum { IN_NONE = 0, IN_OPEN = 1, IN_CLOSED = 2 };
+
+std::vector<TreapNode> tree;
+int root = -1;
+int open_count = 0;
+uint32_t prio_seed = 2463534242u;
+
+std::vector<uint32_t> cell_stamp;   // search number that last touched the cell
+std::vector<uint8_t> cell_where;    // IN_*
+std::vector<PathNode *> cell_node;
+std::vector<int> cell_tree;         // treap slot of an open node
+uint32_t search_number = 0;
+
+std::vector<int32_t> region;        // region label of every cell
+uint32_t region_changes = 0;
+const uint8_t *region_terrain = nullptr;
+int region_w = -1, region_h = -1;
+
+uint32_t next_prio()
+{
+    prio_seed ^= prio_seed << 13;
+    prio_seed ^= prio_seed >> 17;
+    prio_seed ^= prio_seed << 5;
+    return prio_seed;
+}
+
+int32_t max_of(int t) { return t < 0 ? INT32_MIN : tree[t].max_f; }
+
+void pull(int t)
+{
+    int32_t m = tree[t].f;
+    if (max_of(tree[t].left) > m)
+        m = max_of(tree[t].left);
+    if (max_of(tree[t].right) > m)
+        m = max_of(tree[t].right);
+    tree[t].max_f = m;
+}
+
+void set_left(int t, int c)
+{
+    tree[t].left = c;
+    if (c >= 0)
+        tree[c].up = t;
+}
+
+void set_right(int t, int c)
+{
+    tree[t].right = c;
+    if (c >= 0)
+        tree[c].up = t;
+}
+
+int merge(int a, int b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    if (tree[a].prio > tree[b].prio) {
+        set_right(a, merge(tree[a].right, b));
+        pull(a);
+        return a;
+    }
+    set_left(b, merge(a, tree[b].left));
+    pull(b);
+    return b;
+}
+
+// Splits t into the positions before the first node with f >= v, and the rest.
+void split_before_ge(int t, int32_t v, int &before, int &rest)
+{
+    if (t < 0) {
+        before = rest = -1;
+        return;
+    }
+    int a, b;
+    if (max_of(tree[t].left) >= v) {
+        split_before_ge(tree[t].left, v, a, b);
+        set_left(t, b);
+        pull(t);
+        before = a;
+        rest = t;
+    } else if (tree[t].f >= v) {
+        before = tree[t].left;
+        if (before >= 0)
+            tree[before].up = -1;
+        set_left(t, -1);
+        pull(t);
+        rest = t;
+    } else {
+        split_before_ge(tree[t].right, v, a, b);
+        set_right(t, a);
+        pull(t);
+        before = t;
+        rest = b;
+    }
+    if (before >= 0)
+        tree[before].up = -1;
+    if (rest >= 0)
+        tree[rest].up = -1;
+}
+
+void pull_up(int t)
+{
+    for (; t >= 0; t = tree[t].up)
+        pull(t);
+}
+
+bool stamped(int cell) { return cell_stamp[cell] == search_number; }
+
+void label_regions()
+{
+    int n = map_width * map_height;
+    region.assign(n, -1);
+    std::vector<int> queue;
+    queue.reserve(n);
+    int label = 0;
+    for (int start = 0; start < n; start++) {
+        if (region[start] >= 0)
+            continue;
+        uint8_t code = terrain[start];
+        region[start] = label;
+        queue.clear();
+        queue.push_back(start);
+        for (size_t q = 0; q < queue.size(); q++) {
+            int c = queue[q], cx = c % map_width, cy = c / map_width;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    int x = cx + dx, y = cy + dy;
+                    if (x < 0 || y < 0 || x >= map_width || y >= map_height)
+                        continue;
+                    int k = x + y * map_width;
+                    if (region[k] < 0 && terrain[k] == code) {
+                        region[k] = label;
+                        queue.push_back(k);
+                    }
+                }
+        }
+        label++;
+    }
+    region_changes = terrain_changes;
+    region_terrain = terrain;
+    region_w = map_width;
+    region_h = map_height;
+}
+
+} // namespace
+
+void path_index_begin()
+{
+    size_t n = static_cast<size_t>(map_width) * map_height;
+    if (cell_stamp.size() != n) {
+        cell_stamp.assign(n, 0);
+        cell_where.assign(n, IN_NONE);
+        cell_node.assign(n, nullptr);
+        cell_tree.assign(n, -1);
+    }
+    if (++search_number == 0) {     // the stamps wrapped: forget them all
+        cell_stamp.assign(n, 0);
+        search_number = 1;
+    }
+    tree.clear();
+    root = -1;
+    open_count = 0;
+}
+
+PathNode *path_index_open(int cell)
+{
+    return stamped(cell) && cell_where[cell] == IN_OPEN ? cell_node[cell] : nullptr;
+}
+
+PathNode *path_index_closed(int cell)
+{
+    return stamped(cell) && cell_where[cell] == IN_CLOSED ? cell_node[cell] : nullptr;
+}
+
+void open_insert(PathNode *n)
+{
+    int t = static_cast<int>(tree.size());
+    tree.push_back(TreapNode{-1, -1, -1, next_prio(), n->f, n->f, n});
+    int before, rest;
+    split_before_ge(root, n->f, before, rest);
+    root = merge(merge(before, t), rest);
+    tree[root].up = -1;
+    cell_stamp[n->cell] = search_number;
+    cell_where[n->cell] = IN_OPEN;
+    cell_node[n->cell] = n;
+    cell_tree[n->cell] = t;
+    open_count++;
+}
+
+PathNode *open_pop_first()
+{
+    if (root < 0)
+        return nullptr;
+    int t = root;
+    while (tree[t].left >= 0)
+        t = tree[t].left;
+    int parent = tree[t].up, right = tree[t].right;
+    if (parent < 0) {
+        root = right;
+        if (right >= 0)
+            tree[right].up = -1;
+    } else {
+        set_left(parent, right);
+        pull_up(parent);
+    }
+    open_count--;
+    PathNode *n = tree[t].node;
+    cell_where[n->cell] = IN_NONE;
+    return n;
+}
+
+void open_f_lowered(PathNode *n)
+{
+    int t = cell_tree[n->cell];
+    tree[t].f = n->f;
+    pull_up(t);
+}
+
+int open_size() { return open_count; }
+
+void open_link(PathNode *head)
+{
+    PathNode *last = head;
+    std::vector<int> stack;
+    int t = root;
+    while (t >= 0 || !stack.empty()) {
+        while (t >= 0) {
+            stack.push_back(t);
+            t = tree[t].left;
+        }
+        t = stack.back();
+        stack.pop_back();
+        last->next = tree[t].node;
+        last = tree[t].node;
+        t = tree[t].right;
+    }
+    last->next = nullptr;
+}
+
+void close_node(PathNode *n)
+{
+    cell_stamp[n->cell] = search_number;
+    cell_where[n->cell] = IN_CLOSED;
+    cell_node[n->cell] = n;
+}
+
+bool path_goal_unreachable(int sx, int sy, int gx, int gy)
+{
+    if (!cell_inside(gx, gy))
+        return true;
+    int goal = cell_index(gx, gy);
+    if (terrain[goal] != search_terrain)
+        return true;
+    if (region_changes != terrain_changes || region_terrain != terrain ||
+        region_w != map_width || region_h != map_height)
+        label_regions();
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            int x = sx + dx, y = sy + dy;
+            if ((dx || dy) && cell_inside(x, y) && region[cell_index(x, y)] == region[goal])
+                return false;
+        }
+    return true;
+}
+
+// ---- the search itself, step for step the game's path finder ----
+
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "sim/craft.h"
+
+static PathNode *new_node(int x, int y, int g, int gx, int gy, PathNode *parent)
+{
+    PathNode *n = new PathNode{};
+    alloc_tally += 68;
+    n->x = x;
+    n->y = y;
+    n->cell = cell_index(x, y);
+    n->g = g;
+    n->h = (x - gx) * (x - gx) + (y - gy) * (y - gy);
+    n->f = g + n->h;
+    n->parent = parent;
+    return n;
+}
+
+static void add_child(PathNode *best, PathNode *child)
+{
+    for (PathNode *&slot : best->children)
+        if (!slot) {
+            slot = child;
+            return;
+        }
+}
+
+static void push_stack(PathNode *n)
+{
+    Stack->top = new StackCell{n, Stack->top};
+    alloc_tally += 8;
+}
+
+static PathNode *pop_stack()
+{
+    StackCell *c = Stack->top;
+    Stack->top = c->next;
+    PathNode *n = c->node;
+    delete c;
+    return n;
+}
+
+static void improve_children(PathNode *n)
+{
+    for (PathNode *k : n->children) {
+        if (!k)
+            break;
+        if (n->g + 1 < k->g) {
+            k->g = n->g + 1;
+            k->f = k->h + k->g;
+            k->parent = n;
+            if (path_index_open(k->cell) == k)
+                open_f_lowered(k);
+            push_stack(k);
+        }
+    }
+}
+
+static void propagate(PathNode *n)
+{
+    improve_children(n);
+    while (Stack->top)
+        improve_children(pop_stack());
+}
+
+static void offer(PathNode *best, int x, int y, int gx, int gy)
+{
+    int g = best->g + 1, c = cell_index(x, y);
+    if (PathNode *old = path_index_open(c)) {
+        add_child(best, old);
+        if (g < old->g) {
+            old->parent = best;
+            old->g = g;
+            old->f = g + old->h;
+            open_f_lowered(old);
+        }
+        return;
+    }
+    if (PathNode *old = path_index_closed(c)) {
+        add_child(best, old);
+        if (g < old->g) {
+            old->parent = best;
+            old->g = g;
+            old->f = g + old->h;
+            propagate(old);
+        }
+        return;
+    }
+    PathNode *n = new_node(x, y, g, gx, gy, best);
+    open_insert(n);
+    add_child(best, n);
+}
+
+static void release_search()
+{
+    open_link(open_head);
+    free_node_list(open_head);
+    free_node_list(closed_head);
+    open_head = closed_head = nullptr;
+}
+
+static const int nx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+static const int ny[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+
+PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
+{
+    int goal = cell_index(gx, gy);
+    open_head = new PathNode{};
+    closed_head = new PathNode{};
+    alloc_tally += 136;
+    path_index_begin();
+    open_insert(new_node(sx, sy, 0, gx, gy, nullptr));
+    uint32_t t0 = game_time;
+    int loops = 0;
+    PathNode *best = nullptr;
+    do {
+        best = open_pop_first();
+        if (!best)
+            break;
+        best->next = closed_head->next;
+        closed_head->next = best;
+        close_node(best);
+        if (best->cell == goal)
+            break;
+        for (int i = 0; i < 8; i++) {
+            int x = best->x + nx[i], y = best->y + ny[i];
+            if (cell_inside(x, y) && cell_is_free(x, y))
+                offer(best, x, y, gx, gy);
+        }
+        if (show_path && ++loops > path_step_limit) {
+            path_step_limit++;
+            map[best->cell] = 2;
+            player.tile_x = best->x;
+            player.tile_y = best->y;
+            release_search();
+            return nullptr;
+        }
+    } while (game_time - t0 < 200);
+    path_step_limit = 0;
+    uint32_t took = game_time - t0;
+    if (show_path)
+        msg_printf(1, "Pathfind (%d,%d) -> (%d,%d) took %d loops, %dms", sx, sy, gx, gy, loops, static_cast<int>(took));
+    if (!best) {
+        if (show_path)
+            msg_printf(1, "BestNode == NULL!");
+        release_search();
+        return nullptr;
+    }
+    if (took >= 200) {
+        if (show_path)
+            msg_printf(1, "Gave up on pathfinding after %d loops, %dms!", loops, static_cast<int>(took));
+        release_search();
+        return nullptr;
+    }
+    open_link(open_head);
+    return best;
+}

@@ -1,0 +1,29 @@
+// pathfast.h -- indexes that make the path finder fast without changing its answers.
+#pragma once
+#include <cstdint>
+
+struct PathNode;
+
+// Which cells belong to the search in progress: a node per cell, whether it is
+// open or closed, and for open nodes their place in the ordered open list.
+// Stamped with a search number, so a new search clears nothing.
+void path_index_begin();                    // a new search: every cell forgotten
+PathNode *path_index_open(int cell);        // the open node on the cell, or null
+PathNode *path_index_closed(int cell);      // the closed node on the cell, or null
+
+// The open list, kept in the order the game defines (sorted by f at the time
+// of insertion, newest first among equals, a re-parented node keeping its
+// place), with "the first node whose f is greater than or equal" found in
+// logarithmic time.
+void open_insert(PathNode *n);              // before the first node whose f >= n->f
+PathNode *open_pop_first();                 // removes and returns the first node, or null
+void open_f_lowered(PathNode *n);           // n's f changed in place; its place stays
+int  open_size();                           // nodes on the open list
+void open_link(PathNode *head);             // writes the list order into head->next ... (the list as the caller keeps it)
+void close_node(PathNode *n);               // marks n closed on its cell
+
+// Regions: 8-connected areas of cells with the same terrain code, kept
+// current through terrain_changes. Used to answer "no path" at once.
+bool path_goal_unreachable(int sx, int sy, int gx, int gy);  // true when no free neighbour of the start shares the goal's region
+
+PathNode *path_find_indexed(int sx, int sy, int gx, int gy);   // path_find's search on the indexes above

@@ -1,0 +1,35 @@
+// fuzz_command.cpp -- arbitrary typed lines, submitted as the player submits
+// them: through the message system, which hands "/" lines to the console.
+// Lines that would write files (saved maps, the world picture) are skipped so
+// a long run does not fill the disk.
+#include <allegro.h>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include "frame/keys.h"
+#include "fuzz_common.h"
+#include "sim/units.h"
+
+static bool writes_files(const std::string &line)
+{
+    std::string low;
+    for (char c : line)
+        low += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return low.find("save") != std::string::npos || low.find("render") != std::string::npos;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_init();
+    std::string line(reinterpret_cast<const char *>(data), size);
+    if (writes_files(line))
+        return 0;
+    size_t n = size < 400 ? size : 400;     // a typed line is at most a few hundred characters
+    memcpy(typed_line, data, n);
+    typed_len = static_cast<int>(n);
+    typing = true;
+    submit_console_line();
+    if (unit_list_length() > 1000)
+        destroy_all_units();
+    return 0;
+}

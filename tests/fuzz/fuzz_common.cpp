@@ -1,0 +1,44 @@
+// fuzz_common.cpp -- the common start of the fuzz targets.
+#include "fuzz_common.h"
+#include <allegro.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "sim/craft.h"
+#include "sim/pathfind.h"
+#include "world/grid.h"
+
+void fuzz_init()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    char dir[] = "/tmp/zarvel-fuzz.XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) {
+        perror("fuzz folder");
+        exit(1);
+    }
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(8);
+    platform_headless(640, 480);
+    settings_defaults();
+    settings.screen_w = 640;
+    settings.screen_h = 480;
+    settings.virtual_w = 704;
+    settings.virtual_h = 544;
+    reset_clocks();
+    draw_page = create_bitmap(settings.virtual_w, settings.virtual_h + 32);
+    shown_page = create_bitmap(settings.virtual_w, settings.virtual_h + 32);
+    start_path_finder();
+    resize_map_grids(100, 100);
+    start_messages();
+    log_enabled = false;        // millions of messages would only fill the disk
+    player.health = 100;
+}

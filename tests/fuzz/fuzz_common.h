@@ -1,0 +1,6 @@
+// fuzz_common.h -- the quiet, headless game every fuzz target runs against.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+void fuzz_init();   // once: Allegro without a screen, memory pages, a 100 x 100 map, messages on, log off, a private folder

@@ -1,0 +1,57 @@
+// test_frame_clocks.cpp -- the timer callbacks and clock_hold.
+#include "test_frame_fixture.h"
+#include "frame/clocks.h"
+
+static std::atomic<uint32_t> *const all_ms[8] = {&game_time, &base_clock, &projectile_clock, &craft_clock,
+                                                 &speed_clock, &turn_clock, &repair_clock, &send_clock};
+
+TEST_F(FrameTest, MillisecondTickAdvancesAllEightClocks)
+{
+    for (int i = 0; i < 8; i++)
+        all_ms[i]->store(i * 100);
+    on_millisecond();
+    on_millisecond();
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(all_ms[i]->load(), (uint32_t)(i * 100 + 2)) << i;
+    EXPECT_EQ(tick_count.load(), 0u);
+}
+
+TEST_F(FrameTest, SlowTickAndSecondLatch)
+{
+    on_slow_tick();
+    EXPECT_EQ(tick_count.load(), 1u);
+    fps_frames = 57;
+    on_second();
+    EXPECT_EQ(fps.load(), 57u);
+    EXPECT_EQ(fps_frames.load(), 0u);
+}
+
+TEST_F(FrameTest, PauseDoesNotCountTowardsGameTime)
+{
+    game_time = 4321;
+    craft_clock = 19;
+    clock_hold();
+    for (int i = 0; i < 10000; i++)   // ten seconds of pause
+        on_millisecond();
+    tick_count = 99;
+    clock_hold();
+    EXPECT_EQ(game_time.load(), 4321u);
+    EXPECT_EQ(craft_clock.load(), 19u);
+    EXPECT_EQ(tick_count.load(), 99u) << "tick_count is not a millisecond clock";
+    on_millisecond();
+    EXPECT_EQ(game_time.load(), 4322u) << "and it runs on from there";
+}
+
+TEST_F(FrameTest, HoldCallsAlternate)
+{
+    game_time = 10;
+    clock_hold();   // aside: 10
+    game_time = 20;
+    clock_hold();   // back: 10
+    EXPECT_EQ(game_time.load(), 10u);
+    game_time = 30;
+    clock_hold();   // aside: 30
+    game_time = 40;
+    clock_hold();   // back: 30
+    EXPECT_EQ(game_time.load(), 30u);
+}

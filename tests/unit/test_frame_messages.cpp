@@ -1,0 +1,237 @@
+// test_frame_messages.cpp -- msg_printf, the list, "msg.log" and the console line's drawing.
+#include "test_frame_fixture.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "view/mapview.h"
+#include <cstring>
+#include <string>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+static int count_of(const std::string &hay, const std::string &needle)
+{
+    int n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+TEST_F(FrameTest, BeforeStartMessagesGoToStandardOutputOnly)
+{
+    CaptureStdout();
+    msg_printf(1, "Initializing units and projectiles...");
+    EXPECT_EQ(GetCapturedStdout(), "Initializing units and projectiles...\n");
+    EXPECT_EQ(messages, nullptr);
+    EXPECT_EQ(file_text("msg.log"), "");
+}
+
+TEST_F(FrameTest, StartOpensTheLogAndSizesTheConsoleLine)
+{
+    open_messages();
+    EXPECT_EQ(file_text("msg.log"), "\n---Message log opened---\n\n");
+    EXPECT_EQ(typed_max, 68);
+    EXPECT_TRUE(messages_ready);
+    EXPECT_TRUE(log_enabled);
+    msg_printf(1, "hello %d", 5);
+    EXPECT_EQ(file_text("msg.log"), "\n---Message log opened---\n\nhello 5\n");
+    open_messages();    // the log is appended, never truncated
+    EXPECT_EQ(count_of(file_text("msg.log"), "---Message log opened---"), 2);
+}
+
+TEST_F(FrameTest, ConsoleLineLengthFollowsTheScreenWidth)
+{
+    struct { int w, max; } rows[] = {{640, 68}, {320, 28}, {1600, 188}, {4000, 396}};
+    for (auto r : rows) {
+        settings.screen_w = r.w;
+        open_messages();
+        EXPECT_EQ(typed_max, r.max) << r.w;
+    }
+}
+
+TEST_F(FrameTest, TwentyOneMessagesKeepTheNewestTwenty)
+{
+    open_messages();
+    for (int i = 1; i <= 21; i++) {
+        game_time = i * 100;    // all within 12 seconds
+        msg_printf(1, "message %d", i);
+    }
+    auto v = listed();
+    ASSERT_EQ(v.size(), 20u);
+    EXPECT_EQ(message_count, 20);
+    EXPECT_EQ(v.front(), "message 2");
+    EXPECT_EQ(v.back(), "message 21");
+}
+
+TEST_F(FrameTest, FullListAtTimeZeroStillDropsTheOldest)
+{
+    open_messages();
+    for (int i = 1; i <= 25; i++)
+        msg_printf(1, "m%d", i);
+    EXPECT_EQ(message_count, 20);
+    EXPECT_EQ(listed().front(), "m6");
+}
+
+TEST_F(FrameTest, MessagesExpireAfterTwelveSeconds)
+{
+    open_messages();
+    game_time = 1000;
+    msg_printf(1, "old");
+    game_time = 5000;
+    msg_printf(1, "new");
+    game_time = 13000;
+    expire_messages();
+    EXPECT_EQ(listed().size(), 2u) << "an expiry time is still inside";
+    game_time = 13001;
+    expire_messages();
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0], "new");
+    EXPECT_EQ(message_count, 1);
+}
+
+TEST_F(FrameTest, StatusLineIsReplacedInPlace)
+{
+    open_messages();
+    msg_printf(1, "A");
+    msg_printf(4, "status one");
+    msg_printf(1, "B");
+    msg_printf(4, "status two");
+    auto v = listed();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], "A");
+    EXPECT_EQ(v[1], "status two");
+    EXPECT_EQ(v[2], "B");
+    EXPECT_EQ(message_count, 3);
+}
+
+TEST_F(FrameTest, LongMessageSplitsAtASpaceAndIsLoggedOnce)
+{
+    open_messages();
+    // 640 - 128 = 512 pixels: 64 characters of the 8-pixel font fit
+    std::string text;
+    while (text.size() < 96)
+        text += "word" + std::to_string(text.size()) + " ";
+    msg_printf(1, "%s", text.c_str());
+    auto v = listed();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].back(), ' ');
+    EXPECT_LE(v[0].size(), 64u);
+    EXPECT_EQ(v[0] + v[1], text);
+    EXPECT_EQ(count_of(file_text("msg.log"), text + "\n"), 1);
+    EXPECT_EQ(count_of(file_text("msg.log"), "\n"), 3 + 1);
+    EXPECT_FALSE(splitting);
+}
+
+TEST_F(FrameTest, MessageWithoutSpacesSplitsInTheMiddle)
+{
+    open_messages();
+    std::string text(100, 'x');
+    msg_printf(1, "%s", text.c_str());
+    auto v = listed();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].size(), 51u);
+    EXPECT_EQ(v[1].size(), 49u);
+}
+
+TEST_F(FrameTest, VeryLongMessageIsCutAndListedInFittingParts)
+{
+    open_messages();
+    std::string text(6000, 'y');
+    msg_printf(1, "%s", text.c_str());
+    for (auto &s : listed())
+        EXPECT_LE(text_length(font, s.c_str()), 512) << s.size();
+    EXPECT_EQ(message_count, 20);
+    EXPECT_EQ(count_of(file_text("msg.log"), std::string(4095, 'y') + "\n"), 1);
+    EXPECT_EQ(count_of(file_text("msg.log"), std::string(4096, 'y')), 0);
+}
+
+TEST_F(FrameTest, TypedCommandsRunAndAreNeitherListedNorLogged)
+{
+    open_messages();
+    show_grid = false;
+    msg_printf(0, "> /grid");
+    EXPECT_TRUE(show_grid);
+    msg_printf(0, "> /!!");
+    EXPECT_FALSE(show_grid);
+    msg_printf(0, "> /");
+    EXPECT_TRUE(show_grid);
+    auto v = listed();
+    ASSERT_EQ(v.size(), 3u);    // only the command's own messages
+    for (auto &s : v)
+        EXPECT_EQ(s, "Toggled display of tile grid.");
+    EXPECT_EQ(file_text("msg.log").find("/grid"), std::string::npos);
+}
+
+TEST_F(FrameTest, RepeatBeforeAnythingTypedAddsAnEmptyLine)
+{
+    open_messages();
+    msg_printf(0, "> /!!");
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0], "");
+    EXPECT_EQ(messages->level, 1);
+    msg_printf(0, "> /");   // with nothing typed, "/" alone is an empty command
+    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_STREQ(last_line, "> /");
+}
+
+TEST_F(FrameTest, TypedLineIsRememberedForRepeating)
+{
+    open_messages();
+    msg_printf(0, "> hi there");
+    EXPECT_STREQ(last_line, "> hi there");
+    EXPECT_EQ(last_line_level, 0);
+    msg_printf(1, "> /!!");
+    auto v = listed();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1], "> hi there");
+}
+
+TEST_F(FrameTest, LogThatCannotBeOpenedIsSkipped)
+{
+    ASSERT_EQ(mkdir("msg.log", 0755), 0);
+    open_messages();
+    msg_printf(1, "still listed");
+    EXPECT_EQ(listed().size(), 1u);
+}
+
+TEST_F(FrameTest, AllocTallyFollowsTheList)
+{
+    open_messages();
+    long before = alloc_tally;
+    msg_printf(1, "abc");
+    EXPECT_EQ(alloc_tally, before + 16 + 4);
+    clear_messages();
+    EXPECT_EQ(alloc_tally, before);
+}
+
+static bool row_has(BITMAP *b, int y0, int y1, int x0, int x1, int colour)
+{
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if (getpixel(b, x, y) == colour)
+                return true;
+    return false;
+}
+
+TEST_F(FrameTest, DrawingListsMessagesAndTheOpenConsoleLine)
+{
+    open_messages();
+    msg_printf(1, "Info");
+    msg_printf(3, "Kill");
+    typing = true;
+    typed_len = 3;
+    memcpy(typed_line, "abc", 3);
+    game_time = 100;
+    draw_messages();
+    EXPECT_TRUE(row_has(draw_page, 32, 40, 32, 64, message_color(1)));
+    EXPECT_TRUE(row_has(draw_page, 44, 52, 32, 64, message_color(3)));
+    EXPECT_TRUE(row_has(draw_page, 56, 64, 32, 64, message_color(0)));
+    EXPECT_STREQ(typed_line, "abc_") << "the cursor is on when the line opens";
+    EXPECT_FALSE(row_has(draw_page, 0, 32, 0, 704, message_color(1))) << "nothing in the margin";
+    game_time = 301;
+    draw_messages();
+    EXPECT_STREQ(typed_line, "abc") << "it blinks off after 200 ms";
+}

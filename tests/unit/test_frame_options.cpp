@@ -1,0 +1,132 @@
+// test_frame_options.cpp -- the command line: matching, values, usage text.
+#include "test_frame_fixture.h"
+#include "frame/settings.h"
+#include "frame/startup.h"
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+class OptionsTest : public FrameTest {
+protected:
+    int parse(std::vector<std::string> args, std::string *out = nullptr)
+    {
+        std::vector<char *> argv;
+        static char prog[] = "zarvel2";
+        argv.push_back(prog);
+        for (auto &a : args)
+            argv.push_back(&a[0]);
+        CaptureStdout();
+        int r = parse_options((int)argv.size(), argv.data());
+        std::string o = GetCapturedStdout();
+        if (out)
+            *out = o;
+        return r;
+    }
+};
+
+TEST_F(OptionsTest, UsageForEachHelpSpellingAndNothingElse)
+{
+    for (const char *a : {"/?", "?x", "-?", "/?foo"}) {
+        std::string out;
+        EXPECT_EQ(parse({"-q", a}, &out), -1) << a;
+        EXPECT_EQ(out.rfind("Please see zarvel2.txt, and/or ", 0), 0u) << a;
+        EXPECT_NE(out.find("Here is a limited list of command line parameters supported:\n\n"), std::string::npos);
+        EXPECT_NE(out.find("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n"), std::string::npos);
+        EXPECT_FALSE(settings.quick_start) << "nothing else is parsed";
+    }
+}
+
+TEST_F(OptionsTest, UsageCommentsLineUp)
+{
+    std::string out;
+    parse({"/?"}, &out);
+    size_t at = out.find("zarvel2 -connect ");
+    ASSERT_NE(at, std::string::npos);
+    size_t eol = out.find('\n', at);
+    std::string line = out.substr(at, eol - at);
+    EXPECT_EQ(line.find("//"), 32u);
+    EXPECT_EQ(line.substr(32), "// Connects to a server");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 9);
+}
+
+TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
+{
+    EXPECT_EQ(parse({}), 0);
+    EXPECT_FALSE(settings.quick_start);
+    EXPECT_EQ(settings.num_units, 50);
+    EXPECT_EQ(settings.net_role, 0);
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    std::function<bool()> holds;
+    const char *what;
+};
+
+TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
+{
+    const OptionCase cases[] = {
+        {{"-q"}, [] { return settings.quick_start; }, "-q"},
+        {{"-Q"}, [] { return settings.quick_start; }, "case-insensitive"},
+        {{"-quiet"}, [] { return settings.quick_start; }, "prefix of -q"},
+        {{"-JOYSTICK"}, [] { return settings.joystick; }, "prefix match"},
+        {{"-delayed", "7"}, [] { return !settings.quick_start && settings.color_depth == 8; }, "-delayed is not -delay"},
+        {{"-delay", "5"}, [] { return settings.color_depth == 8; }, "-delay takes its value"},
+        {{"-depth", "16"}, [] { return settings.color_depth == 16; }, "-depth"},
+        {{"-alt"}, [] { return settings.classic_controls; }, "-alt"},
+        {{"-classic"}, [] { return settings.classic_controls; }, "-classic"},
+        {{"-nosound"}, [] { return !settings.sound; }, "-nosound"},
+        {{"-slide"}, [] { return settings.window_sliding; }, "-slide"},
+        {{"-locator"}, [] { return !settings.locator; }, "-locator clears"},
+        {{"-buffer"}, [] { return settings.double_buffering; }, "-buffer"},
+        {{"-map", "ice"}, [] { return !strcmp(settings.map_name, "ice"); }, "-map"},
+        {{"-units", "0"}, [] { return settings.num_units == 0; }, "-units 0"},
+        {{"-units", "  12x"}, [] { return settings.num_units == 12; }, "atoi rules"},
+        {{"-units", "abc"}, [] { return settings.num_units == 0; }, "no digits give 0"},
+        {{"-bases", "3", "-mainbases", "6"}, [] { return settings.num_mainbases == 6; }, "-mainbases wins"},
+        {{"-mainbases", "6", "-bases", "3"}, [] { return settings.num_mainbases == 6; }, "table order, not argument order"},
+        {{"-minibases", "2"}, [] { return settings.num_minibases == 2; }, "-minibases"},
+        {{"-wsock"}, [] { return settings.net_driver == 1 && settings.net_role == 0; }, "-wsock"},
+        {{"-listen"}, [] { return settings.net_driver == 1 && settings.net_role == 2; }, "-listen"},
+        {{"-server"}, [] { return settings.net_driver == 1 && settings.net_role == 2; }, "-server"},
+        {{"-listen", "-connect", "far"},
+         [] { return settings.net_role == 1 && settings.net_driver == 1 && !strcmp(settings.server_address, "far"); },
+         "-connect wins over -listen"},
+        {{"-sendfreq", "50"}, [] { return settings.send_interval == 50; }, "-sendfreq"},
+        {{"-port", "1234"}, [] { return settings.port == 1234; }, "-port"},
+        {{"-windows"}, [] { return timer_catch_up; }, "-windows"},
+        {{"-map", "-q"}, [] { return settings.quick_start && !strcmp(settings.map_name, "-q"); }, "a value is an option too"},
+        {{"-units", "5", "-units", "9"}, [] { return settings.num_units == 9; }, "later match wins"},
+    };
+    for (const OptionCase &c : cases) {
+        settings_defaults();
+        timer_catch_up = false;
+        EXPECT_EQ(parse(c.args), 0) << c.what;
+        EXPECT_TRUE(c.holds()) << c.what;
+    }
+}
+
+TEST_F(OptionsTest, ValueMissingAtTheEndIsRefused)
+{
+    for (const char *opt : {"-map", "-units", "-connect", "-depth", "-delay"}) {
+        std::string out;
+        EXPECT_EQ(parse({"-q", opt}, &out), 1) << opt;
+        EXPECT_NE(out.find(opt), std::string::npos) << out;
+    }
+}
+
+TEST_F(OptionsTest, OverlongTextValuesAreRefused)
+{
+    std::string out;
+    EXPECT_EQ(parse({"-map", std::string(79, 'm')}), 0);
+    EXPECT_EQ(strlen(settings.map_name), 79u);
+    EXPECT_EQ(parse({"-map", std::string(80, 'm')}, &out), 1);
+    EXPECT_NE(out.find("-map"), std::string::npos);
+    EXPECT_EQ(parse({"-connect", std::string(95, 'h')}), 0);
+    EXPECT_EQ(parse({"-connect", std::string(96, 'h')}, &out), 1);
+    EXPECT_NE(out.find("-connect"), std::string::npos);
+}

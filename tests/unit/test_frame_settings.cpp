@@ -1,0 +1,198 @@
+// test_frame_settings.cpp -- defaults, "zarvel2.cfg" and the options dialog.
+#include "test_frame_fixture.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "sim/craft.h"
+#include <cstdio>
+#include <cstring>
+
+TEST_F(FrameTest, SettingsDefaults)
+{
+    settings.num_units = 7;
+    settings_defaults();
+    EXPECT_FALSE(settings.quick_start);
+    EXPECT_EQ(settings.color_depth, 8);
+    EXPECT_TRUE(settings.sound);
+    EXPECT_TRUE(settings.locator);
+    EXPECT_TRUE(settings.double_buffering);
+    EXPECT_FALSE(settings.joystick || settings.window_sliding || settings.classic_controls || settings.music);
+    EXPECT_STREQ(settings.map_name, "");
+    EXPECT_EQ(settings.num_units, 50);
+    EXPECT_EQ(settings.num_mainbases, 4);
+    EXPECT_EQ(settings.num_minibases, 8);
+    EXPECT_EQ(settings.send_interval, 75);
+    EXPECT_EQ(settings.port, 31337);
+    EXPECT_EQ(settings.gfx_card, 2362);
+    EXPECT_EQ(settings.screen_w, 320);
+    EXPECT_EQ(settings.screen_h, 240);
+    EXPECT_EQ(settings.virtual_w, 384);
+    EXPECT_EQ(settings.virtual_h, 304);
+    EXPECT_EQ(settings.sample_volume, 255);
+    EXPECT_EQ(settings.midi_volume, 255);
+}
+
+// What the fake dialog does: type a name, tick boxes, press a button.
+static const char *typed_name = nullptr;
+static int ticked[12];
+static int pressed = 2;
+static char seen_name[32];
+static bool boxes_were_clear = true;
+
+static int fake_dialog(DIALOG *d, int focus)
+{
+    EXPECT_EQ(focus, -1);
+    snprintf(seen_name, sizeof seen_name, "%s", static_cast<char *>(d[6].dp));
+    for (int i = 7; i <= 11; i++)
+        if (d[i].flags & D_SELECTED)
+            boxes_were_clear = false;
+    if (typed_name)
+        snprintf(static_cast<char *>(d[6].dp), d[6].d1 + 1, "%s", typed_name);
+    for (int i = 7; i <= 11; i++)
+        if (ticked[i])
+            d[i].flags |= D_SELECTED;
+    return pressed;
+}
+
+class DialogTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        typed_name = nullptr;
+        memset(ticked, 0, sizeof ticked);
+        pressed = 2;
+        seen_name[0] = 0;
+        boxes_were_clear = true;
+        platform.run_dialog = fake_dialog;
+    }
+};
+
+TEST_F(DialogTest, DialogLayout)
+{
+    run_options_dialog();
+    DIALOG *d = options_dialog;
+    EXPECT_EQ(d[0].proc, d_shadow_box_proc);
+    EXPECT_EQ(d[0].w, 312);
+    EXPECT_EQ(d[0].h, 166);
+    EXPECT_STREQ(static_cast<char *>(d[1].dp), "Zarvel2 Options");
+    EXPECT_STREQ(static_cast<char *>(d[2].dp), "OK");
+    EXPECT_EQ(d[2].key, 10);
+    EXPECT_TRUE(d[2].flags & D_EXIT);
+    EXPECT_STREQ(static_cast<char *>(d[3].dp), "Cancel");
+    EXPECT_EQ(d[3].key, 27);
+    EXPECT_EQ(d[6].proc, d_edit_proc);
+    EXPECT_EQ(d[6].d1, 15);
+    const char *labels[] = {"Double &Buffering", "&No Sound", "&Joystick Support", "Window &Sliding", "&Classic Controls"};
+    const int keys[] = {'b', 'n', 'j', 's', 'a'};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(d[7 + i].proc, d_check_proc);
+        EXPECT_STREQ(static_cast<char *>(d[7 + i].dp), labels[i]);
+        EXPECT_EQ(d[7 + i].key, keys[i]);
+    }
+    EXPECT_EQ(d[12].proc, nullptr);
+}
+
+TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
+{
+    typed_name = "Ann";
+    run_options_dialog();
+    EXPECT_STREQ(seen_name, "");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann");
+    EXPECT_STREQ(player.name, "Ann");
+}
+
+TEST_F(DialogTest, FirstFourteenCharactersOfTheFirstLine)
+{
+    FILE *f = fopen("zarvel2.cfg", "w");
+    fputs("ABCDEFGHIJKLMNOPQRST\nsecond line\n", f);
+    fclose(f);
+    run_options_dialog();
+    EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMN");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMN");
+}
+
+TEST_F(DialogTest, LineEndIsNotPartOfTheName)
+{
+    FILE *f = fopen("zarvel2.cfg", "w");
+    fputs("Bob\r\n", f);
+    fclose(f);
+    run_options_dialog();
+    EXPECT_STREQ(seen_name, "Bob");
+}
+
+TEST_F(DialogTest, CancelStillWritesAndApplies)
+{
+    typed_name = "Cy";
+    ticked[10] = ticked[11] = 1;
+    pressed = 3;
+    run_options_dialog();
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy");
+    EXPECT_TRUE(settings.window_sliding);
+    EXPECT_TRUE(settings.classic_controls);
+}
+
+TEST_F(DialogTest, PercentIsStarInMemoryOnly)
+{
+    typed_name = "50%";
+    run_options_dialog();
+    EXPECT_EQ(file_text("zarvel2.cfg"), "50%");
+    EXPECT_STREQ(player.name, "50*");
+}
+
+TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
+{
+    settings.joystick = settings.window_sliding = settings.classic_controls = true;
+    test_joystick_present = 1;
+    run_options_dialog();
+    EXPECT_FALSE(settings.joystick);
+    EXPECT_FALSE(settings.window_sliding);
+    EXPECT_FALSE(settings.classic_controls);
+    EXPECT_TRUE(settings.sound);
+    EXPECT_EQ(test_sound_stopped, 0);
+}
+
+TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
+{
+    ticked[8] = 1;
+    run_options_dialog();
+    EXPECT_FALSE(settings.sound);
+    EXPECT_EQ(test_sound_stopped, 1);
+}
+
+TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
+{
+    settings.sound = false;
+    run_options_dialog();
+    EXPECT_TRUE(settings.sound);   // the setting follows the box ...
+    EXPECT_EQ(test_sound_stopped, 0);   // ... but nothing is started or stopped
+}
+
+TEST_F(DialogTest, JoystickOnlyWhenOneIsFound)
+{
+    ticked[9] = 1;
+    test_joystick_present = 0;
+    run_options_dialog();
+    EXPECT_FALSE(settings.joystick);
+    test_joystick_present = 1;
+    run_options_dialog();
+    EXPECT_TRUE(settings.joystick);
+}
+
+TEST_F(DialogTest, BoxesStartUncheckedEveryTime)
+{
+    ticked[7] = ticked[8] = ticked[9] = ticked[10] = ticked[11] = 1;
+    run_options_dialog();
+    EXPECT_TRUE(boxes_were_clear);
+    memset(ticked, 0, sizeof ticked);
+    run_options_dialog();
+    EXPECT_TRUE(boxes_were_clear);
+    EXPECT_TRUE(settings.double_buffering);   // the Double Buffering box is not applied
+}
+
+TEST_F(DialogTest, UnwritableFileIsSkipped)
+{
+    ASSERT_EQ(mkdir("zarvel2.cfg", 0755), 0);   // a folder cannot be opened as a file
+    typed_name = "Dee";
+    run_options_dialog();
+    EXPECT_STREQ(player.name, "Dee");
+}

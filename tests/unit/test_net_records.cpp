@@ -1,0 +1,167 @@
+// test_net_records.cpp -- records of the initial transfer: players and bases.
+#include "test_net_fake.h"
+#include "sim/bases.h"
+#include <functional>
+
+using Bytes = std::vector<uint8_t>;
+
+static std::string shown_while(const std::function<void()> &f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+static bool has(const std::string &out, const std::string &text) { return out.find(text) != std::string::npos; }
+
+static Bytes player_packet(const char *name, int id, const char *address, int active = 1)
+{
+    Player p;
+    memset(&p, 0, sizeof p);
+    snprintf(p.name, sizeof p.name, "%s", name);
+    snprintf(p.address, sizeof p.address, "%s", address);
+    p.id = static_cast<uint8_t>(id);
+    p.active = static_cast<uint8_t>(active);
+    p.kills = 4;
+    p.tile_x = 12;
+    Bytes b(PLAYER_LEN, 0);
+    b[0] = PLAYER;
+    encode_player(p, b.data() + 1);
+    return b;
+}
+
+class NetRecords : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        free_all_bases();
+        settings.net_role = 1;
+        player.id = 2;
+        game_state = STATE_CONNECT;
+        seat(0, 0, "Hostess", "127.0.0.1:24785");
+        peer_table[0].seq_out = 6;
+        peer_table[0].last_heard = 900;
+        snprintf(server_target, sizeof server_target, "%s", "127.0.0.1:24785");
+    }
+    void TearDown() override
+    {
+        free_all_bases();
+        player.home_base = nullptr;
+        NetTest::TearDown();
+    }
+};
+
+TEST_F(NetRecords, TwoPlayerRecordsLandInEntriesZeroAndOne)
+{
+    init_state = 11;
+    std::string out = shown_while([] {
+        dispatch_exact(player_packet("Hostess", 0, "127.0.0.1"), 0);
+        dispatch_exact(player_packet("Ann", 1, "127.0.0.1:40001"), 0);
+        dispatch_exact(Bytes{PLAYER}, 0);
+    });
+    EXPECT_EQ(peer_count, 2);
+    EXPECT_TRUE(server_record_taken);
+    EXPECT_STREQ(peer_table[0].address, "127.0.0.1:24785");     // kept
+    EXPECT_EQ(peer_table[0].seq_out, 6);                        // the link's own count goes on
+    EXPECT_EQ(peer_table[0].last_heard, 900u);
+    EXPECT_EQ(peer_table[0].kills, 4);
+    EXPECT_EQ(peer_table[0].tile_x, 12);
+    EXPECT_STREQ(peer_table[1].name, "Ann");
+    EXPECT_EQ(peer_table[1].id, 1);
+    EXPECT_STREQ(peer_table[1].address, "127.0.0.1:40001");
+    EXPECT_TRUE(has(out, "Received info about Hostess (ID 0) from 127.0.0.1:24785"));
+    EXPECT_TRUE(has(out, "Received info about Ann (ID 1) from 127.0.0.1:40001"));
+    EXPECT_TRUE(has(out, "Received enemy information about 2 enemies."));
+    EXPECT_EQ(init_state, 12);
+}
+
+TEST_F(NetRecords, ThePeerTableNeverGrowsPastItsEnd)
+{
+    server_record_taken = true;
+    for (int i = 1; i < PEER_MAX; i++)
+        seat(i, i + 2, "P", "x:1");
+    std::string out = shown_while([] { dispatch_exact(player_packet("Late", 99, "z:1"), 0); });
+    EXPECT_EQ(peer_count, PEER_MAX);
+    game_state = STATE_PLAY;
+    dispatch_exact(player_packet("Later", 100, "z:2"), 0);
+    EXPECT_EQ(peer_count, PEER_MAX);
+    for (int i = 0; i < PEER_MAX; i++)
+        EXPECT_STRNE(peer_table[i].name, "Later");
+}
+
+TEST_F(NetRecords, APlayerJoiningLaterTakesAFreeSeatOrItsOwn)
+{
+    game_state = STATE_PLAY;
+    seat(1, 1, "Ann", "a:1");
+    seat(2, 3, "Old", "o:1", 0);
+    std::string out = shown_while([] { dispatch_exact(player_packet("Bob", 4, "127.0.0.1:40002"), 0); });
+    EXPECT_TRUE(has(out, "Bob from 127.0.0.1:40002 has entered the game."));
+    EXPECT_EQ(peer_count, 3);
+    EXPECT_STREQ(peer_table[2].name, "Bob");
+    dispatch_exact(player_packet("Bob", 4, "127.0.0.1:40003"), 0);     // Bob again: his own seat
+    EXPECT_EQ(peer_count, 3);
+    EXPECT_STREQ(peer_table[2].address, "127.0.0.1:40003");
+    dispatch_exact(player_packet("Me", 2, "m:1"), 0);                  // never our own record
+    dispatch_exact(player_packet("Fake", 0, "f:1"), 0);                // nor the server's
+    EXPECT_EQ(peer_count, 3);
+    EXPECT_STREQ(peer_table[0].name, "Hostess");
+}
+
+TEST_F(NetRecords, TheServerTakesNoPlayerRecords)
+{
+    settings.net_role = 2;
+    game_state = STATE_PLAY;
+    seat(1, 1, "Ann", "a:1");
+    dispatch_exact(player_packet("Evil", 9, "e:1"), 1);
+    EXPECT_EQ(peer_count, 2);
+}
+
+TEST_F(NetRecords, BasesArriveAndTheOwnMainBaseIsHome)
+{
+    init_state = 5;
+    Bytes mini(BASE_LEN, 0);
+    mini[0] = BASE;
+    MiniBase m;
+    memset(&m, 0, sizeof m);
+    m.tile_x = 10; m.tile_y = 12; m.owner = 255;
+    encode_minibase(m, mini.data() + 1);
+    dispatch_exact(mini, 0);
+    m.tile_x = 62;                      // the block would leave the map
+    encode_minibase(m, mini.data() + 1);
+    dispatch_exact(mini, 0);
+    dispatch_exact(Bytes{BASE}, 0);
+    ASSERT_NE(bases, nullptr);
+    EXPECT_EQ(bases->tile_x, 10);
+    EXPECT_EQ(bases->next, nullptr);
+    EXPECT_EQ(init_state, 6);
+
+    init_state = 7;
+    Bytes main(MBASE_LEN, 0);
+    main[0] = MBASE;
+    MainBase b;
+    memset(&b, 0, sizeof b);
+    b.tile_x = 20; b.tile_y = 30; b.owner = 2; b.health = 4321;
+    encode_mainbase(b, main.data() + 1);
+    dispatch_exact(main, 0);
+    ASSERT_NE(mbases, nullptr);
+    EXPECT_EQ(mbases->health, 4321);
+    EXPECT_EQ(player.home_base, mbases);
+    EXPECT_EQ(player.tile_x, 22);
+    EXPECT_EQ(player.tile_y, 32);
+    b.tile_x = -1;
+    encode_mainbase(b, main.data() + 1);
+    dispatch_exact(main, 0);
+    EXPECT_EQ(mbases->next, nullptr);
+}
+
+TEST_F(NetRecords, TheClientKeepsNoBasesOfItsOwn)
+{
+    place_minibase(5, 5, 255);
+    place_mainbase(20, 20, 2);
+    init_state = 0;
+    client_init_step();
+    EXPECT_EQ(bases, nullptr);
+    EXPECT_EQ(mbases, nullptr);
+    EXPECT_EQ(player.home_base, nullptr);
+}

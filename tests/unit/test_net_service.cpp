@@ -1,0 +1,341 @@
+// test_net_service.cpp -- the per-frame service: receiving, admission, sending, probes, time-outs.
+#include "test_net_fake.h"
+#include <functional>
+
+using Bytes = std::vector<uint8_t>;
+
+static std::string shown_while(const std::function<void()> &f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+static bool has(const std::string &out, const std::string &text) { return out.find(text) != std::string::npos; }
+
+class NetService : public NetTest {};
+
+TEST_F(NetService, ConnectionRequestsGetEntriesIdsAndAccepts)
+{
+    std::string out = shown_while([] {
+        arrive("10.1.1.1:5000", Bytes{CONNECT});
+        arrive("10.1.1.2:5000", Bytes{CONNECT});
+        net_service();
+    });
+    EXPECT_EQ(peer_count, 2);
+    EXPECT_EQ(peer_table[0].id, 1);
+    EXPECT_EQ(peer_table[1].id, 2);
+    EXPECT_EQ(peer_table[0].active, 2);
+    EXPECT_STREQ(peer_table[1].address, "10.1.1.2:5000");
+    EXPECT_TRUE(has(out, "Received connection request from 10.1.1.1:5000"));
+    EXPECT_TRUE(has(out, "Assigning ID 2 to new client "));
+    auto a = sent_to("10.1.1.2:5000");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a[0].size(), static_cast<size_t>(ACCEPT_LEN));
+    EXPECT_EQ(a[0][0], ACCEPT);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&a[0][1]), "Hostess");
+    EXPECT_EQ(a[0][31], 2);
+    EXPECT_EQ(trailer_of(fake_outbox()[1]), 0);
+}
+
+TEST_F(NetService, RepeatedConnectWhileJoiningIsNotAdmittedTwice)
+{
+    arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
+    std::string out = shown_while([] {
+        arrive("10.1.1.1:5000", Bytes{CONNECT});
+        net_service();
+    });
+    EXPECT_EQ(peer_count, 1);
+    EXPECT_TRUE(has(out, "Someone from 10.1.1.1:5000 requested a new connection."));
+    EXPECT_EQ(sent_to().size(), 1u);
+}
+
+TEST_F(NetService, ReconnectionKeepsTheId)
+{
+    seat(0, 1, "Ann", "10.1.1.1:5000");
+    seat(1, 2, "Bob", "10.1.1.2:5000");
+    peer_table[1].seq_out = 40;
+    std::string out = shown_while([] {
+        arrive("10.1.1.2:5000", Bytes{CONNECT});
+        net_service();
+    });
+    EXPECT_TRUE(has(out, "Bob is reconnecting..."));
+    EXPECT_TRUE(has(out, "Assigning ID 2 to new client Bob"));
+    EXPECT_EQ(peer_count, 2);
+    EXPECT_EQ(peer_table[1].id, 2);
+    EXPECT_EQ(peer_table[1].active, 2);
+    auto a = sent_to("10.1.1.2:5000");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0][31], 2);
+    EXPECT_EQ(trailer_of(fake_outbox()[0]), 0);     // the count starts again
+}
+
+TEST_F(NetService, AFreedSeatIsTakenAgainWithTheSmallestFreeId)
+{
+    seat(0, 1, "Ann", "a:1", 0);
+    seat(1, 2, "Bob", "b:1");
+    arrive("n:1", Bytes{CONNECT});
+    net_service();
+    EXPECT_EQ(peer_count, 2);
+    EXPECT_STREQ(peer_table[0].address, "n:1");
+    EXPECT_EQ(peer_table[0].id, 1);
+}
+
+TEST_F(NetService, AFullGameRefusesWithAText)
+{
+    for (int i = 0; i < PEER_MAX; i++) {
+        char addr[32];
+        snprintf(addr, sizeof addr, "10.0.0.%d:1", i);
+        seat(i, i + 1, "P", addr);
+    }
+    std::string out = shown_while([] {
+        arrive("10.9.9.9:1", Bytes{CONNECT});
+        net_service();
+    });
+    EXPECT_EQ(peer_count, PEER_MAX);
+    auto t = sent_to("10.9.9.9:1");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0][0], TEXT);
+    EXPECT_TRUE(has(text_in(t[0]), "the game is full"));
+    EXPECT_TRUE(has(out, "Refused 10.9.9.9:1: the game is full."));
+}
+
+TEST_F(NetService, ShortDatagramsAreDroppedSilently)
+{
+    seat(0, 1, "Ann", "a:1");
+    std::string out = shown_while([] {
+        fake_inbox().push_back({"a:1", Bytes{PING, 0, 0, 0}});
+        fake_inbox().push_back({"z:1", Bytes{}});
+        net_service();
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(peer_table[0].recv_count, 0);
+    EXPECT_TRUE(fake_outbox().empty());
+}
+
+TEST_F(NetService, KnownSendersAreCountedAndDispatched)
+{
+    seat(0, 1, "Ann", "a:1");
+    peer_table[0].probes = 3;
+    game_time = 1234;
+    arrive("a:1", Bytes{PING}, 17);
+    net_service();
+    EXPECT_EQ(peer_table[0].recv_count, 1);
+    EXPECT_EQ(peer_table[0].seq_in, 17);
+    EXPECT_EQ(peer_table[0].probes, 0);
+    EXPECT_EQ(peer_table[0].last_heard, 1234u);
+    EXPECT_EQ(last_rx_time, 1234u);
+    EXPECT_EQ(sent_to("a:1"), (std::vector<Bytes>{Bytes{PONG}}));
+}
+
+TEST_F(NetService, UnknownSendersAreReported)
+{
+    std::string out = shown_while([] {
+        arrive("x:1", Bytes{PING, 1});
+        arrive("x:1", Bytes{LEAVE});
+        net_service();
+    });
+    EXPECT_TRUE(has(out, "Received unknown packet of type 62, length 2, from x:1"));
+    EXPECT_FALSE(has(out, "type 127"));
+}
+
+TEST_F(NetService, TheFirstCallDrainsWhatQueuedDuringStartUp)
+{
+    first_service = true;
+    arrive("x:1", Bytes{CONNECT});
+    arrive("y:1", Bytes{CONNECT});
+    net_service();
+    EXPECT_EQ(peer_count, 0);
+    EXPECT_FALSE(first_service);
+    arrive("x:1", Bytes{CONNECT});
+    net_service();
+    EXPECT_EQ(peer_count, 1);
+}
+
+TEST_F(NetService, ACraftChangeReachesEveryClientInOnePass)
+{
+    seat(0, 1, "Ann", "a:1");
+    seat(1, 2, "Bob", "b:1");
+    seat(2, 3, "Cid", "c:1");
+    seat(3, 4, "Dee", "d:1", 2);        // still joining: not yet
+    player.tile_x = 20;
+    send_clock = 76;
+    net_service();
+    for (const char *a : {"a:1", "b:1", "c:1"}) {
+        ASSERT_EQ(sent_to(a).size(), 1u) << a;
+        EXPECT_EQ(sent_to(a)[0][1], 20);
+        EXPECT_EQ(sent_to(a)[0][17], 0);
+    }
+    EXPECT_TRUE(sent_to("d:1").empty());
+    EXPECT_EQ(send_clock.load(), 1u);
+}
+
+TEST_F(NetService, AnUnchangedCraftCostsNothingAndAPauseBringsNoBurst)
+{
+    seat(0, 1, "Ann", "a:1");
+    player.tile_x = 20;
+    send_clock = 76;
+    net_service();
+    EXPECT_EQ(sent_to().size(), 1u);
+    send_clock = 10000;                 // a long pause: many intervals at once
+    net_service();
+    EXPECT_EQ(sent_to().size(), 1u);
+    EXPECT_LE(send_clock.load(), 75u);
+    player.tile_x = 21;
+    send_clock = 76;
+    net_service();
+    EXPECT_EQ(sent_to().size(), 2u);
+}
+
+TEST_F(NetService, NothingIsRememberedWhenNobodyHeardIt)
+{
+    player.tile_x = 20;
+    send_clock = 76;
+    net_service();
+    EXPECT_EQ(last_craft[1], 0);
+    seat(0, 1, "Ann", "a:1");
+    send_clock = 76;
+    net_service();
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
+}
+
+TEST_F(NetService, ClientSendsItsCraftToTheServerOnly)
+{
+    settings.net_role = 1;
+    seat(0, 0, "Hostess", "s:1");
+    seat(1, 2, "Bob", "b:1");
+    player.tile_x = 4;
+    send_clock = 76;
+    net_service();
+    EXPECT_EQ(sent_to("s:1").size(), 1u);
+    EXPECT_TRUE(sent_to("b:1").empty());
+}
+
+TEST_F(NetService, ZeroIntervalDoesNotHang)
+{
+    seat(0, 1, "Ann", "a:1");
+    settings.send_interval = 0;
+    send_clock = 5;
+    net_service();
+    EXPECT_LE(send_clock.load(), 1u);
+}
+
+TEST_F(NetService, SilentClientsAreProbedThenDropped)
+{
+    seat(0, 1, "Ann", "a:1");
+    seat(1, 2, "Bob", "b:1");
+    seat(2, 3, "Cid", "c:1");
+    game_time = 11000;
+    peer_table[1].last_heard = 11000;
+    peer_table[2].last_heard = 11000;
+    net_service();
+    EXPECT_EQ(sent_to("a:1"), (std::vector<Bytes>{Bytes{PROBE}}));
+    EXPECT_EQ(peer_table[0].probes, 1);
+    game_time = 11500;                  // the next probe waits for 12 s
+    net_service();
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
+    game_time = 12001;
+    net_service();
+    EXPECT_EQ(sent_to("a:1").size(), 2u);
+    fake_outbox().clear();
+
+    game_time = 61001;
+    peer_table[1].last_heard = 61000;
+    peer_table[2].last_heard = 61000;
+    std::string out = shown_while([] { net_service(); });
+    EXPECT_EQ(peer_table[0].active, 0);
+    EXPECT_EQ(out, "");                 // nothing shows on the server
+    auto a = sent_to("a:1");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(text_in(a[0]), "Sorry, but you timed out of the game!  Hostess had not received anything "
+                             "from you in over a minute.");
+    for (const char *other : {"b:1", "c:1"}) {
+        auto o = sent_to(other);
+        ASSERT_EQ(o.size(), 2u) << other;
+        EXPECT_EQ(text_in(o[0]), "Ann timed out of the game!");
+        EXPECT_EQ(o[1], (Bytes{KILLCL, 1}));
+    }
+}
+
+TEST_F(NetService, AShorterTimeOutComesOnlyFromItsSetting)
+{
+    seat(0, 1, "Ann", "a:1");
+    peer_timeout_ms = 3000;
+    game_time = 3001;
+    net_service();
+    EXPECT_EQ(peer_table[0].active, 0);
+}
+
+TEST_F(NetService, RemoteCraftsAreDroppedOnTheClientThatHearsTheirKillcl)
+{
+    // The other clients see the "timed out" text and remove the player.
+    settings.net_role = 1;
+    player.id = 2;
+    seat(0, 0, "Hostess", "s:1");
+    seat(1, 1, "Ann", "a:1");
+    std::string out = shown_while([] {
+        Bytes t = {TEXT};
+        for (char ch : std::string("Ann timed out of the game!"))
+            t.push_back(static_cast<uint8_t>(ch));
+        t.push_back(0);
+        arrive("s:1", t);
+        arrive("s:1", Bytes{KILLCL, 1});
+        net_service();
+    });
+    EXPECT_TRUE(has(out, "Ann timed out of the game!"));
+    EXPECT_EQ(peer_table[1].active, 0);
+}
+
+TEST_F(NetService, RelayStampsTheOriginOnCraftsAndSkipsTheSource)
+{
+    seat(0, 1, "Ann", "a:1");
+    seat(1, 2, "Bob", "b:1");
+    seat(2, 3, "Cid", "c:1", 2);
+    Bytes p(CRAFT_LEN, 0);
+    p[17] = 77;
+    relay_packet(p.data(), CRAFT_LEN, 0);
+    EXPECT_TRUE(sent_to("a:1").empty());
+    EXPECT_TRUE(sent_to("c:1").empty());
+    ASSERT_EQ(sent_to("b:1").size(), 1u);
+    EXPECT_EQ(sent_to("b:1")[0][17], 1);
+    settings.net_role = 1;
+    relay_packet(p.data(), CRAFT_LEN, 0);
+    EXPECT_EQ(sent_to().size(), 1u);
+}
+
+TEST_F(NetService, RemoteSteering)
+{
+    struct Case { int bits; int32_t speed; int dir_after; int32_t speed_after; };
+    const Case cases[] = {
+        {INPUT_LEFT, 0, 92, 0},
+        {INPUT_RIGHT | INPUT_FORWARD, 0, 108, 32768 + 9830},
+        {INPUT_FORWARD, 5 << 16, 100, 5 << 16},                          // held at max_speed
+        {INPUT_FORWARD | INPUT_AFTERBURNER, 5 << 16, 100, (5 << 16) + 9830},
+        {INPUT_BACK, 0, 100, -49152 - 16384},
+        {INPUT_BACK, -(5 << 16), 100, -(5 << 16)},
+        {0, 10000, 100, 0},
+        {0, -10000, 100, 0},
+        {0, 50000, 100, 50000 - 22938},
+        {0, -50000, 100, -50000 + 22938},
+    };
+    turn_clock = 41;
+    speed_clock = 41;
+    for (const Case &c : cases) {
+        Player &e = seat(5, 6, "Fay", "f:1");
+        e.dir = 100;
+        e.speed = c.speed;
+        e.input_bits = static_cast<uint8_t>(c.bits);
+        EXPECT_EQ(remote_steer(5), c.dir_after) << c.bits;
+        EXPECT_EQ(e.speed, c.speed_after) << c.bits << " " << c.speed;
+    }
+    EXPECT_EQ(turn_clock.load(), 41u);      // the clocks are not consumed
+    turn_clock = 40;
+    speed_clock = 40;
+    Player &e = seat(5, 6, "Fay", "f:1");
+    e.dir = 100;
+    e.speed = 1000;
+    e.input_bits = INPUT_LEFT | INPUT_FORWARD;
+    EXPECT_EQ(remote_steer(5), 100);
+    EXPECT_EQ(e.speed, 1000);
+}

@@ -1,0 +1,961 @@
+// test_units.cpp -- units: the wire image, creation, orders, carrying, summoning, destruction.
+#include "test_units_world.h"
+#include <cstdlib>
+
+// ---------------------------------------------------------------- wire image
+
+static uint32_t le32(const uint8_t *b, int at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24; }
+static uint16_t le16(const uint8_t *b, int at) { return b[at] | b[at + 1] << 8; }
+
+static Unit sample_unit()
+{
+    Unit u{};
+    u.uid = 2002;
+    u.fire_time = 0xA1B2C3D4;
+    u.fire_ms = 0x0455;
+    u.owner = 2;
+    u.speed = 0x00048000;
+    u.type = UNIT_TANK;
+    u.tile_x = 17;
+    u.tile_y = 9;
+    u.pix_x = 15;
+    u.pix_y = 31;
+    u.health = 780;
+    u.max_health = 800;
+    u.facing = 200;
+    u.want_facing = 72;
+    u.prev_order = ORDER_WAIT;
+    u.order = ORDER_TRAVEL;
+    u.carrier = 3;
+    u.wait_start = 0x01020304;
+    u.dest_x = -1;
+    u.dest_y = 300;
+    return u;
+}
+
+TEST_F(UnitWorld, WireImageHasEveryFieldAtItsOffset)
+{
+    Unit u = sample_unit();
+    PathNode node{};
+    u.path = &node;
+    u.target = &u;
+    uint8_t b[UNIT_IMAGE_SIZE + 4];
+    memset(b, 0xEE, sizeof b);
+    encode_unit(u, b);
+    EXPECT_EQ(le32(b, 0), 2002u);
+    EXPECT_EQ(le32(b, 4), 0xA1B2C3D4u);
+    EXPECT_EQ(le16(b, 8), 0x0455);
+    EXPECT_EQ(b[10], 2);
+    EXPECT_EQ(le32(b, 12), 0x00048000u);
+    EXPECT_EQ(b[20], UNIT_TANK);
+    EXPECT_EQ(le32(b, 24), 17u);
+    EXPECT_EQ(le32(b, 28), 9u);
+    EXPECT_EQ(le32(b, 32), 15u);
+    EXPECT_EQ(le32(b, 36), 31u);
+    EXPECT_EQ(le32(b, 40), 780u);
+    EXPECT_EQ(le32(b, 44), 800u);
+    EXPECT_EQ(le32(b, 52), 200u);
+    EXPECT_EQ(le32(b, 56), 72u);
+    EXPECT_EQ(b[60], ORDER_WAIT);
+    EXPECT_EQ(b[61], ORDER_TRAVEL);
+    EXPECT_EQ(b[62], 3);
+    EXPECT_EQ(le32(b, 64), 0x01020304u);
+    EXPECT_EQ(le32(b, 68), 0u);         // the target's address means nothing elsewhere
+    EXPECT_NE(le32(b, 80), 0u);         // the path is a flag
+    EXPECT_EQ(le16(b, 84), 0xFFFF);
+    EXPECT_EQ(le16(b, 86), 300);
+    EXPECT_EQ(le32(b, 88), 0u);
+    for (int pad : {11, 16, 17, 18, 19, 21, 22, 23, 48, 49, 50, 51, 63})
+        EXPECT_EQ(b[pad], 0) << "byte " << pad;
+    for (int i = UNIT_IMAGE_SIZE; i < UNIT_IMAGE_SIZE + 4; i++)
+        EXPECT_EQ(b[i], 0xEE) << "written past the image at " << i;
+
+    u.path = nullptr;
+    encode_unit(u, b);
+    EXPECT_EQ(le32(b, 80), 0u);
+}
+
+TEST_F(UnitWorld, WireImageComesBackWithPointersCleared)
+{
+    Unit u = sample_unit();
+    PathNode node{};
+    u.path = &node;
+    u.tile_x = 19;
+    uint8_t b[UNIT_IMAGE_SIZE];
+    encode_unit(u, b);
+    Unit v{};
+    v.next = &v;
+    bool has_path = false;
+    ASSERT_EQ(decode_unit(b, UNIT_IMAGE_SIZE, v, has_path), 0);
+    EXPECT_TRUE(has_path);
+    EXPECT_EQ(v.path, nullptr);
+    EXPECT_EQ(v.target, nullptr);
+    EXPECT_EQ(v.open_nodes, nullptr);
+    EXPECT_EQ(v.next, nullptr);
+    EXPECT_EQ(v.uid, 2002);
+    EXPECT_EQ(v.fire_time, 0xA1B2C3D4u);
+    EXPECT_EQ(v.fire_ms, 0x0455);
+    EXPECT_EQ(v.speed, 0x00048000);
+    EXPECT_EQ(v.tile_x, 19);
+    EXPECT_EQ(v.pix_y, 31);
+    EXPECT_EQ(v.health, 780);
+    EXPECT_EQ(v.want_facing, 72);
+    EXPECT_EQ(v.prev_order, ORDER_WAIT);
+    EXPECT_EQ(v.carrier, 3);
+    EXPECT_EQ(v.wait_start, 0x01020304u);
+    EXPECT_EQ(v.dest_x, -1);
+    EXPECT_EQ(v.dest_y, 300);
+}
+
+TEST_F(UnitWorld, WireImageThatIsShortOrOutOfRangeIsRefused)
+{
+    uint8_t b[UNIT_IMAGE_SIZE];
+    Unit v = sample_unit();
+    v.tile_x = 3;
+    bool has_path = false;
+    struct Case { int at; uint8_t value; const char *what; } cases[] = {
+        {20, 4, "unit type 4"},
+        {20, 255, "unit type 255"},
+        {27, 0x80, "a negative cell column"},
+        {24, 20, "a column past the map"},
+        {28, 20, "a row past the map"},
+        {32, 32, "a pixel past the cell"},
+        {39, 0xFF, "a negative pixel"},
+    };
+    for (const Case &c : cases) {
+        encode_unit(v, b);
+        b[c.at] = c.value;
+        Unit out{};
+        out.uid = 77;
+        EXPECT_EQ(decode_unit(b, UNIT_IMAGE_SIZE, out, has_path), 1) << c.what;
+        EXPECT_EQ(out.uid, 77) << c.what << " changed the record";
+    }
+    encode_unit(v, b);
+    Unit out{};
+    EXPECT_EQ(decode_unit(b, UNIT_IMAGE_SIZE - 1, out, has_path), 1);
+    EXPECT_EQ(decode_unit(nullptr, UNIT_IMAGE_SIZE, out, has_path), 1);
+    EXPECT_EQ(decode_unit(b, UNIT_IMAGE_SIZE, out, has_path), 0);
+}
+
+// ---------------------------------------------------------------- creation
+
+TEST_F(UnitWorld, UidCountsUnitsMadeHerePlusOwnerThousands)
+{
+    unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    unit_create(UNIT_TANK, 4, 3, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 3, 0, 2);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->uid, 2002);
+    EXPECT_EQ(unit_create(UNIT_TRUCK, 6, 3, 0, 255)->uid, 255003);
+    EXPECT_EQ(unit_create(UNIT_TRUCK, 7, 3, 0, 256 + 7)->uid, 7004);   // owner taken as a byte
+    EXPECT_EQ(unit_serial, 5);
+    EXPECT_EQ(units->owner, 7);
+    EXPECT_EQ(find_unit_by_uid(2002), u);
+    EXPECT_EQ(unit_list_length(), 5);
+}
+
+TEST_F(UnitWorld, NewUnitStartsGuardingOnItsCellCentre)
+{
+    game_time = 4321;
+    Unit *u = unit_create(UNIT_GUNSHIP, 8, 6, 0, 1);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(units, u);
+    EXPECT_EQ(u->fire_time, 4321u);
+    EXPECT_EQ(u->carrier, 255);
+    EXPECT_EQ(u->order, ORDER_GUARD);
+    EXPECT_EQ(u->prev_order, ORDER_GUARD);
+    EXPECT_EQ(u->dest_x, -1);
+    EXPECT_EQ(u->dest_y, -1);
+    EXPECT_EQ(u->path, nullptr);
+    EXPECT_EQ(u->target, nullptr);
+    EXPECT_EQ(u->tile_x, 8);
+    EXPECT_EQ(u->tile_y, 6);
+    EXPECT_EQ(u->pix_x, 15);
+    EXPECT_EQ(u->pix_y, 15);
+    EXPECT_EQ(u->type, UNIT_GUNSHIP);
+    EXPECT_EQ(alloc_tally - tally_at_start, 92);
+    EXPECT_EQ(unit_create(4, 1, 1, 0, 0), nullptr);
+    EXPECT_EQ(unit_create(-1, 1, 1, 0, 0), nullptr);
+    EXPECT_EQ(unit_list_length(), 1);
+}
+
+TEST_F(UnitWorld, FacingFoldsTheHeadingKeepingItsSign)
+{
+    struct Case { int dir, facing; } cases[] = {
+        {0, 0}, {40, 48}, {31, 62}, {32, 32}, {200, 208}, {250, 20}, {300, 56}, {-10, -20}, {-40, -48},
+    };
+    for (const Case &c : cases) {
+        Unit *u = unit_create(UNIT_TRUCK, 2, 2, c.dir, 0);
+        EXPECT_EQ(u->facing, c.facing) << "dir " << c.dir;
+        EXPECT_EQ(u->want_facing, c.facing) << "dir " << c.dir;
+    }
+}
+
+// The draws are health (1 in 15 doubles it), then speed 1 in 15, then, only
+// when that missed, speed 1 in 4. Every seed is checked against the three
+// random numbers it gives; the seeds cover every branch of every type.
+TEST_F(UnitWorld, TypeTableValuesComeFromTheDrawsInOrder)
+{
+    struct Row { int type, health, fast, quick, slow, fire_ms; } rows[] = {
+        {UNIT_TRUCK, 200, 6, 4, 3, 450},
+        {UNIT_PT_BOAT, 100, 5, 3, 2, 550},
+        {UNIT_TANK, 400, 6, 4, 3, 500},
+        {UNIT_GUNSHIP, 300, 5, 4, 3, 550},
+    };
+    for (const Row &row : rows) {
+        bool seen_double = false, seen_fast = false, seen_quick = false, seen_slow = false;
+        for (unsigned seed = 1; seed < 400; seed++) {
+            srand(seed);
+            int r1 = rand(), r2 = rand(), r3 = rand(), r4 = rand();
+            srand(seed);
+            Unit *u = unit_create(row.type, 2, 2, 0, 0);
+            int next = rand();
+            bool twice = r1 % 15 == 0;
+            int speed = r2 % 15 == 0 ? row.fast : r3 % 4 == 0 ? row.quick : row.slow;
+            ASSERT_EQ(u->health, twice ? 2 * row.health : row.health) << "seed " << seed;
+            ASSERT_EQ(u->max_health, u->health);
+            ASSERT_EQ(u->speed, speed << 16) << "seed " << seed;
+            ASSERT_EQ(u->fire_ms, row.fire_ms);
+            ASSERT_EQ(next, r2 % 15 == 0 ? r3 : r4) << "seed " << seed << ": a draw too many or too few";
+            seen_double |= twice;
+            seen_fast |= speed == row.fast;
+            seen_quick |= speed == row.quick && r2 % 15 != 0;
+            seen_slow |= speed == row.slow;
+            unit_destroy(u);
+        }
+        EXPECT_TRUE(seen_double && seen_fast && seen_quick && seen_slow) << "type " << row.type;
+    }
+}
+
+// ---------------------------------------------------------------- the step and unit_at
+
+TEST_F(UnitWorld, StepsRunForEveryWhole50msAndKeepTheRest)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 5, 5, 0, 0);
+    u->order = ORDER_HUNT;
+    u->speed = 3 << 16;
+    player.tile_x = 10;                 // due east: the aim stays 0
+    player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    base_clock = 50;
+    units_step();
+    EXPECT_EQ(u->pix_x, 15) << "50 ms is not more than a step";
+    base_clock = 120;
+    units_step();
+    EXPECT_EQ(base_clock, 20u);
+    EXPECT_EQ(u->tile_x * 32 + u->pix_x, 5 * 32 + 15 + 2 * 3);
+    EXPECT_EQ(u->pix_y, 15);
+}
+
+TEST_F(UnitWorld, OccupancyMarksStandingUnitsButNotTheCarriedOne)
+{
+    Unit *standing = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    Unit *carried = unit_create(UNIT_TRUCK, 6, 6, 0, 0);
+    Unit *walking = unit_create(UNIT_TRUCK, 9, 9, 0, 1);
+    ASSERT_EQ(plan_path(walking, 12, 9), 0);
+    walking->path = walking->path->parent;    // heading for (10, 9), still on (9, 9)
+    walking->order = ORDER_SEIZURE;
+    carried->carrier = player.id;
+    player.carried = carried;
+    occupied(15, 15) = 1;                   // stale marks go
+    steps(1);
+    EXPECT_EQ(occupied(3, 3), 1);
+    EXPECT_EQ(occupied(6, 6), 0);
+    EXPECT_EQ(occupied(9, 9), 0) << "a unit between cells marks nothing";
+    EXPECT_EQ(occupied(15, 15), 0);
+    EXPECT_EQ(standing->order, ORDER_GUARD);
+}
+
+TEST_F(UnitWorld, UnitAtNoHealthIsDestroyedAtTheNextStep)
+{
+    Unit *a = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    Unit *b = unit_create(UNIT_TRUCK, 12, 12, 0, 0);
+    Unit *c = unit_create(UNIT_TRUCK, 16, 3, 0, 0);
+    b->health = 0;
+    c->health = -40;
+    steps(1);
+    EXPECT_EQ(unit_list_length(), 1);
+    EXPECT_EQ(units, a);
+    EXPECT_EQ(alloc_tally - tally_at_start, 92);
+}
+
+TEST_F(UnitWorld, CarriedUnitIsFrozen)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    u->order = ORDER_HUNT;
+    u->health = 0;
+    u->carrier = 0;
+    player.carried = u;
+    steps(3);
+    EXPECT_EQ(unit_list_length(), 1) << "a carried unit does not die";
+    EXPECT_EQ(u->pix_x, 15);
+}
+
+// ---------------------------------------------------------------- guarding and fighting
+
+TEST_F(UnitWorld, GuardShootsAnEnemyUntilItIsFiveCellsAway)
+{
+    Unit *enemy = unit_create(UNIT_TRUCK, 8, 5, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    game_time = 100;
+    steps(1);
+    ASSERT_EQ(u->target, enemy);
+    EXPECT_EQ(u->fire_time, 100u);
+    EXPECT_EQ(enemy->target, u);
+
+    game_time = 600;                    // 500 ms: not more than the interval
+    steps(1);
+    EXPECT_EQ(u->fire_time, 100u);
+    game_time = 1701;                   // a short salvo: 3 shells
+    steps(1);
+    EXPECT_EQ(u->fire_time, 1600u);
+
+    enemy->tile_x = 10;                 // 5 columns away
+    steps(1);
+    EXPECT_EQ(u->target, nullptr);
+    steps(1);
+    EXPECT_EQ(u->target, nullptr) << "too far to pick again";
+    enemy->tile_x = 9;
+    steps(1);
+    EXPECT_EQ(u->target, enemy);
+}
+
+TEST_F(UnitWorld, GuardStopsShootingAPickedUpOrDestroyedTarget)
+{
+    Unit *enemy = unit_create(UNIT_TRUCK, 6, 5, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    steps(1);
+    ASSERT_EQ(u->target, enemy);
+    enemy->carrier = 1;                 // another player's craft took it
+    steps(1);
+    EXPECT_EQ(u->target, nullptr);
+    steps(1);
+    EXPECT_EQ(u->target, nullptr) << "a carried unit is not picked";
+    enemy->carrier = 255;
+    steps(1);
+    ASSERT_EQ(u->target, enemy);
+    unit_destroy(enemy);
+    EXPECT_EQ(u->target, nullptr);
+    steps(2);
+    EXPECT_EQ(u->target, nullptr);
+}
+
+TEST_F(UnitWorld, ShellsLeaveTheMuzzle)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    Unit *enemy = unit_create(UNIT_TRUCK, 7, 5, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    steps(1);
+    enemy->order = ORDER_SEIZURE;       // it keeps still and does not shoot back
+    enemy->target = nullptr;
+    enemy->owner = 1;
+    game_time = 1001;                   // two intervals of 500 ms
+    int before = shots_in_flight();
+    u->target = enemy;
+    u->fire_time = 0;
+    enemy->fire_time = 1001;
+    steps(1);
+    EXPECT_EQ(shots_in_flight() - before, 2);
+    const Projectile &p = projectiles[0];
+    EXPECT_EQ(p.kind, KIND_SHELL);
+    EXPECT_EQ(p.owner, 255);
+    EXPECT_EQ(p.dir, 0);
+    EXPECT_EQ(p.speed, 4 << 16);
+    // facing 0: ox = w - 4, oy = 0, from the picture's middle
+    EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 16 + 28);
+    EXPECT_EQ(p.tile_y * 32 + p.pix_y, 5 * 32 + 15 + 16);
+}
+
+TEST_F(UnitWorld, OwnUnitsNeverShootTheOwnCraft)
+{
+    player.tile_x = 6;
+    player.tile_y = 5;
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    for (uint32_t t = 300; t < 3000; t += 300) {
+        game_time = t;
+        steps(1);
+    }
+    EXPECT_EQ(u->fire_time, 0u);
+}
+
+TEST_F(UnitWorld, OtherUnitsShootTheCraftWithinFourCellsTwiceAsOften)
+{
+    player.tile_x = 9;                  // four columns east
+    player.tile_y = 5;
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 1);
+    game_time = 250;                    // half the interval: not yet
+    steps(1);
+    EXPECT_EQ(u->fire_time, 0u);
+    game_time = 251;
+    steps(1);
+    EXPECT_EQ(u->fire_time, 251u);
+    game_time = 502;
+    steps(1);
+    EXPECT_EQ(u->fire_time, 502u);
+
+    player.tile_x = 10;                 // five away: out of range
+    game_time = 2000;
+    steps(1);
+    EXPECT_EQ(u->fire_time, 502u);
+
+    player.tile_x = 9;
+    player.health = 0;                  // a dead craft is left alone
+    steps(1);
+    EXPECT_EQ(u->fire_time, 502u);
+}
+
+TEST_F(UnitWorld, OwnerNobodyIsEveryonesEnemy)
+{
+    player.tile_x = 7;
+    player.tile_y = 7;
+    Unit *wild = unit_create(UNIT_TANK, 5, 5, 0, 255);
+    Unit *wild2 = unit_create(UNIT_TANK, 5, 6, 0, 255);
+    game_time = 251;
+    steps(1);
+    EXPECT_EQ(wild->target, nullptr) << "same owner: not an enemy";
+    EXPECT_EQ(wild2->target, nullptr);
+    EXPECT_EQ(wild->fire_time, 251u) << "it shoots at the craft of player 0";
+    Unit *mine = unit_create(UNIT_TRUCK, 6, 5, 0, 0);
+    steps(1);
+    EXPECT_NE(wild->target, nullptr);
+    EXPECT_TRUE(mine->target == wild || mine->target == wild2);
+}
+
+TEST_F(UnitWorld, GuardAimsAtAnEnemyMainBaseOnlyWhenNoUnitIsNear)
+{
+    NEEDS(geometry_ready(), "direction_to");
+    add_mainbase(8, 2, 1);              // centre (10, 4): north-east of the unit
+    Unit *u = unit_create(UNIT_TANK, 5, 10, 0, 0);
+    player.tile_x = 19;
+    player.tile_y = 19;
+    steps(1);
+    int aim = -1;
+    direction_to(5, 10, 15, 15, 10, 4, 15, 15, aim);
+    EXPECT_EQ(u->want_facing, aim);
+    EXPECT_NE(aim, 0);
+    add_mainbase(2, 12, 0)->owner = 0;  // an own base is no target
+    mbases->next->health = 0;           // a destroyed one neither
+    u->want_facing = u->facing = 0;
+    steps(1);
+    EXPECT_EQ(u->want_facing, 0);
+}
+
+// ---------------------------------------------------------------- travel and waiting
+
+TEST_F(UnitWorld, TravelWithoutDestinationGuardsAtItsNextStep)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 5, 5, 0, 0);
+    set_order(u, ORDER_TRAVEL);
+    EXPECT_EQ(u->order, ORDER_TRAVEL);
+    EXPECT_EQ(u->prev_order, ORDER_GUARD);
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_GUARD);
+    EXPECT_EQ(u->prev_order, ORDER_TRAVEL);
+}
+
+TEST_F(UnitWorld, SetOrderKeepsThePreviousAndGuardForgetsThePath)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 5, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 9, 5), 0);
+    EXPECT_EQ(u->dest_x, 9);
+    EXPECT_NE(u->open_nodes, nullptr);
+    set_order(u, ORDER_ATTACK_BASE);
+    EXPECT_EQ(u->prev_order, ORDER_GUARD);
+    EXPECT_NE(u->path, nullptr) << "only guard drops the path";
+    set_order(u, ORDER_GUARD);
+    EXPECT_EQ(u->prev_order, ORDER_ATTACK_BASE);
+    EXPECT_EQ(u->path, nullptr);
+    EXPECT_EQ(u->open_nodes, nullptr);
+    EXPECT_EQ(u->closed_nodes, nullptr);
+    EXPECT_EQ(u->dest_x, -1);
+    EXPECT_EQ(u->dest_y, -1);
+    EXPECT_EQ(alloc_tally - tally_at_start, 92) << "every node released";
+}
+
+TEST_F(UnitWorld, TravellerPlansWaitsThenWalksToItsDestination)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    set_order(u, ORDER_TRAVEL);
+    u->dest_x = 8;
+    u->dest_y = 5;
+    game_time = 1000;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_WAIT);
+    EXPECT_EQ(u->wait_start, 1000u);
+    ASSERT_NE(u->path, nullptr);
+    EXPECT_EQ(u->path->x, 3) << "the path starts on the unit's cell";
+    game_time = 1500;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_WAIT) << "500 ms is not more than the pause";
+    game_time = 1501;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_TRAVEL);
+    EXPECT_EQ(u->prev_order, ORDER_WAIT);
+    int n = steps_until([&] { return u->order != ORDER_TRAVEL; }, 400);
+    EXPECT_EQ(u->order, ORDER_GUARD);
+    EXPECT_EQ(u->tile_x, 8);
+    EXPECT_EQ(u->tile_y, 5);
+    EXPECT_EQ(u->pix_x, 15);
+    EXPECT_EQ(u->pix_y, 15);
+    EXPECT_EQ(u->dest_x, -1);
+    EXPECT_EQ(u->path, nullptr);
+    EXPECT_GE(n, 5 * 32) << "one pixel per step";
+    EXPECT_EQ(alloc_tally - tally_at_start, 92);
+}
+
+TEST_F(UnitWorld, TravellerStopsWhileItFights)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 8, 5), 0);
+    set_order(u, ORDER_TRAVEL);
+    steps(40);
+    int at = u->tile_x * 32 + u->pix_x;
+    EXPECT_GT(at, 3 * 32 + 15);
+    Unit *enemy = unit_create(UNIT_TRUCK, u->tile_x, 9, 0, 1);
+    enemy->order = ORDER_SEIZURE;
+    steps(1);
+    ASSERT_EQ(u->target, enemy);
+    int still = u->tile_x * 32 + u->pix_x;
+    steps(10);
+    EXPECT_EQ(u->tile_x * 32 + u->pix_x, still);
+    EXPECT_EQ(u->order, ORDER_TRAVEL);
+}
+
+TEST_F(UnitWorld, BlockedNextCellMakesItWaitThenPlanAround)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 9, 5), 0);
+    set_order(u, ORDER_TRAVEL);
+    Unit *blocker = unit_create(UNIT_TRUCK, 4, 5, 0, 0);
+    game_time = 2000;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_WAIT);
+    EXPECT_EQ(u->wait_start, 2000u);
+    EXPECT_EQ(u->tile_x, 3);
+    game_time = 2501;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_TRAVEL);
+    int n = steps_until([&] { return u->order == ORDER_GUARD; }, 1000);
+    EXPECT_LT(n, 1000);
+    EXPECT_EQ(u->tile_x, 9);
+    EXPECT_EQ(u->tile_y, 5);
+    EXPECT_EQ(blocker->tile_x, 4);
+}
+
+TEST_F(UnitWorld, BlockedAgainAfterWaitingAndNoWayShowsWaitingOnceMoreThenGuards)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 9, 5), 0);
+    set_order(u, ORDER_WAIT);
+    set_order(u, ORDER_TRAVEL);         // straight from waiting
+    u->wait_start = 100;
+    for (int x = 2; x <= 4; x++)        // walled in
+        for (int y = 4; y <= 6; y++)
+            if (x != 3 || y != 5)
+                set_cell(x, y, TERRAIN_BLOCKED);
+    game_time = 300;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_WAIT);
+    EXPECT_EQ(u->prev_order, ORDER_SEIZURE);
+    EXPECT_EQ(u->path, nullptr);
+    EXPECT_EQ(u->wait_start, 100u) << "the old pause goes on";
+    game_time = 601;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_GUARD);
+    EXPECT_EQ(alloc_tally - tally_at_start, 92);
+}
+
+TEST_F(UnitWorld, WaitingWithAPathThatCannotBeRenewedGuards)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 9, 5), 0);
+    set_order(u, ORDER_WAIT);
+    u->wait_start = 0;
+    for (int y = 0; y < map_height; y++)
+        set_cell(6, y, TERRAIN_WATER);  // a channel cuts the way
+    game_time = 501;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_WAIT);
+    EXPECT_EQ(u->dest_x, -1);
+    EXPECT_EQ(u->path, nullptr);
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_GUARD);
+}
+
+TEST_F(UnitWorld, TravelToAnUnreachableCellEndsInASeizure)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    for (int y = 0; y < map_height; y++)
+        for (int x = 8; x < map_width; x++)
+            set_cell(x, y, TERRAIN_WATER);
+    set_cell(15, 5, TERRAIN_LAND);      // an islet
+    set_order(u, ORDER_TRAVEL);
+    u->dest_x = 15;
+    u->dest_y = 5;
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_SEIZURE);
+    EXPECT_EQ(u->path, nullptr);
+    steps(5);
+    EXPECT_EQ(u->order, ORDER_SEIZURE) << "a seizure never ends by itself";
+}
+
+TEST_F(UnitWorld, SeizureSpinsWithinATurn)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    u->facing = u->want_facing = 250;
+    set_order(u, ORDER_SEIZURE);
+    int changes = 0, last = u->facing;
+    for (int i = 0; i < 200; i++) {
+        steps(1);
+        ASSERT_GE(u->facing, 0);
+        ASSERT_LE(u->facing, 255);
+        ASSERT_EQ(u->want_facing, u->facing);
+        int d = abs(u->facing - last);
+        if (d > 128)
+            d = 256 - d;
+        ASSERT_LE(d, 16);
+        changes += d != 0;
+        last = u->facing;
+    }
+    EXPECT_GT(changes, 20);
+    EXPECT_LT(changes, 100);
+    EXPECT_EQ(u->order, ORDER_SEIZURE);
+    EXPECT_EQ(u->tile_x, 3);
+}
+
+TEST_F(UnitWorld, HunterDrivesAlongItsFacingAndStaysOnTheMap)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 17, 5, 0, 0);
+    u->order = ORDER_HUNT;
+    u->speed = 5 << 16;
+    player.tile_x = 40;                 // far east, off the map
+    player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    steps(1);
+    EXPECT_EQ(u->tile_x * 32 + u->pix_x, 17 * 32 + 20);
+    steps(40);
+    EXPECT_LE(u->tile_x, map_width - 1);
+    EXPECT_EQ(u->tile_y, 5);
+}
+
+TEST_F(UnitWorld, AttackBaseHeadsForTheNearestEnemyMainBase)
+{
+    Unit *u = unit_create(UNIT_TANK, 3, 10, 0, 0);
+    add_mainbase(12, 8, 1);
+    set_order(u, ORDER_ATTACK_BASE);
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_TRAVEL);
+    ASSERT_NE(u->path, nullptr);
+    const PathNode *end = u->path;
+    while (end->parent)
+        end = end->parent;
+    EXPECT_EQ(end->x, u->dest_x);
+    EXPECT_EQ(end->y, u->dest_y);
+    EXPECT_LE(abs(u->dest_x - 14), 3);
+    EXPECT_LE(abs(u->dest_y - 10), 3);
+}
+
+TEST_F(UnitWorld, AttackBaseChoosesTheNearerOfTwo)
+{
+    NEEDS(tile_distance(0, 0, 3, 4) == itofix(5), "tile_distance");
+    Unit *u = unit_create(UNIT_TANK, 3, 10, 0, 0);
+    add_mainbase(12, 2, 1);             // centre (14, 4)
+    add_mainbase(2, 13, 2);             // centre (4, 15): the nearest, second in the list
+    add_mainbase(12, 12, 1);            // centre (14, 14)
+    set_order(u, ORDER_ATTACK_BASE);
+    steps(1);
+    ASSERT_EQ(u->order, ORDER_TRAVEL);
+    EXPECT_LE(abs(u->dest_x - 4), 2);
+    EXPECT_LE(abs(u->dest_y - 15), 2);
+}
+
+TEST_F(UnitWorld, AttackBaseWithoutAnEnemyBaseGuards)
+{
+    Unit *u = unit_create(UNIT_TANK, 3, 10, 0, 0);
+    add_mainbase(12, 8, 0);             // its own
+    add_mainbase(2, 2, 1)->health = 0;  // destroyed
+    set_order(u, ORDER_ATTACK_BASE);
+    steps(1);
+    EXPECT_EQ(u->order, ORDER_GUARD);
+    EXPECT_EQ(u->prev_order, ORDER_ATTACK_BASE);
+}
+
+// ---------------------------------------------------------------- carrying
+
+TEST_F(UnitWorld, SpacePicksUpAnOwnUnitWithin16Pixels)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 5, 5, 0, 0);
+    player.tile_x = 5;
+    player.tile_y = 5;
+    player.pix_x = 30;                  // 15 pixels east of it
+    player.pix_y = 0;
+    turn_clock = 77;
+    pick_up_or_drop();
+    EXPECT_EQ(player.carried, u);
+    EXPECT_EQ(u->carrier, 0);
+    EXPECT_EQ(turn_clock, 0u);
+}
+
+TEST_F(UnitWorld, SpaceSixteenPixelsAwayPicksNothing)
+{
+    unit_create(UNIT_TRUCK, 5, 5, 0, 0);
+    struct Case { int tx, px, ty, py; } cases[] = {{5, 31, 5, 15}, {4, 31, 5, 15}, {5, 15, 4, 31}, {5, 15, 6, 0}};
+    for (const Case &c : cases) {
+        player.tile_x = c.tx;
+        player.pix_x = c.px;
+        player.tile_y = c.ty;
+        player.pix_y = c.py;
+        pick_up_or_drop();
+        EXPECT_EQ(player.carried, nullptr) << c.tx << "," << c.px << " " << c.ty << "," << c.py;
+    }
+}
+
+TEST_F(UnitWorld, OnlyTheFirstUnitWithin16PixelsIsConsidered)
+{
+    Unit *mine = unit_create(UNIT_TRUCK, 5, 5, 0, 0);
+    Unit *enemy = unit_create(UNIT_TRUCK, 5, 5, 0, 1);
+    ASSERT_EQ(units, enemy);
+    player.tile_x = player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    pick_up_or_drop();
+    EXPECT_EQ(player.carried, nullptr) << "an enemy unit in front blocks the own one behind";
+    EXPECT_EQ(mine->carrier, 255);
+    EXPECT_EQ(enemy->carrier, 255);
+}
+
+TEST_F(UnitWorld, SpaceDropsOnSuitableGroundOnly)
+{
+    Unit *boat = unit_create(UNIT_PT_BOAT, 5, 5, 0, 0);
+    player.carried = boat;
+    boat->carrier = 0;
+    player.tile_x = 9;
+    player.tile_y = 7;
+    player.pix_x = 3;
+    player.pix_y = 28;
+    player.dir = 64 + 256;
+    turn_clock = 55;
+    pick_up_or_drop();
+    EXPECT_EQ(player.carried, boat) << "a boat is not dropped on land";
+    EXPECT_EQ(turn_clock, 55u);
+    set_cell(9, 7, TERRAIN_WATER);
+    occupied(9, 7) = 1;
+    pick_up_or_drop();
+    EXPECT_EQ(player.carried, boat) << "nor on a taken cell";
+    occupied(9, 7) = 0;
+    pick_up_or_drop();
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(boat->carrier, 255);
+    EXPECT_EQ(boat->tile_x, 9);
+    EXPECT_EQ(boat->tile_y, 7);
+    EXPECT_EQ(boat->pix_x, 3);
+    EXPECT_EQ(boat->pix_y, 28);
+    EXPECT_EQ(boat->facing, 64);
+    EXPECT_EQ(boat->want_facing, 64);
+    EXPECT_EQ(turn_clock, 0u);
+    EXPECT_EQ(boat->order, ORDER_GUARD);
+}
+
+TEST_F(UnitWorld, DroppedTravellerPlansAgainToItsDestination)
+{
+    Unit *u = unit_create(UNIT_TANK, 3, 3, 0, 0);
+    ASSERT_EQ(plan_path(u, 15, 3), 0);
+    set_order(u, ORDER_TRAVEL);
+    player.carried = u;
+    u->carrier = 0;
+    player.tile_x = 10;
+    player.tile_y = 12;
+    player.pix_x = player.pix_y = 15;
+    pick_up_or_drop();
+    ASSERT_EQ(player.carried, nullptr);
+    EXPECT_EQ(u->order, ORDER_TRAVEL);
+    ASSERT_NE(u->path, nullptr);
+    EXPECT_EQ(u->path->x, 10);
+    EXPECT_EQ(u->path->y, 12);
+    EXPECT_EQ(u->dest_x, 15);
+    EXPECT_EQ(u->dest_y, 3);
+    int n = steps_until([&] { return u->order == ORDER_GUARD; }, 2000);
+    EXPECT_LT(n, 2000);
+    EXPECT_EQ(u->tile_x, 15);
+    EXPECT_EQ(u->tile_y, 3);
+}
+
+TEST_F(UnitWorld, ReadyPurchaseIsCollectedOnTheHomeCell)
+{
+    MainBase *home = add_mainbase(6, 6, 0);
+    player.home_base = home;
+    pending_type = UNIT_TANK;
+    order_ready = 1;
+    player.tile_x = 9;                  // not the centre (8, 8)
+    player.tile_y = 8;
+    pick_up_or_drop();
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(pending_type, UNIT_TANK);
+    player.tile_x = 8;
+    player.dir = 40;
+    player.id = 3;
+    pick_up_or_drop();
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(player.carried, units);
+    EXPECT_EQ(units->type, UNIT_TANK);
+    EXPECT_EQ(units->owner, 3);
+    EXPECT_EQ(units->carrier, 3);
+    EXPECT_EQ(units->uid, 3000);
+    EXPECT_EQ(units->facing, 48);
+    EXPECT_EQ(units->tile_x, 8);
+    EXPECT_EQ(pending_type, -1);
+    EXPECT_EQ(order_ready, 0);
+}
+
+TEST_F(UnitWorld, PurchaseNotReadyOrNoHomeIsNotCollected)
+{
+    MainBase *home = add_mainbase(6, 6, 0);
+    player.tile_x = player.tile_y = 8;
+    pending_type = UNIT_TRUCK;
+    order_ready = 0;
+    player.home_base = home;
+    pick_up_or_drop();
+    EXPECT_EQ(units, nullptr);
+    order_ready = 1;
+    player.home_base = nullptr;
+    pick_up_or_drop();
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(order_ready, 1);
+}
+
+// ---------------------------------------------------------------- summoning
+
+TEST_F(UnitWorld, SummonSendsGuardingOwnUnitsToTheCraft)
+{
+    player.tile_x = 12;
+    player.tile_y = 12;
+    Unit *guard = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    Unit *busy = unit_create(UNIT_TRUCK, 3, 6, 0, 0);
+    busy->order = ORDER_SEIZURE;
+    Unit *enemy = unit_create(UNIT_TRUCK, 3, 18, 0, 1);   // out of range of the way
+    Unit *boat = unit_create(UNIT_GUNSHIP, 16, 16, 0, 0);
+    set_cell(16, 16, TERRAIN_WATER);    // a pond with no way out
+    steps(1);
+    game_time = 777;
+    summon_units();
+    EXPECT_EQ(game_time, 777u);
+    EXPECT_EQ(guard->order, ORDER_TRAVEL);
+    ASSERT_NE(guard->path, nullptr);
+    EXPECT_EQ(guard->path->x, 3);
+    EXPECT_EQ(guard->dest_x, 12);
+    EXPECT_EQ(guard->dest_y, 12);
+    EXPECT_EQ(occupied(3, 3), 1);
+    EXPECT_EQ(busy->order, ORDER_SEIZURE);
+    EXPECT_EQ(busy->path, nullptr);
+    EXPECT_EQ(enemy->order, ORDER_GUARD);
+    EXPECT_EQ(enemy->path, nullptr);
+    EXPECT_EQ(boat->order, ORDER_GUARD);
+    EXPECT_EQ(boat->path, nullptr);
+
+    // the clocks were held and given back: the next hold starts a new pause
+    game_time = 900;
+    clock_hold();
+    EXPECT_EQ(game_time, 900u);
+    game_time = 950;
+    clock_hold();
+    EXPECT_EQ(game_time, 900u);
+
+    int n = steps_until([&] { return guard->order == ORDER_GUARD; }, 3000);
+    EXPECT_LT(n, 3000);
+    EXPECT_EQ(guard->tile_x, 12);
+    EXPECT_EQ(guard->tile_y, 12);
+}
+
+// ---------------------------------------------------------------- destruction
+
+TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
+{
+    Unit *carried = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    Unit *ridden = unit_create(UNIT_TRUCK, 8, 8, 0, 1);
+    Unit *hunter = unit_create(UNIT_TRUCK, 6, 5, 0, 1);
+    ASSERT_EQ(plan_path(carried, 12, 5), 0);
+    player.carried = carried;
+    carried->carrier = 0;
+    peer_table[3].carried = ridden;
+    peer_table[PEER_MAX - 1].carried = carried;
+    hunter->target = carried;
+    RadarPulse *pulse = new RadarPulse{};
+    pulse->follow = carried;
+    pulses = pulse;
+    Projectile &m = projectiles[2];
+    m.kind = KIND_MISSILE;
+    m.target_unit = carried;
+    m.tile_x = m.tile_y = 7;
+    Projectile &other = projectiles[1];
+    other.kind = KIND_MISSILE;
+    other.target_unit = ridden;
+    projectile_count = 3;
+
+    unit_destroy(carried);
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(peer_table[PEER_MAX - 1].carried, nullptr);
+    EXPECT_EQ(peer_table[3].carried, ridden);
+    EXPECT_EQ(hunter->target, nullptr);
+    EXPECT_EQ(pulse->follow, nullptr);
+    EXPECT_EQ(m.kind, KIND_FREE) << "the missile that chased it is gone";
+    EXPECT_EQ(m.target_unit, nullptr);
+    EXPECT_EQ(other.kind, KIND_MISSILE);
+    EXPECT_EQ(other.target_unit, ridden);
+    EXPECT_EQ(unit_list_length(), 2);
+    EXPECT_EQ(find_unit_by_uid(0), nullptr);
+
+    destroy_all_units();
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(peer_table[3].carried, nullptr);
+    EXPECT_EQ(other.kind, KIND_FREE);
+    EXPECT_EQ(alloc_tally, tally_at_start);
+}
+
+TEST_F(UnitWorld, CarriedUnitGoesWithDestroyAllUnits)
+{
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    player.tile_x = player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    pick_up_or_drop();
+    ASSERT_EQ(player.carried, u);
+    RadarPulse *pulse = new RadarPulse{};
+    pulse->follow = u;
+    pulses = pulse;
+    destroy_all_units();
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(pulse->follow, nullptr);
+    pick_up_or_drop();                  // nothing to drop, nothing to pick
+    EXPECT_EQ(player.carried, nullptr);
+}
+
+TEST_F(UnitWorld, DestroyAllUnitsStopsAfter2000)
+{
+    for (int i = 0; i < MAX_UNITS_DESTROYED + 1; i++)
+        unit_create(UNIT_TRUCK, 2 + i % 10, 2 + i / 10 % 10, 0, 0);
+    destroy_all_units();
+    EXPECT_EQ(unit_list_length(), 1);
+    destroy_all_units();
+    EXPECT_EQ(units, nullptr);
+}
+
+TEST_F(UnitWorld, DestroyingNothingIsHarmless)
+{
+    unit_destroy(nullptr);
+    destroy_all_units();
+    free_path(nullptr);
+    set_order(nullptr, ORDER_GUARD);
+    EXPECT_EQ(plan_path(nullptr, 1, 1), 1);
+    EXPECT_EQ(units, nullptr);
+}
+
+TEST_F(UnitWorld, RecordNotOnTheListIsForgottenButNotReleased)
+{
+    Unit *listed = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    Unit stray{};
+    player.carried = &stray;
+    listed->target = &stray;
+    unit_destroy(&stray);
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(listed->target, nullptr);
+    EXPECT_EQ(units, listed);
+    EXPECT_EQ(alloc_tally - tally_at_start, 92);
+}

@@ -1,0 +1,136 @@
+// make_islands.cpp -- draws the default map "islands.map" with the game's own
+// picture import and map writer.
+//
+// Four large islands, one in each quarter, each roomy enough for a main-base
+// and two mini-bases; a few islets between them; water channels at least six
+// cells wide between every pair of islands, so boats can reach every coast.
+// The picture is drawn in grey levels (0 deep water, 255 high land), smoothed
+// by the import and cut at a threshold, so the coasts come out round and the
+// import's shore pieces fit them.
+//
+//   make_islands <out.map> [tileset]    (run in the folder the game runs in)
+#include <allegro.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "sim/craft.h"
+#include "world/grid.h"
+#include "world/mapfile.h"
+#include "world/stamps.h"
+#include "world/tiles.h"
+
+enum { SIDE = 120, SMOOTHING = 2, THRESHOLD = 110 };
+
+struct Island {
+    double x, y;        // centre in cells
+    double radius;      // mean radius in cells
+    double wobble;      // how far the coast swings in and out
+    double phase;       // where the swings start
+};
+
+// the four main islands, then the islets of the middle and the edges
+static const Island islands[] = {
+    {31, 31, 21, 2.5, 0.3}, {89, 30, 20, 2.5, 1.7}, {30, 89, 20, 2.5, 2.9}, {89, 89, 21, 2.5, 4.1},
+    {60, 60, 7, 1.2, 0.8}, {60, 14, 4, 0.8, 2.0}, {14, 60, 4, 0.8, 3.0}, {106, 60, 4, 0.8, 1.0},
+    {60, 106, 4, 0.8, 5.0},
+};
+
+static uint32_t noise_state = 0x2a17u;
+
+static double noise()
+{
+    noise_state = noise_state * 1664525u + 1013904223u;
+    return (noise_state >> 8) / 16777216.0;
+}
+
+// how far inside an island's coast a point lies, in cells (negative outside)
+static double inside(const Island &i, double x, double y)
+{
+    double dx = x - i.x, dy = y - i.y;
+    double a = atan2(dy, dx);
+    double coast = i.radius + i.wobble * (sin(3 * a + i.phase) + 0.6 * sin(5 * a + 2 * i.phase) +
+                                         0.3 * sin(9 * a + 3 * i.phase));
+    return coast - sqrt(dx * dx + dy * dy);
+}
+
+static int level_at(int x, int y)
+{
+    double best = -1e9;
+    for (const Island &i : islands) {
+        double d = inside(i, x + 0.5, y + 0.5);
+        if (d > best)
+            best = d;
+    }
+    double v = 128 + best * 40 + (noise() - 0.5) * 30;
+    return v < 0 ? 0 : v > 255 ? 255 : (int)v;
+}
+
+static BITMAP *draw_picture(PALETTE pal)
+{
+    BITMAP *b = create_bitmap_ex(8, SIDE, SIDE);
+    if (!b)
+        return nullptr;
+    for (int y = 0; y < SIDE; y++)
+        for (int x = 0; x < SIDE; x++)
+            putpixel(b, x, y, level_at(x, y));
+    for (int i = 0; i < 256; i++)
+        pal[i].r = pal[i].g = pal[i].b = (unsigned char)(i / 4);
+    return b;
+}
+
+// a main-base spot: an 8 x 8 block of plain land with the placement margins
+static int main_base_spots()
+{
+    int spots = 0;
+    for (int y = 7; y <= map_height - 7; y += 9)
+        for (int x = 7; x <= map_width - 7; x += 9) {
+            bool land = true;
+            for (int j = -1; j <= 6 && land; j++)
+                for (int i = -1; i <= 6 && land; i++)
+                    land = cell_inside(x + i, y + j) && terrain[cell_index(x + i, y + j)] == TERRAIN_LAND;
+            spots += land;
+        }
+    return spots;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: make_islands <out.map> [tileset]\n");
+        return 1;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        fprintf(stderr, "make_islands: Allegro did not start\n");
+        return 1;
+    }
+    set_color_depth(8);
+    PALETTE pal;
+    BITMAP *pic = draw_picture(pal);
+    const char *picture = "islands_source.pcx";
+    if (!pic || save_pcx(picture, pic, pal) != 0) {
+        fprintf(stderr, "make_islands: cannot write %s\n", picture);
+        return 1;
+    }
+    destroy_bitmap(pic);
+    srand(24785);
+    if (import_picture(picture, THRESHOLD, SMOOTHING) != 0)
+        return 1;
+    remove(picture);
+    int spots = main_base_spots();
+    if (spots < 4) {
+        fprintf(stderr, "make_islands: only %d main-base sites; the islands are too small\n", spots);
+        return 1;
+    }
+    snprintf(player.name, sizeof player.name, "Zarvel2");
+    snprintf(tileset_name, sizeof tileset_name, "%s", argc > 2 ? argv[2] : "tiles.dat");
+    char name[MAP_NAME_CAP];
+    snprintf(name, sizeof name, "%s", argv[1]);
+    if (save_map(name) != 0)
+        return 1;
+    printf("make_islands: %s, %dx%d cells, %d main-base sites on a coarse grid\n", name,
+           (int)map_width, (int)map_height, spots);
+    free_map_grids();
+    return 0;
+}
