@@ -156,7 +156,21 @@ static void list_message(int level, const char *text)
     message_count++;
 }
 
-// Adds the first parts of a too-wide text as their own entries; returns what is left.
+// Whether a part fits, a trailing space not counted.
+static bool part_fits(const char *part, int limit)
+{
+    char trimmed[MSG_BUF];
+    snprintf(trimmed, sizeof trimmed, "%s", part);
+    size_t n = strlen(trimmed);
+    if (n > 0 && trimmed[n - 1] == ' ')
+        trimmed[n - 1] = 0;
+    return text_length(font, trimmed) <= limit;
+}
+
+// Adds the first parts of a too-wide text as their own entries; returns what
+// is left. A part that ends at a space is listed as it is (its space may hang
+// over the limit); a part from a middle split is split again, and it is
+// always shorter than the text it came from, so the splitting ends.
 static char *split_message(int level, char *text)
 {
     int limit = scr_w() - scr_w() / 5;
@@ -176,16 +190,18 @@ static char *split_message(int level, char *text)
                 i--;
         if (i == 0)
             i = len / 2;
-        if (i + 1 >= len && len > 1)
-            i = len - 2;    // a part that kept the whole text would be split again forever
+        if (i + 1 >= len)
+            break;      // a single character too wide for the screen: listed as it is
         char part[MSG_BUF];
         snprintf(part, sizeof part, "%.*s", i + 1, text);
-        splitting = true;
-        add_message(level, part);
+        if (part_fits(part, limit)) {
+            list_message(level, part);
+        } else {
+            splitting = true;
+            add_message(level, part);
+        }
         splitting = true;
         text += i + 1;
-        if (!*text)
-            break;
     }
     return text;
 }

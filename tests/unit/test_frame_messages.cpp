@@ -4,6 +4,7 @@
 #include "frame/game.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/platform.h"
 #include "frame/settings.h"
 #include "view/mapview.h"
 #include <cstring>
@@ -234,4 +235,27 @@ TEST_F(FrameTest, DrawingListsMessagesAndTheOpenConsoleLine)
     game_time = 301;
     draw_messages();
     EXPECT_STREQ(typed_line, "abc") << "it blinks off after 200 ms";
+}
+
+TEST_F(FrameTest, PartEndingInASpaceAtTheLimitIsNotSplitAgain)
+{
+    open_messages();
+    std::string first(64, 'a');     // exactly the 512 pixels
+    msg_printf(1, "%s tail", first.c_str());
+    auto v = listed();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], first + " ");
+    EXPECT_EQ(v[1], "tail");
+}
+
+TEST_F(FrameTest, ScreenNarrowerThanOneCharacterStillEnds)
+{
+    open_messages();
+    test_set_screen(8, 480);    // limit 7 pixels: no character fits
+    msg_printf(1, "abc def");
+    EXPECT_GE(listed().size(), 1u);
+    std::string all;
+    for (auto &s : listed())
+        all += s;
+    EXPECT_EQ(all, "abc def");
 }

@@ -1,0 +1,417 @@
+// test_frame_keys.cpp -- every key of the key table, the space bar, the
+// console line editor and the F4 mode change, on a game set up in memory.
+#include "test_frame_fixture.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "gui/windows.h"
+#include "sim/craft.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include "world/tiles.h"
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+static int press(int scan, int ascii = 0) { return scan << 8 | ascii; }
+
+struct KeyCase {
+    const char *name;
+    int value;                          // what readkey gives
+    std::function<void()> before;       // extra set-up
+    std::function<void()> check;        // the effect
+};
+
+class KeysTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        make_world(20, 20, TERRAIN_LAND, 26);
+        player.tile_x = 5;
+        player.tile_y = 6;
+        open_messages();
+    }
+    void run(const KeyCase &c)
+    {
+        SCOPED_TRACE(c.name);
+        test_key_push(c.value);
+        if (c.before)
+            c.before();     // keys it queues come after the key under test
+        handle_keys();
+        c.check();
+    }
+    void run_all(const KeyCase *cases, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) {
+            run(cases[i]);
+            TearDown();
+            SetUp();
+        }
+    }
+    int cell() { return cell_index(player.tile_x, player.tile_y); }
+};
+
+TEST_F(KeysTest, EveryKeyOfTheTable)
+{
+    const KeyCase cases[] = {
+        {"Esc", press(KEY_ESC, 27), nullptr, [&] {
+             EXPECT_EQ(game_state, STATE_QUIT);
+             EXPECT_EQ(listed().back(), "Quitting...");
+             EXPECT_EQ(test_samples_played, 1);
+         }},
+        {"1", press(KEY_1, '1'), [] { weapon_on[1] = 1; }, [] {
+             EXPECT_EQ(weapon_on[0], 1);
+             EXPECT_EQ(weapon_on[1], 0);
+         }},
+        {"1 again", press(KEY_1, '1'), [] { weapon_on[0] = 1; }, [] { EXPECT_EQ(weapon_on[0], 0); }},
+        {"shifted 1 acts as 1", press(KEY_1, '!'), nullptr, [] { EXPECT_EQ(weapon_on[0], 1); }},
+        {"2", press(KEY_2, '2'), [] { weapon_on[0] = 1; }, [] {
+             EXPECT_EQ(weapon_on[3], 1);
+             EXPECT_EQ(weapon_on[0], 0);
+         }},
+        {"4", press(KEY_4, '4'), [] { weapon_on[0] = 1; }, [] {
+             EXPECT_EQ(weapon_on[3], 1);
+             EXPECT_EQ(weapon_on[0], 0);
+         }},
+        {"4 off", press(KEY_4, '4'), [] { weapon_on[3] = 1; }, [] { EXPECT_EQ(weapon_on[3], 0); }},
+        {"3", press(KEY_3, '3'), [] { weapon_on[0] = 1; }, [] {
+             EXPECT_EQ(weapon_on[2], 1);
+             EXPECT_EQ(weapon_on[0], 1);
+         }},
+        {"5", press(KEY_5, '5'), [] { weapon_on[3] = 1; }, [] {
+             EXPECT_EQ(weapon_on[4], 1);
+             EXPECT_EQ(weapon_on[3], 0);
+         }},
+        {"6", press(KEY_6, '6'), [] { weapon_on[5] = 1; }, [] { EXPECT_EQ(weapon_on[5], 0); }},
+        {"G", press(KEY_G, 'g'), nullptr, [] {
+             for (int i = 0; i < WEAPON_SLOTS; i++)
+                 EXPECT_EQ(weapon_on[i], 1) << i;
+         }},
+        {"-", press(KEY_MINUS, '-'), nullptr, [] { EXPECT_EQ(player.max_speed, 4 * 65536); }},
+        {"[", press(KEY_OPENBRACE, '['), nullptr, [] { EXPECT_EQ(player.max_speed, 4 * 65536); }},
+        {"- at 0", press(KEY_MINUS, '-'), [] { player.max_speed = 0; }, [] { EXPECT_EQ(player.max_speed, 0); }},
+        {"]", press(KEY_CLOSEBRACE, ']'), [] { player.max_speed = 90 * 65536; },
+         [] { EXPECT_EQ(player.max_speed, 91 * 65536); }},
+        {"Tab", press(KEY_TAB, 9), [] { player.sprite = 2; }, [] { EXPECT_EQ(player.sprite, 3); }},
+        {"Tab wraps", press(KEY_TAB, 9), [] { player.sprite = 3; }, [] { EXPECT_EQ(player.sprite, 0); }},
+        {"T", press(KEY_T, 't'), [] { typed_len = 9; }, [] {
+             EXPECT_TRUE(typing);
+             EXPECT_EQ(typed_len, 0);
+         }},
+        {"/", press(KEY_SLASH, '/'), nullptr, [] {
+             EXPECT_TRUE(typing);
+             EXPECT_EQ(typed_len, 1);
+             EXPECT_EQ(typed_line[0], '/');
+         }},
+        {"P", press(KEY_P, 'p'), [] {
+             game_time = 700;
+             test_key_push(press(KEY_ESC, 27));     // the key that ends the pause
+         }, [] {
+             EXPECT_EQ(game_time.load(), 700u);
+             EXPECT_EQ(test_key_count(), 1) << "the key that ended the pause stays";
+             EXPECT_EQ(game_state, STATE_PLAY);
+             handle_keys();
+             EXPECT_EQ(game_state, STATE_QUIT) << "and is handled on the next pass";
+         }},
+        {"Enter", press(KEY_ENTER, 13), nullptr, [&] {
+             ASSERT_NE(window_list, nullptr);
+             EXPECT_STREQ(window_list->title, "Place Unit Orders");
+             test_key_push(press(KEY_ENTER, 13));
+             handle_keys();
+             EXPECT_EQ(window_list, nullptr) << "Enter again closes it";
+         }},
+        {"E", press(KEY_E, 'e'), nullptr, [&] {
+             EXPECT_TRUE(edit_mode);
+             EXPECT_EQ(window_count(), 3);
+             test_key_push(press(KEY_E, 'e'));
+             handle_keys();
+             EXPECT_FALSE(edit_mode);
+         }},
+        {"E in a network game", press(KEY_E, 'e'), [] { settings.net_role = 2; },
+         [] { EXPECT_FALSE(edit_mode); }},
+        {"W in edit mode", press(KEY_W, 'w'), [] { edit_mode = true; }, [&] {
+             ASSERT_EQ(window_count(), 1);
+             EXPECT_STREQ(window_list->title, "Tile");
+         }},
+        {"W outside edit mode", press(KEY_W, 'w'), nullptr, [&] { EXPECT_EQ(window_count(), 0); }},
+        {"S", press(KEY_S, 's'), nullptr, [] { EXPECT_TRUE(window_jitter); }},
+        {"M", press(KEY_M, 'm'), nullptr, [] { EXPECT_TRUE(windows_hidden); }},
+        {"D", press(KEY_D, 'd'), [] { diagnostics = true; }, [] {
+             EXPECT_FALSE(diagnostics);
+             EXPECT_TRUE(debug_overlay);
+         }},
+        {"R", press(KEY_R, 'r'), nullptr, [&] {
+             std::string log = file_text("msg.log");
+             EXPECT_NE(log.find("buffered"), std::string::npos);
+             EXPECT_GE(listed().size(), 3u) << "a paragraph split over several lines";
+             EXPECT_EQ(messages->level, 1);
+         }},
+        {"L", press(KEY_L, 'l'), [] { srand(7); }, [&] {
+             srand(7);
+             char want[64];
+             snprintf(want, sizeof want, "Your lucky number for today is: %d", rand() % 1000);
+             ASSERT_EQ(listed().size(), 1u);
+             EXPECT_EQ(listed()[0], want);
+             EXPECT_EQ(messages->level, 4);
+         }},
+        {"H", press(KEY_H, 'h'), [] { test_key_push(press(KEY_A, 'a')); },
+         [] { EXPECT_EQ(test_key_count(), 0) << "quick help waits for a key"; }},
+        {";", press(KEY_COLON, ';'), nullptr, [] {
+             EXPECT_EQ(mark_x, 5);
+             EXPECT_EQ(mark_y, 6);
+         }},
+        {"'", press(KEY_QUOTE, '\''), [] { mark_x = mark_y = 1; }, [] {
+             EXPECT_EQ(mark_x, 5);
+             EXPECT_EQ(mark_y, 6);
+         }},
+        {"backquote", press(KEY_TILDE, '`'), [] {
+             player.funds = 50;
+             minimap_terrain = create_bitmap(20, 20);
+             minimap_radar = create_bitmap(20, 20);
+             clear_to_color(minimap_terrain, 194);
+             clear_bitmap(minimap_radar);
+         }, [] {
+             EXPECT_TRUE(invulnerable);
+             EXPECT_EQ(player.funds, 150);
+             EXPECT_EQ(getpixel(minimap_radar, 19, 19), 194);
+             destroy_bitmap(minimap_terrain);
+             destroy_bitmap(minimap_radar);
+             minimap_terrain = minimap_radar = nullptr;
+         }},
+        {"C", press(KEY_C, 'c'), [] { game_time = 1234; }, [] { EXPECT_EQ(game_time.load(), 1234u); }},
+        {"keypad *", press(KEY_ASTERISK, '*'), [] { clear_to_color(shown_page, 42); }, [&] {
+             EXPECT_EQ(listed().back(), "Screen shot taken.");
+             PALETTE pal;
+             BITMAP *b = load_bitmap("dump.pcx", pal);
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->w, 640);
+             EXPECT_EQ(b->h, 480);
+             destroy_bitmap(b);
+         }},
+        {"keypad - wraps", press(KEY_MINUS_PAD, '-'), [&] {
+             tile_count = 60;
+             map[cell()] = 0;
+         }, [&] { EXPECT_EQ(map[cell()], 59); }},
+        {"keypad -", press(KEY_MINUS_PAD, '-'), [&] { tile_count = 60; }, [&] { EXPECT_EQ(map[cell()], 25); }},
+        {"keypad + wraps", press(KEY_PLUS_PAD, '+'), [&] {
+             tile_count = 60;
+             map[cell()] = 59;
+         }, [&] { EXPECT_EQ(map[cell()], 0); }},
+        {"keypad + without tiles", press(KEY_PLUS_PAD, '+'), nullptr, [&] { EXPECT_EQ(map[cell()], 26); }},
+        {"F1", press(KEY_F1), nullptr, [] {
+             EXPECT_EQ(game_state, STATE_HELP);
+             test_key_push(press(KEY_F1));
+             handle_keys();
+             EXPECT_EQ(game_state, STATE_PLAY);
+         }},
+        {"F1 from the map", press(KEY_F1), [] { game_state = STATE_MAP; }, [] { EXPECT_EQ(game_state, STATE_PLAY); }},
+        {"F2", press(KEY_F2), nullptr, [] {
+             EXPECT_EQ(game_state, STATE_MAP);
+             test_key_push(press(KEY_F2));
+             handle_keys();
+             EXPECT_EQ(game_state, STATE_PLAY);
+         }},
+        {"F7", press(KEY_F7), nullptr, [] {
+             EXPECT_EQ(settings.sample_volume, 0);
+             test_key_push(press(KEY_F7));
+             handle_keys();
+             EXPECT_EQ(settings.sample_volume, 255);
+         }},
+        {"F8", press(KEY_F8), nullptr, [] {
+             EXPECT_TRUE(settings.music);
+             test_key_push(press(KEY_F8));
+             handle_keys();
+             EXPECT_FALSE(settings.music);
+         }},
+        {"F9", press(KEY_F9), [] { map_dirty = 0; }, [&] {
+             EXPECT_EQ(map[cell()], 2);
+             EXPECT_EQ(terrain[cell()], TERRAIN_BLOCKED);
+             EXPECT_EQ(map_dirty, 1);
+         }},
+        {"unlisted key", press(KEY_Z, 'z'), nullptr, [&] {
+             EXPECT_EQ(game_state, STATE_PLAY);
+             EXPECT_FALSE(typing);
+             EXPECT_EQ(listed().size(), 0u);
+         }},
+    };
+    run_all(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(KeysTest, AltLettersOrderTheCarriedUnit)
+{
+    struct { int scan; const char *text; } rows[] = {
+        {KEY_T, "Ordering Tank to travel somewhere"},
+        {KEY_A, "Ordering Tank to attack nearest main-base"},
+        {KEY_S, "Ordering Tank to go into a seizure"},
+        {KEY_G, "Ordering Tank to guard"},
+    };
+    Unit tank{};
+    tank.type = UNIT_TANK;
+    for (auto r : rows) {
+        player.carried = &tank;
+        test_key_push(r.scan << 8);     // Alt: character code 0
+        handle_keys();
+        EXPECT_EQ(listed().back(), r.text);
+        EXPECT_FALSE(typing);
+        EXPECT_FALSE(window_jitter);
+    }
+    for (int i = 0; i < WEAPON_SLOTS; i++)
+        EXPECT_EQ(weapon_on[i], 0) << "Alt+G orders, it does not arm";
+}
+
+TEST_F(KeysTest, PlainLettersWhileCarryingAreKeyCommands)
+{
+    Unit tank{};
+    tank.type = UNIT_TANK;
+    player.carried = &tank;
+    test_key_push(press(KEY_T, 't'));
+    handle_keys();
+    EXPECT_TRUE(typing);
+    player.carried = nullptr;
+    typing = false;
+    test_key_push(KEY_T << 8);  // Alt+T with nothing carried opens the console line
+    handle_keys();
+    EXPECT_TRUE(typing);
+}
+
+TEST_F(KeysTest, SpaceBarActsOncePerPress)
+{
+    key[KEY_SPACE] = 1;
+    handle_keys();
+    EXPECT_TRUE(space_held);
+    handle_keys();
+    EXPECT_TRUE(space_held);
+    key[KEY_SPACE] = 0;
+    handle_keys();
+    EXPECT_FALSE(space_held);
+}
+
+TEST_F(KeysTest, SpaceBarInDebugModeLaysBlocks)
+{
+    debug_overlay = true;
+    key[KEY_SPACE] = 1;
+    int c = cell();
+    handle_keys();
+    EXPECT_EQ(map[c], 2);
+    EXPECT_EQ(terrain[c], TERRAIN_BLOCKED);
+    EXPECT_FALSE(space_held);
+    player.tile_x = 6;
+    handle_keys();
+    EXPECT_EQ(map[cell()], 2) << "every pass while held";
+    key[KEY_SPACE] = 0;
+    player.tile_x = 7;
+    handle_keys();
+    EXPECT_EQ(map[cell()], 26);
+}
+
+TEST_F(KeysTest, ConsoleLineEditing)
+{
+    typing = true;
+    typed_len = 0;
+    for (int k : {press(KEY_H, 'h'), press(KEY_I, 'i'), press(KEY_X, 'x'), press(KEY_BACKSPACE, 8),
+                  press(KEY_F1), press(KEY_1, '!')})
+        test_key_push(k);
+    while (test_key_count())
+        edit_console_line();
+    EXPECT_EQ(std::string(typed_line, typed_len), "hi!");
+    EXPECT_EQ(game_state, STATE_PLAY) << "keys do not act while typing";
+    test_key_push(press(KEY_ESC, 27));
+    edit_console_line();
+    EXPECT_FALSE(typing);
+    EXPECT_EQ(typed_len, 3) << "Esc closes without clearing";
+    EXPECT_EQ(listed().size(), 0u);
+}
+
+TEST_F(KeysTest, ConsoleLineStopsAtItsLimit)
+{
+    typing = true;
+    typed_max = 5;
+    for (int i = 0; i < 9; i++)
+        test_key_push(press(KEY_A, 'a'));
+    while (test_key_count())
+        edit_console_line();
+    EXPECT_EQ(typed_len, 5);
+}
+
+TEST_F(KeysTest, SubmitShowsTheLineWithItsPercentSign)
+{
+    typing = true;
+    const char *text = "50% off";
+    typed_len = (int)strlen(text);
+    memcpy(typed_line, text, typed_len);
+    test_key_push(press(KEY_ENTER, 13));
+    edit_console_line();
+    EXPECT_FALSE(typing);
+    EXPECT_EQ(typed_len, 0);
+    EXPECT_EQ(typed_line[0], 0);
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0], "> 50% off");
+    EXPECT_EQ(messages->level, 0);
+    EXPECT_NE(file_text("msg.log").find("> 50% off\n"), std::string::npos);
+}
+
+TEST_F(KeysTest, TildeSubmitsAndEmptyLineOnlyCloses)
+{
+    typing = true;
+    typed_len = 0;
+    test_key_push(press(KEY_TILDE, '~'));
+    edit_console_line();
+    EXPECT_FALSE(typing);
+    EXPECT_EQ(listed().size(), 0u);
+    EXPECT_EQ(file_text("msg.log"), "\n---Message log opened---\n\n");
+}
+
+TEST_F(KeysTest, SubmittedSlashLineRunsACommand)
+{
+    typing = true;
+    memcpy(typed_line, "/numunits", 9);
+    typed_len = 9;
+    submit_console_line();
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0], "Number of units in existence: 0");
+}
+
+TEST_F(KeysTest, PauseThenEscQuitsOnTheNextPass)
+{
+    test_key_push(press(KEY_P, 'p'));
+    test_key_push(press(KEY_ESC, 27));
+    handle_keys();
+    EXPECT_EQ(game_state, STATE_PLAY);
+    handle_keys();
+    EXPECT_EQ(game_state, STATE_QUIT);
+}
+
+TEST_F(KeysTest, F4ChangesTheModeAndKeepsTheClocks)
+{
+    game_time = 5000;
+    test_key_push(press(KEY_F4));
+    handle_keys();
+    EXPECT_EQ(game_time.load(), 5000u);
+    EXPECT_EQ(settings.virtual_w, settings.screen_w + 64);
+    EXPECT_EQ(settings.virtual_h, settings.screen_h + 64);
+    ASSERT_NE(draw_page, nullptr);
+    ASSERT_NE(shown_page, nullptr);
+    EXPECT_EQ(draw_page->w, settings.virtual_w);
+    EXPECT_EQ(test_modes_set, 2);   // the selection screen, then the chosen mode
+    EXPECT_TRUE(show_lower_next);
+}
+
+static int cancel_mode(int *, int *, int *, int *) { return 0; }
+
+TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
+{
+    platform.select_mode = cancel_mode;
+    EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(KeysTest, F4ModeThatCannotBeSetEndsWithStatusOne)
+{
+    test_mode_result = 1;
+    EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
+}
