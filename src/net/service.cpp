@@ -110,6 +110,11 @@ static void handle_datagram(int n)
     // A known address asks again: a client in the game (or one that left)
     // reconnects; one still joining is only told about.
     bool request = code == CONNECT && is_server() && (s < 0 || peer_table[s].active != 2);
+    if (s >= 0 && !request && is_server() && peer_table[s].active == 0) {
+        if (diagnostics)
+            msg_printf(MSG_INFO, "Dropped a packet of type %d from %s, who is not in the game", code, sender);
+        return;             // a client that left or timed out speaks for nobody
+    }
     if (s >= 0 && !request) {
         Player &e = peer_table[s];
         e.last_heard = game_time;

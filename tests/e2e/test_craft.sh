@@ -2,7 +2,8 @@
 # test_craft.sh -- as a player: the HUD at the bottom left and the frame rate at
 # the top right of a 640 x 480 screen, the up arrow flies the craft (the debug
 # overlay's position line changes while it is held and not otherwise), and a
-# self-destructed craft dies, is reported, flies home and respawns.
+# self-destructed craft dies, is reported, flies home and respawns; with
+# classic steering the right arrow turns the craft and flies it east.
 . "$(dirname "$0")/lib.sh" "$1"
 IM=/usr/bin/convert
 [ -x "$IM" ] || IM=convert
@@ -87,4 +88,27 @@ expect_colour respawned 99 476 113 141 97 "fuel bar after the respawn"
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
+
+# --- classic steering: the right arrow turns the craft east and flies it there
+start_game -q -nosound -classic
+wait_for stdout.txt "Entering the world" 30
+sleep 1
+keys d
+sleep 0.5
+screenshot classic1
+xdotool keydown Right
+sleep 1.5
+xdotool keyup Right
+sleep 0.3
+screenshot classic2
+text_mask classic1 0 68 300 8 c1.mask
+text_mask classic2 0 68 300 8 c2.mask
+cmp -s "$SANDBOX/c1.mask" "$SANDBOX/c2.mask" && fail "classic steering: the right arrow did not move the craft"
+text_mask classic1 218 98 60 8 dir1.mask
+text_mask classic2 218 98 60 8 dir2.mask
+cmp -s "$SANDBOX/dir1.mask" "$SANDBOX/dir2.mask" && fail "classic steering: the craft did not turn"
+keys d
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the classic game with status $GAME_STATUS"
 echo "PASS: craft and HUD"

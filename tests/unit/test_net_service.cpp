@@ -339,3 +339,21 @@ TEST_F(NetService, RemoteSteering)
     EXPECT_EQ(remote_steer(5), 100);
     EXPECT_EQ(e.speed, 1000);
 }
+
+TEST_F(NetService, AClientThatLeftSpeaksForNobody)
+{
+    seat(0, 1, "Ann", "a:1", 0);        // timed out, still sending
+    seat(1, 2, "Bob", "b:1");
+    Bytes craft(CRAFT_LEN, 0);
+    craft[1] = 5;
+    craft[17] = 1;
+    arrive("a:1", craft);
+    arrive("a:1", Bytes{PING});
+    net_service();
+    EXPECT_TRUE(fake_outbox().empty());
+    EXPECT_EQ(peer_table[0].recv_count, 0);
+    arrive("a:1", Bytes{CONNECT});      // but it may ask to come back
+    net_service();
+    EXPECT_EQ(peer_table[0].active, 2);
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
+}
