@@ -598,15 +598,23 @@ TEST_F(CraftTest, IncomeEveryFiveSecondsInEveryState)
     EXPECT_EQ(last_income_time, 5101u);
 }
 
-TEST_F(CraftTest, HelpScreenStopsTheCraft)
+TEST_F(CraftTest, HelpScreenStopsTheCraftWithoutACatchUpAfterwards)
 {
     game_state = STATE_HELP;
     player.speed = 5 * ONE;
-    craft_clock = 100;
+    player.dir = heading = 0;
+    craft_clock = 30000;        // half a minute of reading
+    speed_clock = 30000;
     int x0 = abs_x();
     player_tick();
     EXPECT_EQ(abs_x(), x0);
-    EXPECT_EQ(craft_clock, 100u);
+    EXPECT_LE(craft_clock, 20u);
+    EXPECT_LE(speed_clock, 40u);
+    game_state = STATE_PLAY;
+    craft_clock += 21;
+    player_tick();
+    EXPECT_LE(abs_x(), x0 + 10) << "one or two steps, not fifteen hundred";
+    EXPECT_GT(abs_x(), x0);
 }
 
 TEST_F(CraftTest, RepairAndRefuelOnlyOnTheHomeCell)
