@@ -391,7 +391,7 @@ static void jitter(GuiWindow *w)
     w->x += r1 % 3 - 1;
     w->y += r2 % 3 - 1;
     w->cx = w->x + 6;
-    w->cy = w->y + (w->flags == WIN_NOTITLE ? 6 : 19);
+    w->cy = w->y + (w->flags & WIN_NOTITLE ? 6 : 19);
 }
 
 static void draw_all_windows()

@@ -403,6 +403,7 @@ TEST_F(WindowTest, JitterMovesWindowsByAtMostOnePixel)
 {
     GuiWindow *a = open_window(100, 100, 60, 40, 0, "A", nullptr, nullptr, nullptr);
     GuiWindow *b = open_window(300, 100, 60, 40, WIN_NOTITLE, "B", nullptr, nullptr, nullptr);
+    GuiWindow *c = open_window(300, 300, 60, 40, WIN_NOTITLE | WIN_SCROLL, "C", nullptr, nullptr, nullptr);
     window_jitter = true;
     int moved = 0;
     for (int i = 0; i < 40; i++) {
@@ -415,6 +416,7 @@ TEST_F(WindowTest, JitterMovesWindowsByAtMostOnePixel)
         EXPECT_EQ(a->cx, a->x + 6);
         EXPECT_EQ(a->cy, a->y + 19);
         EXPECT_EQ(b->cy, b->y + 6);
+        EXPECT_EQ(c->cy, c->y + 6);     // a window without a title keeps its client area under the frame
     }
     EXPECT_GT(moved, 3);
     window_jitter = false;
@@ -496,4 +498,19 @@ TEST_F(WindowTest, ClosingForgetsEveryKindsPointersToTheWindow)
     EXPECT_EQ(kind_state[KIND_TILESET].resizing, k);
     close_all_windows();
     EXPECT_EQ(kind_state[KIND_TILESET].resizing, nullptr);
+}
+
+TEST_F(WindowTest, EveryWindowTakesPartInTheDispatchEvenPast256)
+{
+    GuiWindow *low = open_window(10, 10, 100, 100, 0, "Low", nullptr, nullptr, nullptr);
+    low->input = takes_mouse;
+    for (int i = 0; i < 300; i++)
+        open_window(10, 10, 100, 100, 0, "Other", nullptr, ignores_mouse, nullptr);
+    // opened first, Low is now the last of 301 windows: raise the others above it
+    while (window_list != low)
+        raise_window(window_list);
+    frame(50, 50, 1);
+    EXPECT_EQ(calls.order.size(), 301u);
+    EXPECT_EQ(calls.order.back(), "Low");
+    EXPECT_EQ(topmost_window(), low);
 }
