@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test_craft.sh -- as a player: the HUD at the bottom left and the frame rate at
-# the top right of a 640 x 480 screen, the up arrow flies the craft (the debug
-# overlay's position line changes while it is held and not otherwise), and a
+# the top right of a 640 x 480 screen, the quick help on H until a key, the up
+# arrow flies the craft (the debug overlay's position line changes while it is
+# held and not otherwise), and a
 # self-destructed craft dies, is reported, flies home and respawns; with
 # classic steering the right arrow turns the craft and flies it east.
 . "$(dirname "$0")/lib.sh" "$1"
@@ -72,6 +73,20 @@ screenshot flown
 text_mask flown 0 68 300 8 pos3.mask
 cmp -s "$SANDBOX/pos1.mask" "$SANDBOX/pos3.mask" && fail "holding the up arrow did not move the craft"
 keys d
+
+# --- the quick help: H shows the key summary over the picture until a key
+keys h
+sleep 0.5
+screenshot quickhelp
+text_mask quickhelp 90 64 200 10 qh.mask
+[ "$(lit qh.mask)" -gt 40 ] || fail "H shows no quick help title"
+text_mask quickhelp 32 220 200 10 qh2.mask
+[ "$(lit qh2.mask)" -gt 40 ] || fail "H shows no quick help lines"
+keys x
+sleep 0.5
+screenshot afterhelp
+text_mask afterhelp 32 220 200 10 qh3.mask
+[ "$(lit qh3.mask)" -eq 0 ] || fail "the quick help stayed after a key"
 
 # --- death, report, the trip home and the respawn
 type_line "/selfdestruct"
