@@ -362,7 +362,7 @@ static int toward_zero(int v, int d)
     return 0;
 }
 
-// Flies one step along heading; returns the whole pixels moved in dx, dy.
+// Flies one step along heading; dxi, dyi get the whole pixels it moved.
 static void move_craft(int &dxi, int &dyi)
 {
     if (key_shifts & KB_CTRL_FLAG)

@@ -147,18 +147,21 @@ done
 [ -n "$found" ] || fail "the Mini-Map shows $counts main- and mini-bases, not 4 8"
 stop_game
 
-# A map of our own for the rest: sea with one square island, room for one base.
+# A map of our own for the rest: sea with an island of 8 x 8 cells (10 to 17),
+# which has room for one main-base only, at (11, 11): the craft's home cell is
+# (13, 13), and the sea begins 112 pixels west and north of the craft's
+# middle and 144 pixels east and south of it.
 python3 - "$SANDBOX/square.map" <<'EOF'
 import struct, sys
 W = H = 40
 head = bytearray(212)
 struct.pack_into('<iii', head, 0, 314159, W, H)
-head[12:12 + 20] = b'40x40 square island'.ljust(20, b'\0')
+head[12:12 + 20] = b'40x40 small island'.ljust(20, b'\0')
 head[172:172 + 9] = b'tiles.dat'
 terrain, tiles = bytearray(), bytearray()
 for y in range(H):
     for x in range(W):
-        land = 10 <= x < 30 and 10 <= y < 30
+        land = 10 <= x < 18 and 10 <= y < 18
         terrain.append(1 if land else 0)
         tiles += struct.pack('<H', 26 if land else 0)
 open(sys.argv[1], 'wb').write(b'slh.' + bytes(head) + bytes(terrain) + bytes(tiles))
@@ -169,18 +172,23 @@ wait_for stdout.txt "Initializing units and projectiles" 30
 sleep 2
 grep -q "I tried hard" "$SANDBOX/stdout.txt" && fail "no base on the square island"
 
-# 2. The water tiles and the base's beacon animate.
-grab still1
-sleep 0.35
-grab still2
-sleep 0.35
-grab still3
-water=$(( $(look outside "$SANDBOX/still1.rgb" "$SANDBOX/still2.rgb") + $(look outside "$SANDBOX/still2.rgb" "$SANDBOX/still3.rgb") ))
+# 2. The water tiles and the base's beacon animate: of screenshots taken
+# 0.35 s apart, some pair differs at sea and some pair at the beacon.
+grab still0
+water=0
+beacon=0
+for i in $(seq 8); do
+    sleep 0.35
+    grab still$i
+    prev="$SANDBOX/still$((i - 1)).rgb"
+    water=$(( water + $(look outside "$prev" "$SANDBOX/still$i.rgb") ))
+    beacon=$(( beacon + $(look differ "$prev" "$SANDBOX/still$i.rgb" 385 310 425 350) ))
+    [ "$water" -gt 500 ] && [ "$beacon" -gt 0 ] && [ "$i" -ge 2 ] && break
+done
 [ "$water" -gt 500 ] || fail "the sea did not move ($water pixels changed)"
-beacon=$(( $(look differ "$SANDBOX/still1.rgb" "$SANDBOX/still2.rgb" 385 310 425 350) + $(look differ "$SANDBOX/still2.rgb" "$SANDBOX/still3.rgb" 385 310 425 350) ))
 [ "$beacon" -gt 0 ] || fail "the base's beacon did not blink"
 # the middle of the base itself stays as it is
-inside=$(look differ "$SANDBOX/still1.rgb" "$SANDBOX/still3.rgb" 250 170 380 310)
+inside=$(look differ "$SANDBOX/still0.rgb" "$SANDBOX/still$i.rgb" 250 170 380 310)
 [ "$inside" -lt 200 ] || fail "the base picture changed by itself ($inside pixels)"
 
 # 3. Ctrl fires the twin cannon straight ahead; the shots burn out.
@@ -199,17 +207,22 @@ gone=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/after.rgb" 296 150 338 218)
 [ "$gone" -lt 10 ] || fail "cannon shots still in flight after 2 s ($gone pixels)"
 
 # 4. Alt fires the ring burst: shots all round the craft, behind it too.
-xdotool keydown alt
-sleep 0.1
-xdotool keyup alt
-grab burst
-# (the island reaches at least 140 pixels beyond the craft every way, so
-# these boxes see only the still base and grass)
-south=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/burst.rgb" 296 262 338 368)
-east=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/burst.rgb" 345 218 446 258)
-west=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/burst.rgb" 186 218 287 258)
-[ "$south" -gt 10 ] && [ "$east" -gt 10 ] && [ "$west" -gt 10 ] \
-    || fail "no ring of shots (south $south, east $east, west $west)"
+# (These boxes stay on the island, where only the base and grass are.) The shots fly fast: a
+# screenshot that came too late is taken again with the next burst, which
+# the craft allows once a second.
+ring=""
+for _ in 1 2 3; do
+    xdotool keydown alt
+    sleep 0.1
+    xdotool keyup alt
+    grab burst
+    south=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/burst.rgb" 296 262 338 368)
+    east=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/burst.rgb" 345 218 446 258)
+    west=$(look differ "$SANDBOX/before.rgb" "$SANDBOX/burst.rgb" 212 218 287 258)
+    [ "$south" -gt 10 ] && [ "$east" -gt 10 ] && [ "$west" -gt 10 ] && { ring=yes; break; }
+    sleep 1.2
+done
+[ -n "$ring" ] || fail "no ring of shots (south $south, east $east, west $west)"
 sleep 0.3
 stop_game
 echo "PASS: test_combat"

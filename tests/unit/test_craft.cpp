@@ -788,7 +788,16 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     game_time = 12001;
     tick_count = 400;
     played = test_samples_played;
+    PALETTE game_palette;
+    for (int i = 0; i < PAL_SIZE; i++)
+        game_palette[i] = RGB{static_cast<unsigned char>(i % 64), 10, static_cast<unsigned char>(63 - i % 64), 0};
+    set_palette(game_palette);
     one_step();
+    PALETTE after;
+    get_palette(after);
+    for (int i = 0; i < PAL_SIZE; i++)
+        ASSERT_TRUE(after[i].r == game_palette[i].r && after[i].g == 10 && after[i].b == game_palette[i].b)
+            << "the white flash ends on the game's palette, entry " << i;
     EXPECT_EQ(player.health, 100);
     EXPECT_EQ(player.fuel, 10000);
     EXPECT_EQ(player.dir, 192);
