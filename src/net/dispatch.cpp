@@ -287,6 +287,9 @@ static void on_base(const uint8_t *p, int len, int s)
         return;
     if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 2, img.tile_y + 2))
         return dropped("a mini-base off the map", s);
+    for (MiniBase *o = bases; o; o = o->next)
+        if (o->tile_x == img.tile_x && o->tile_y == img.tile_y)
+            return;         // a run asked for again: this one is here already
     MiniBase *b = place_minibase(img.tile_x, img.tile_y, img.owner);
     if (b)
         memcpy(b->reserved, img.reserved, sizeof b->reserved);
@@ -306,7 +309,11 @@ static void on_mbase(const uint8_t *p, int len, int s)
         return;
     if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 4, img.tile_y + 4))
         return dropped("a main-base off the map", s);
-    MainBase *b = place_mainbase(img.tile_x, img.tile_y, img.owner);
+    MainBase *b = mbases;
+    while (b && (b->tile_x != img.tile_x || b->tile_y != img.tile_y))
+        b = b->next;
+    if (!b)
+        b = place_mainbase(img.tile_x, img.tile_y, img.owner);
     if (!b)
         return;
     b->health = img.health;
@@ -363,6 +370,8 @@ static void on_unit(const uint8_t *p, int len, int s)
     bool has_path = false;
     if (!unit_image(p, len, UNIT, UNEW_LEN, s, img, has_path))
         return;
+    if (find_unit_by_uid(img.uid))
+        return;             // a run asked for again: this one is here already
     Unit *u = unit_create(0, 0, 0, 0, 0);
     if (!u)
         return;

@@ -9,6 +9,7 @@
 #include "frame/settings.h"
 #include "gui/windows.h"
 #include "sim/craft.h"
+#include "sim/effects.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -414,4 +415,69 @@ TEST_F(KeysTest, F4ModeThatCannotBeSetEndsWithStatusOne)
 {
     test_mode_result = 1;
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(KeysTest, F10MakesTheUnitThatSuitsTheCell)
+{
+    struct { int terrain; int type; } rows[] = {
+        {TERRAIN_LAND, UNIT_TANK}, {TERRAIN_WATER, UNIT_GUNSHIP}, {TERRAIN_BLOCKED, -1}, {TERRAIN_SHORE, -1}};
+    player.id = 3;
+    for (auto r : rows) {
+        terrain[cell()] = (uint8_t)r.terrain;
+        test_key_push(press(KEY_F10));
+        handle_keys();
+        if (r.type < 0) {
+            EXPECT_EQ(units, nullptr) << r.terrain;
+            continue;
+        }
+        ASSERT_NE(units, nullptr) << r.terrain;
+        EXPECT_EQ(units->type, r.type);
+        EXPECT_EQ(units->owner, 3);
+        EXPECT_EQ(units->tile_x, 5);
+        EXPECT_EQ(units->tile_y, 6);
+        EXPECT_NE(pulses, nullptr) << "a radar pulse follows it";
+        EXPECT_EQ(pulses->follow, units);
+        destroy_all_units();
+        free_pulses();
+    }
+}
+
+TEST_F(KeysTest, F11MakesAnEnemyWithoutAPulse)
+{
+    player.id = 3;
+    test_key_push(press(KEY_F11));
+    handle_keys();
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->owner, 4);
+    EXPECT_EQ(pulses, nullptr);
+    destroy_all_units();
+}
+
+TEST_F(KeysTest, F10AndF11DoNothingOnAnOccupiedCellOrInANetworkGame)
+{
+    unit_at[cell()] = 1;
+    test_key_push(press(KEY_F10));
+    handle_keys();
+    EXPECT_EQ(units, nullptr);
+    unit_at[cell()] = 0;
+    settings.net_role = 2;
+    test_key_push(press(KEY_F10));
+    test_key_push(press(KEY_F11));
+    handle_keys();
+    handle_keys();
+    EXPECT_EQ(units, nullptr);
+}
+
+TEST_F(KeysTest, F9LaysFourBlocksNearTheCraft)
+{
+    search_terrain = TERRAIN_LAND;
+    test_key_push(press(KEY_F9));
+    handle_keys();
+    int blocks = 0;
+    for (int i = 0; i < 20 * 20; i++)
+        if (map[i] == 2 && terrain[i] == TERRAIN_BLOCKED)
+            blocks++;
+    EXPECT_EQ(blocks, 4);
+    EXPECT_EQ(map[cell()], 2);
+    EXPECT_EQ(map_dirty, 1);
 }

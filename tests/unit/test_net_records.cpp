@@ -157,6 +157,34 @@ TEST_F(NetRecords, BasesArriveAndTheOwnMainBaseIsHome)
     EXPECT_EQ(mbases->next, nullptr);
 }
 
+TEST_F(NetRecords, ARunAskedForAgainAddsNothingTwice)
+{
+    // The end packet was lost: after 8 s the client asks again and the
+    // whole run arrives a second time.
+    Bytes mini(BASE_LEN, 0), main(MBASE_LEN, 0);
+    mini[0] = BASE;
+    main[0] = MBASE;
+    MiniBase m{};
+    m.tile_x = 10; m.tile_y = 12; m.owner = 255;
+    encode_minibase(m, mini.data() + 1);
+    MainBase b{};
+    b.tile_x = 20; b.tile_y = 30; b.owner = 7; b.health = 900;
+    encode_mainbase(b, main.data() + 1);
+    init_state = 5;
+    dispatch_exact(mini, 0);
+    dispatch_exact(mini, 0);
+    init_state = 7;
+    dispatch_exact(main, 0);
+    b.health = 800;
+    encode_mainbase(b, main.data() + 1);
+    dispatch_exact(main, 0);
+    ASSERT_NE(bases, nullptr);
+    EXPECT_EQ(bases->next, nullptr);
+    ASSERT_NE(mbases, nullptr);
+    EXPECT_EQ(mbases->next, nullptr);
+    EXPECT_EQ(mbases->health, 800);
+}
+
 TEST_F(NetRecords, TheClientKeepsNoBasesOfItsOwn)
 {
     place_minibase(5, 5, 255);
@@ -230,6 +258,10 @@ TEST_F(NetUnits, UnitsOfTheTransferAreTakenOverInOrder)
     EXPECT_EQ(unit_at[5 + 6 * map_width], 0);      // the transfer marks no cells
     EXPECT_TRUE(has(out, "Received unit information for 2 units."));
     EXPECT_EQ(init_state, 10);
+    init_state = 9;                     // the run again, after a lost end packet
+    dispatch_exact(unit_packet(UNIT, 1001, 1, UNIT_TANK, 5, 6), 0);
+    EXPECT_EQ(unit_list_length(), 2);
+    EXPECT_EQ(units_received, 2);
 }
 
 TEST_F(NetUnits, NewUnitsTakeTheSendersIdAndItsCarrier)
