@@ -8,6 +8,8 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "gui/windows.h"
+#include "net/packets.h"
+#include "net/transport.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/projectiles.h"
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 static int press(int scan, int ascii = 0) { return scan << 8 | ascii; }
 
@@ -480,4 +484,75 @@ TEST_F(KeysTest, F9LaysFourBlocksNearTheCraft)
     EXPECT_EQ(blocks, 4);
     EXPECT_EQ(map[cell()], 2);
     EXPECT_EQ(map_dirty, 1);
+}
+
+// Datagrams the game sends, caught instead of going to a socket.
+static std::vector<std::pair<std::string, std::string>> sent;   // address, payload
+static void catch_send(Channel *, const char *address, const void *bytes, int len)
+{
+    sent.emplace_back(address, std::string(static_cast<const char *>(bytes), len));
+}
+
+class NetKeysTest : public KeysTest {
+protected:
+    Transport saved;
+    void SetUp() override
+    {
+        KeysTest::SetUp();
+        saved = transport;
+        transport.send = catch_send;
+        sent.clear();
+        settings.net_driver = 1;
+        settings.net_role = 2;
+        player.id = 7;
+        snprintf(player.name, sizeof player.name, "Ann");
+        peer_count = 3;
+        const char *addr[] = {"127.0.0.1:1000", "127.0.0.1:1001", "127.0.0.1:1002"};
+        int active[] = {1, 0, 2};
+        for (int i = 0; i < 3; i++) {
+            snprintf(peer_table[i].address, sizeof peer_table[i].address, "%s", addr[i]);
+            peer_table[i].active = (uint8_t)active[i];
+        }
+    }
+    void TearDown() override
+    {
+        transport = saved;
+        KeysTest::TearDown();
+    }
+};
+
+TEST_F(NetKeysTest, EscTellsEveryPeerStillInTheGame)
+{
+    test_key_push(press(KEY_ESC, 27));
+    handle_keys();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+    EXPECT_EQ(sent[1].first, "127.0.0.1:1002");
+    EXPECT_EQ(sent[0].second.substr(0, 2), std::string("\x3c\x07", 2));
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(peer_table[i].active, 0) << i;
+}
+
+TEST_F(NetKeysTest, ClientEscTellsTheServerOnly)
+{
+    settings.net_role = 1;
+    test_key_push(press(KEY_ESC, 27));
+    handle_keys();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+}
+
+TEST_F(NetKeysTest, ChatGoesToThePeersWithItsPercentDoubled)
+{
+    typing = true;
+    const char *text = "50% off";
+    typed_len = (int)strlen(text);
+    memcpy(typed_line, text, typed_len);
+    submit_console_line();
+    ASSERT_EQ(sent.size(), 1u) << "only the entry that is in the game (active 1)";
+    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+    std::string payload = sent[0].second;
+    EXPECT_EQ(payload[0], 50);
+    EXPECT_EQ(std::string(payload.c_str() + 1), "<Ann> 50%% off");
+    EXPECT_EQ(listed().back(), "> 50% off");
 }
