@@ -168,6 +168,46 @@ TEST_F(WindowTest, TitledFrameIsDrawnPixelForPixel)
     }, "titled");
 }
 
+// a whole row of the frame: runs of (length, colour) from the window's left edge
+static void expect_row(GuiTest &t, const GuiWindow *w, int dy, const std::vector<std::pair<int, int>> &runs)
+{
+    int dx = 0;
+    for (auto run : runs)
+        for (int k = 0; k < run.first; k++, dx++)
+            EXPECT_EQ(getpixel(t.page, w->x + dx + 32, w->y + dy + 32), run.second) << "row " << dy << " x " << dx;
+    EXPECT_EQ(dx, w->w + 1);
+}
+
+TEST_F(WindowTest, TitledFrameRowsRunEdgeToEdge)
+{
+    GuiWindow *w = open_window(100, 50, 60, 40, 0, "", nullptr, nullptr, nullptr);
+    draw_window_frame(w);
+    const int W = w->w, H = w->h;
+    expect_row(*this, w, 0, {{W, P_FACE}, {1, P_BLACK}});
+    expect_row(*this, w, 1, {{1, P_FACE}, {W - 2, P_WHITE}, {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, 17, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 7, P_SHADOW}, {2, P_LIGHT},
+                              {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, 30, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW}, {1, P_BLACK},
+                              {W - 11, P_BACK}, {1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW},
+                              {1, P_BLACK}});
+    expect_row(*this, w, H - 4, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 7, P_WHITE}, {2, P_LIGHT},
+                                 {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, H, {{W + 1, P_BLACK}});
+}
+
+TEST_F(WindowTest, UntitledFrameRowsRunEdgeToEdge)
+{
+    GuiWindow *w = open_window(100, 50, 60, 40, WIN_NOTITLE, "", nullptr, nullptr, nullptr);
+    draw_window_frame(w);
+    const int W = w->w;
+    expect_row(*this, w, 4, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 5, P_LIGHT}, {1, P_SHADOW},
+                             {1, P_BLACK}});
+    expect_row(*this, w, 5, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 7, P_SHADOW}, {2, P_LIGHT},
+                             {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, 6, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW}, {W - 9, P_BACK},
+                             {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW}, {1, P_BLACK}});
+}
+
 TEST_F(WindowTest, UntitledFrameHasNoTitleBarNorCloseBox)
 {
     GuiWindow *w = open_window(100, 50, 60, 40, WIN_NOTITLE, "Hidden", nullptr, nullptr, nullptr);
