@@ -407,11 +407,11 @@ TEST_F(KeysTest, F4ChangesTheModeAndKeepsTheClocks)
     EXPECT_TRUE(show_lower_next);
 }
 
-static int cancel_mode(int *, int *, int *, int *) { return 0; }
+static int cancel_mode(int *, int *, int *) { return 0; }
 
 TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
 {
-    platform.select_mode = cancel_mode;
+    platform.pick_mode = cancel_mode;
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
 }
 
@@ -555,4 +555,34 @@ TEST_F(NetKeysTest, ChatGoesToThePeersWithItsPercentDoubled)
     EXPECT_EQ(payload[0], 50);
     EXPECT_EQ(std::string(payload.c_str() + 1), "<Ann> 50%% off");
     EXPECT_EQ(listed().back(), "> 50% off");
+}
+
+static int pick_800(int *card, int *w, int *h)
+{
+    *card = GFX_AUTODETECT_WINDOWED;
+    *w = 800;
+    *h = 600;
+    return 1;
+}
+
+TEST_F(KeysTest, F4TakesTheChosenSizeAndKeepsTheDepth)
+{
+    BITMAP *big = create_bitmap(800, 600);
+    screen = big;   // what the new mode's screen would be
+    platform.pick_mode = pick_800;
+    settings.color_depth = 8;
+    change_gfx_mode();
+    EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_WINDOWED);
+    EXPECT_EQ(settings.virtual_w, 864);
+    EXPECT_EQ(settings.virtual_h, 664);
+    EXPECT_EQ(settings.color_depth, 8);
+    ASSERT_NE(draw_page, nullptr);
+    EXPECT_EQ(draw_page->w, 864);
+    EXPECT_EQ(draw_page->h, 664 + 32);
+    EXPECT_EQ(scr_w(), 800);
+    destroy_bitmap(draw_page);
+    destroy_bitmap(shown_page);
+    draw_page = shown_page = nullptr;
+    screen = fake_screen;
+    destroy_bitmap(big);
 }
