@@ -223,6 +223,34 @@ for _ in 1 2 3; do
     sleep 1.2
 done
 [ -n "$ring" ] || fail "no ring of shots (south $south, east $east, west $west)"
+
+# 5. Shots burn out in small explosions: with the speed limit at 1 the
+# standing craft's shots crawl one pixel a step, so they burn out 60 pixels
+# ahead, on the island; a 16 x 16 explosion changes far more of the screen
+# than the 5 x 5 shots did.
+sleep 2
+grab calm
+keys bracketleft bracketleft bracketleft bracketleft
+xdotool keydown ctrl
+sleep 0.1
+xdotool keyup ctrl
+sleep 0.3
+grab crawling
+shots=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/crawling.rgb" 290 130 345 225)
+[ "$shots" -gt 10 ] || fail "no slow shots ahead of the craft ($shots pixels)"
+[ "$shots" -lt 120 ] || fail "the slow shots look too big ($shots pixels)"
+blast=0
+for i in $(seq 10); do
+    grab burning$i
+    n=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/burning$i.rgb" 290 130 345 225)
+    [ "$n" -gt "$blast" ] && blast=$n
+    [ "$blast" -ge 150 ] && break
+done
+[ "$blast" -ge 150 ] || fail "the shots burnt out without an explosion (at most $blast pixels)"
+sleep 1.5
+grab burnt
+left=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/burnt.rgb" 290 130 345 225)
+[ "$left" -lt 10 ] || fail "something is left where the shots burnt out ($left pixels)"
 sleep 0.3
 stop_game
 echo "PASS: test_combat"

@@ -33,6 +33,18 @@ early=$(lit mm_early); late=$(lit mm_late)
 echo "mini-map lit pixels: $early then $late"
 [ "$late" -gt $((early + 200)) ] || fail "the radar did not sweep the Mini-Map ($early then $late lit pixels)"
 
+# M hides the windows (the map shows where the Mini-Map was) and shows them again.
+keys m
+sleep 0.3
+screenshot hidden
+keys m
+sleep 0.3
+screenshot shown
+crop hidden 100 100 534 374 mm_hidden
+crop shown 100 100 534 374 mm_shown
+[ "$(differ mm_shown mm_hidden)" -gt 3000 ] || fail "M did not hide the Mini-Map"
+[ "$(lit mm_shown)" -gt $((late / 2)) ] || fail "M did not bring the Mini-Map back"
+
 # 2. Funds for a truck (the backquote key adds 100), then Enter and a click on
 #    the truck, the first picture of the order window.
 keys grave grave grave grave
