@@ -273,8 +273,8 @@ void close_node(PathNode *n)
 
 bool path_goal_unreachable(int sx, int sy, int gx, int gy)
 {
-    if (!cell_inside(gx, gy))
-        return true;
+    if (!terrain || !cell_inside(gx, gy))
+        return false;       // left to the search, which decides such goals as it always did
     int goal = cell_index(gx, gy);
     if (terrain[goal] != search_terrain)
         return true;
@@ -322,6 +322,8 @@ static void add_child(PathNode *best, PathNode *child)
 
 static void push_stack(PathNode *n)
 {
+    if (!Stack)
+        start_path_finder();
     Stack->top = new StackCell{n, Stack->top};
     alloc_tally += 8;
 }
@@ -332,6 +334,7 @@ static PathNode *pop_stack()
     Stack->top = c->next;
     PathNode *n = c->node;
     delete c;
+    alloc_tally -= 8;
     return n;
 }
 
@@ -354,7 +357,7 @@ static void improve_children(PathNode *n)
 static void propagate(PathNode *n)
 {
     improve_children(n);
-    while (Stack->top)
+    while (Stack && Stack->top)
         improve_children(pop_stack());
 }
 
@@ -424,7 +427,8 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
         }
         if (show_path && ++loops > path_step_limit) {
             path_step_limit++;
-            map[best->cell] = 2;
+            if (map)
+                map[best->cell] = 2;
             player.tile_x = best->x;
             player.tile_y = best->y;
             release_search();
@@ -434,16 +438,16 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
     path_step_limit = 0;
     uint32_t took = game_time - t0;
     if (show_path)
-        msg_printf(1, "Pathfind (%d,%d) -> (%d,%d) took %d loops, %dms", sx, sy, gx, gy, loops, static_cast<int>(took));
+        msg_printf(MSG_INFO, "Pathfind (%d,%d) -> (%d,%d) took %d loops, %dms", sx, sy, gx, gy, loops, static_cast<int>(took));
     if (!best) {
         if (show_path)
-            msg_printf(1, "BestNode == NULL!");
+            msg_printf(MSG_INFO, "BestNode == NULL!");
         release_search();
         return nullptr;
     }
     if (took >= 200) {
         if (show_path)
-            msg_printf(1, "Gave up on pathfinding after %d loops, %dms!", loops, static_cast<int>(took));
+            msg_printf(MSG_INFO, "Gave up on pathfinding after %d loops, %dms!", loops, static_cast<int>(took));
         release_search();
         return nullptr;
     }
