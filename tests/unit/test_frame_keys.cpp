@@ -605,3 +605,23 @@ TEST_F(KeysTest, F4TakesTheChosenSizeAndKeepsTheDepth)
     screen = fake_screen;
     destroy_bitmap(big);
 }
+
+TEST_F(KeysTest, WidestConsoleLineOfPercentSignsSurvivesTheDoubling)
+{
+    settings.screen_w = 4000;
+    open_messages();
+    ASSERT_EQ(typed_max, 396);
+    typing = true;
+    typed_len = 0;
+    for (int i = 0; i < 500; i++)
+        test_key_push(press(KEY_5, '%'));
+    while (test_key_count())
+        edit_console_line();
+    EXPECT_EQ(typed_len, 396);
+    test_set_screen(4000, 3000);
+    submit_console_line();
+    std::string all;
+    for (auto &s : listed())
+        all += s;
+    EXPECT_EQ(all, "> " + std::string(396, '%'));
+}
