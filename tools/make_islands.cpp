@@ -2,7 +2,7 @@
 // picture import and map writer.
 //
 // Four large islands, one in each quarter, each roomy enough for a main-base
-// and two mini-bases; a few islets between them; water channels at least six
+// and two mini-bases; a few islets between them; water channels at least three
 // cells wide between every pair of islands, so boats can reach every coast.
 // The picture is drawn in grey levels (0 deep water, 255 high land), smoothed
 // by the import and cut at a threshold, so the coasts come out round and the

@@ -203,45 +203,13 @@ static void load_palette_file(const char *name)
     destroy_bitmap(b);
 }
 
-static void adopt_tile_palette()
-{
-    DATAFILE *pal = nullptr;
-    for (DATAFILE *d = tile_datafile; d->type != DAT_END; d++)
-        if (d->type == DAT_PALETTE) {
-            pal = d;
-            break;
-        }
-    if (!pal) {
-        msg_printf(MSG_INFO, "Error: Loaded tile datafile %s, but it didn't have a palette",
-                   tileset_name);
-        tileset_name[0] = 0;
-        unload_tile_datafile();
-        tile_datafile = nullptr;
-        return;
-    }
-    PALETTE old;
-    get_palette(old);
-    set_palette(static_cast<RGB *>(pal->dat));
-    build_rgb_map();
-    int count = 0;
-    for (DATAFILE *d = main_datafile; d && d->type != DAT_END; d++)
-        if (d->type == DAT_BITMAP) {
-            remap_bitmap(static_cast<BITMAP *>(d->dat), old, static_cast<RGB *>(pal->dat));
-            count++;
-        }
-    set_tile_sheet_layout(16, 28, 16);
-    msg_printf(MSG_INFO, "Loaded tile datafile %s, remapped %d bitmaps", tileset_name, count);
-}
-
 static void load_map_command(const char *name)
 {
     char file[CMD_WORD + 8];
     snprintf(file, sizeof file, "%s", name);
     msg_printf(MSG_INFO, "All units have been destroyed.");
     destroy_units();
-    load_map(file, sizeof file);
-    if (tile_datafile)
-        adopt_tile_palette();
+    load_map(file, sizeof file);     // a map that names a tile set loads it and takes its palette
 }
 
 static void attack_command(int n)

@@ -115,7 +115,10 @@ void help_screen()
     int colour = makecol(223, 207, 239);
     int y = 32 - help_offset;
     for (int e = help_top; e < help_count && y < settings.screen_h - h + 32; e++) {
-        textout_ex(draw_page, font, help_lines[e], 32, y, colour, -1);
+        char shown[HELP_LINE];  // the line end stays in the entry but is not drawn
+        snprintf(shown, sizeof shown, "%s", help_lines[e]);
+        shown[strcspn(shown, "\r\n")] = 0;
+        textout_ex(draw_page, font, shown, 32, y, colour, -1);
         y += h + 2;
     }
     scroll_help();

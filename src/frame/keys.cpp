@@ -53,20 +53,6 @@ static const char *const buffered_output_advice =
 // ---------------------------------------------------------------------------
 // Console line
 
-// Sends a payload to every peer in the game (a server) or to the server (a client).
-static void send_to_game(const void *payload, int len, bool mark_inactive)
-{
-    int n = settings.net_role == 1 ? (peer_count > 0 ? 1 : 0) : peer_count;
-    for (int i = 0; i < n && i < PEER_MAX; i++) {
-        Player &p = peer_table[i];
-        bool wanted = mark_inactive ? p.active != 0 : p.active == 1;
-        if (!wanted)
-            continue;
-        send_packet(payload, len, p.address);
-        if (mark_inactive)
-            p.active = 0;
-    }
-}
 
 void submit_console_line()
 {
@@ -85,11 +71,9 @@ void submit_console_line()
         work[j] = 0;
         snprintf(typed_line, sizeof typed_line, "%s", work);
         if (settings.net_role != 0 && settings.net_driver == 1 && peer_count != 0) {
-            char chat[1100];
-            int len = snprintf(chat, sizeof chat, "%c<%s> %s", TEXT, player.name, typed_line);
-            if (len >= (int)sizeof chat)
-                len = (int)sizeof chat - 1;
-            send_to_game(chat, len + 1, false);
+            char chat[1100];    // send_chat puts the TEXT code in front
+            snprintf(chat, sizeof chat, "<%s> %s", player.name, typed_line);
+            send_chat(chat);
         }
         char shown[1100];
         snprintf(shown, sizeof shown, "> %s", typed_line);
@@ -183,13 +167,27 @@ static bool unit_order_key(int value)
     return false;
 }
 
+// Tells every peer still in the game (a server) or the server (a client)
+// that we leave, and marks them gone.
+static void send_leaving(const void *payload, int len)
+{
+    int n = settings.net_role == 1 ? 1 : peer_count;
+    for (int i = 0; i < n && i < PEER_MAX; i++) {
+        Player &p = peer_table[i];
+        if (p.active == 0)
+            continue;
+        send_packet(payload, len, p.address);
+        p.active = 0;
+    }
+}
+
 static void quit_game()
 {
     msg_printf(MSG_INFO, "Quitting...");
     game_state = STATE_QUIT;
     if (settings.net_role != 0) {
         uint8_t killcl[KILLCL_LEN] = {KILLCL, player.id};
-        send_to_game(killcl, KILLCL_LEN, true);
+        send_leaving(killcl, KILLCL_LEN);
     }
     platform.play(main_sample(OBJ_SND_QUIT), 255, 128, 1000, 0);
     if (gfx_driver)
@@ -408,9 +406,8 @@ void change_gfx_mode()
         platform.set_mode(GFX_AUTODETECT, 320, 200, 0, 0);
         set_palette(desktop_palette);
     }
-    int depth = settings.color_depth;
-    if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h, &depth))
-        exit(1);
+    if (!platform.pick_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h))
+        exit(1);    // the colour depth stays
     settings.virtual_w = settings.screen_w + 64;
     settings.virtual_h = settings.screen_h + 64;
     set_palette(black_palette);

@@ -391,7 +391,7 @@ static void jitter(GuiWindow *w)
     w->x += r1 % 3 - 1;
     w->y += r2 % 3 - 1;
     w->cx = w->x + 6;
-    w->cy = w->y + (w->flags == WIN_NOTITLE ? 6 : 19);
+    w->cy = w->y + (w->flags & WIN_NOTITLE ? 6 : 19);
 }
 
 static void draw_all_windows()
@@ -404,11 +404,11 @@ static void draw_all_windows()
         if (window_jitter)
             jitter(w);
         draw_window_frame(w);
-        if (diagnostics)
-            textprintf_ex(draw_page, font, 202 + PAGE_MARGIN, 32 + 12 * i + PAGE_MARGIN, debug_text_colour(), -1,
-                          "Window %d (%p) (%d,%d)", i, static_cast<void *>(w), w->x, w->y);
         if (w->draw)
             w->draw(w);
+        if (diagnostics && window_is_open(w))
+            textprintf_ex(draw_page, font, 202 + PAGE_MARGIN, 32 + 12 * i + PAGE_MARGIN, debug_text_colour(), -1,
+                          "Window %d (%p) (%d,%d)", i, static_cast<void *>(w), w->x, w->y);
         w = next;
     }
 }

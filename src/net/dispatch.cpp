@@ -105,6 +105,15 @@ static void unknown_packet(int code, int len, int s)
     unknown_packets++;
 }
 
+// A joining client knocks again: its ACCEPT may have been lost, so it gets
+// the same answer again, and no second entry.
+static void on_connect(int s)
+{
+    msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address);
+    if (peer_table[s].active == 2)
+        send_accept(s);
+}
+
 static void send_one(int code, int s)
 {
     uint8_t p = static_cast<uint8_t>(code);
@@ -287,6 +296,9 @@ static void on_base(const uint8_t *p, int len, int s)
         return;
     if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 2, img.tile_y + 2))
         return dropped("a mini-base off the map", s);
+    for (MiniBase *o = bases; o; o = o->next)
+        if (o->tile_x == img.tile_x && o->tile_y == img.tile_y)
+            return;         // a run asked for again: this one is here already
     MiniBase *b = place_minibase(img.tile_x, img.tile_y, img.owner);
     if (b)
         memcpy(b->reserved, img.reserved, sizeof b->reserved);
@@ -306,7 +318,11 @@ static void on_mbase(const uint8_t *p, int len, int s)
         return;
     if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 4, img.tile_y + 4))
         return dropped("a main-base off the map", s);
-    MainBase *b = place_mainbase(img.tile_x, img.tile_y, img.owner);
+    MainBase *b = mbases;
+    while (b && (b->tile_x != img.tile_x || b->tile_y != img.tile_y))
+        b = b->next;
+    if (!b)
+        b = place_mainbase(img.tile_x, img.tile_y, img.owner);
     if (!b)
         return;
     b->health = img.health;
@@ -363,6 +379,8 @@ static void on_unit(const uint8_t *p, int len, int s)
     bool has_path = false;
     if (!unit_image(p, len, UNIT, UNEW_LEN, s, img, has_path))
         return;
+    if (find_unit_by_uid(img.uid))
+        return;             // a run asked for again: this one is here already
     Unit *u = unit_create(0, 0, 0, 0, 0);
     if (!u)
         return;
@@ -834,7 +852,7 @@ void dispatch_packet(const uint8_t *p, int len, int s)
         return unknown_packet(code, len, s);
     switch (code) {
     case CRAFT:      on_craft(p, len, s); break;
-    case CONNECT:    msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address); break;
+    case CONNECT:    on_connect(s); break;
     case INITREQ:    on_initreq(p, len, s); break;
     case INITACK:    on_initack(s); break;
     case MAPREQ:     on_mapreq(s); break;

@@ -48,6 +48,16 @@ static int free_id()
     return 1;
 }
 
+void send_accept(int entry)
+{
+    uint8_t p[ACCEPT_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_u8(w, ACCEPT);
+    put_field(w, player.name, 30);
+    put_u8(w, peer_table[entry].id);
+    send_packet(p, ACCEPT_LEN, peer_table[entry].address);
+}
+
 static void connection_request(const char *from)
 {
     msg_printf(MSG_INFO, "Received connection request from %s", from);
@@ -89,12 +99,7 @@ static void connection_request(const char *from)
     c.probes = 0;
     c.seq_out = c.recv_count = c.seq_in = 0;
     c.active = 2;
-    uint8_t p[ACCEPT_LEN];
-    Writer w = make_writer(p, sizeof p);
-    put_u8(w, ACCEPT);
-    put_field(w, player.name, 30);
-    put_u8(w, c.id);
-    send_packet(p, ACCEPT_LEN, c.address);
+    send_accept(e);
     msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
 }
 
@@ -110,6 +115,11 @@ static void handle_datagram(int n)
     // A known address asks again: a client in the game (or one that left)
     // reconnects; one still joining is only told about.
     bool request = code == CONNECT && is_server() && (s < 0 || peer_table[s].active != 2);
+    if (s >= 0 && !request && is_server() && peer_table[s].active == 0) {
+        if (diagnostics)
+            msg_printf(MSG_INFO, "Dropped a packet of type %d from %s, who is not in the game", code, sender);
+        return;             // a client that left or timed out speaks for nobody
+    }
     if (s >= 0 && !request) {
         Player &e = peer_table[s];
         e.last_heard = game_time;

@@ -362,7 +362,7 @@ static int toward_zero(int v, int d)
     return 0;
 }
 
-// Flies one step along heading; returns the whole pixels moved in dx, dy.
+// Flies one step along heading; dxi, dyi get the whole pixels it moved.
 static void move_craft(int &dxi, int &dyi)
 {
     if (key_shifts & KB_CTRL_FLAG)
@@ -571,11 +571,24 @@ static void repair()
     }
 }
 
+// While the help text is up the craft stands still; its clocks drop their
+// whole steps, so that closing the help does not fly a burst of catch-up steps.
+static void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
+{
+    while (clock > step)
+        clock -= step;
+}
+
 void player_tick()
 {
     take_income();
-    if (game_state == STATE_HELP)
+    if (game_state == STATE_HELP) {
+        drop_steps(craft_clock, 20);
+        drop_steps(speed_clock, 40);
+        drop_steps(turn_clock, 20);
+        drop_steps(repair_clock, 100);
         return;
+    }
     burst_trigger();
     repair();
     while (craft_clock > 20) {

@@ -74,6 +74,8 @@ static uint32_t life_of(int kind)
 // float pixels per step to 16.16, saturating at both ends
 static int32_t speed_to_fix(double speed)
 {
+    if (speed != speed)
+        return 0;       // not a number: a shot that stands
     if (speed > 32767.0)
         return 0x7FFFFFFF;
     if (speed < -32768.0)
@@ -305,12 +307,16 @@ static void test_peer_craft(Projectile &p)
     }
 }
 
-// the picture size of a unit type; 32 x 32 when the picture is missing
-static void unit_size(int type, int &w, int &h)
+// picture sizes of the unit types, looked up once per step; 32 x 32 when missing
+static int unit_w[256], unit_h[256];
+
+static void read_unit_sizes()
 {
-    BITMAP *b = main_bitmap(OBJ_UNIT + type);
-    w = b ? b->w : 32;
-    h = b ? b->h : 32;
+    for (int t = 0; t < 256; t++) {
+        BITMAP *b = t < 4 ? main_bitmap(OBJ_UNIT + t) : nullptr;
+        unit_w[t] = b ? b->w : 32;
+        unit_h[t] = b ? b->h : 32;
+    }
 }
 
 static void test_units(Projectile &p)
@@ -318,8 +324,7 @@ static void test_units(Projectile &p)
     for (Unit *u = units; u; u = u->next) {
         if (u == player.carried)
             continue;
-        int w, h;
-        unit_size(u->type, w, h);
+        int w = unit_w[u->type], h = unit_h[u->type];
         int dx = (p.tile_x - u->tile_x) * 32 + p.pix_x - u->pix_x - w / 2;
         int dy = (p.tile_y - u->tile_y) * 32 + p.pix_y - u->pix_y - h / 2;
         if (abs(dx) >= w / 2 || abs(dy) >= h / 2)
@@ -409,6 +414,7 @@ static void step_slot(Projectile &p)
 static void step_once()
 {
     projectile_free = 0;
+    read_unit_sizes();
     if (debug_overlay && player.speed != 0)
         frill_start(FRILL_SMALL, player.tile_x, player.tile_y, player.pix_x + 4, player.pix_y);
     for (int i = 0; i < projectile_count; i++)

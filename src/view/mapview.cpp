@@ -348,10 +348,26 @@ void build_overview()
     if (!overview_picture)
         return;
     paint_minimap_terrain();
+    // neighbouring pixels that show the same cell share its colour, and a row
+    // that shows the same map row as the one above is a copy of it
     double fx = (double)map_width / w, fy = (double)map_height / h;
-    for (int i = 0; i < h; i++)
-        for (int j = 0; j < w; j++)
-            putpixel(overview_picture, j, i, blurred_pixel((int)(j * fx), (int)(i * fy)));
+    int last_sy = -1;
+    for (int i = 0; i < h; i++) {
+        int sy = (int)(i * fy);
+        if (sy == last_sy) {
+            blit(overview_picture, overview_picture, 0, i - 1, 0, i, w, 1);
+            continue;
+        }
+        last_sy = sy;
+        int last_sx = -1, colour = 0;
+        for (int j = 0; j < w; j++) {
+            int sx = (int)(j * fx);
+            if (sx != last_sx)
+                colour = blurred_pixel(sx, sy);
+            last_sx = sx;
+            putpixel(overview_picture, j, i, colour);
+        }
+    }
     overview_terrain_changes = terrain_changes;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # test_craft.sh -- as a player: the HUD at the bottom left and the frame rate at
-# the top right of a 640 x 480 screen, the up arrow flies the craft (the debug
-# overlay's position line changes while it is held and not otherwise), and a
-# self-destructed craft dies, is reported, flies home and respawns.
+# the top right of a 640 x 480 screen, the quick help on H until a key, the up
+# arrow flies the craft (the debug overlay's position line changes while it is
+# held and not otherwise), and a
+# self-destructed craft dies, is reported, flies home and respawns; with
+# classic steering the right arrow turns the craft and flies it east.
 . "$(dirname "$0")/lib.sh" "$1"
 IM=/usr/bin/convert
 [ -x "$IM" ] || IM=convert
@@ -72,6 +74,20 @@ text_mask flown 0 68 300 8 pos3.mask
 cmp -s "$SANDBOX/pos1.mask" "$SANDBOX/pos3.mask" && fail "holding the up arrow did not move the craft"
 keys d
 
+# --- the quick help: H shows the key summary over the picture until a key
+keys h
+sleep 0.5
+screenshot quickhelp
+text_mask quickhelp 90 64 200 10 qh.mask
+[ "$(lit qh.mask)" -gt 40 ] || fail "H shows no quick help title"
+text_mask quickhelp 32 220 200 10 qh2.mask
+[ "$(lit qh2.mask)" -gt 40 ] || fail "H shows no quick help lines"
+keys x
+sleep 0.5
+screenshot afterhelp
+text_mask afterhelp 32 220 200 10 qh3.mask
+[ "$(lit qh3.mask)" -eq 0 ] || fail "the quick help stayed after a key"
+
 # --- death, report, the trip home and the respawn
 type_line "/selfdestruct"
 sleep 1
@@ -87,4 +103,27 @@ expect_colour respawned 99 476 113 141 97 "fuel bar after the respawn"
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
+
+# --- classic steering: the right arrow turns the craft east and flies it there
+start_game -q -nosound -classic
+wait_for stdout.txt "Entering the world" 30
+sleep 1
+keys d
+sleep 0.5
+screenshot classic1
+xdotool keydown Right
+sleep 1.5
+xdotool keyup Right
+sleep 0.3
+screenshot classic2
+text_mask classic1 0 68 300 8 c1.mask
+text_mask classic2 0 68 300 8 c2.mask
+cmp -s "$SANDBOX/c1.mask" "$SANDBOX/c2.mask" && fail "classic steering: the right arrow did not move the craft"
+text_mask classic1 218 98 60 8 dir1.mask
+text_mask classic2 218 98 60 8 dir2.mask
+cmp -s "$SANDBOX/dir1.mask" "$SANDBOX/dir2.mask" && fail "classic steering: the craft did not turn"
+keys d
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the classic game with status $GAME_STATUS"
 echo "PASS: craft and HUD"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The island map on screen: the view around the craft, the overview of the
-# whole island (F2), the world image ("render"), and broken maps loaded from
-# the console leaving the running game as it was.
+# whole island (F2), the world image ("render"), broken maps loaded from the
+# console leaving the running game as it was, a picture imported as a map,
+# and maps saved and loaded back.
 source "$(dirname "$0")/lib.sh" "$1"
 
 # per-mille counts of water, land and shore pixels in a picture, after
@@ -48,6 +49,20 @@ def header(magic, w, h):
 open(d + '/badmagic.map', 'wb').write(b'slh.' + header(271828, 100, 100) + bytes(30000))
 open(d + '/short.map', 'wb').write(b'slh.' + header(314159, 100, 100)[:100])
 open(d + '/huge.map', 'wb').write(b'slh.' + header(314159, 100000, 100000) + bytes(100))
+
+# a 64 x 48 picture to import: value 0 (water) around a round island of 200
+w, h = 64, 48
+pcx = bytearray(128)
+pcx[0:4] = bytes([10, 5, 1, 8])
+struct.pack_into('<HHHHHH', pcx, 4, 0, 0, w - 1, h - 1, 72, 72)
+pcx[65] = 1
+struct.pack_into('<HH', pcx, 66, w, 1)
+for y in range(h):
+    for x in range(w):
+        v = 200 if (x - 32) ** 2 + (y - 24) ** 2 < 18 ** 2 else 0
+        pcx += bytes([0xC1, v])
+pcx += bytes([12]) + bytes(i // 4 for i in range(256) for _ in range(3))
+open(d + '/island.pcx', 'wb').write(pcx)
 PY
 
 start_x
@@ -93,7 +108,28 @@ size=$(identify -format '%wx%h' "$SANDBOX/world.pcx")
 [ "$size" = "3840x3840" ] || fail "world.pcx is $size, not 3840x3840"
 expect_kinds "$SANDBOX/world.pcx" 300 200 5
 
+# a picture imported as a new map, saved and the islands loaded back
+type_line "/savemap before"
+wait_for msg.log "120x120 map saved from Zarvel2" 10
+type_line "/lv island.pcx"
+sleep 1
+keys F2
+sleep 1
+screenshot imported
+keys F2
+expect_kinds "$SANDBOX/imported.png" 150 300 3 terrain
+type_line "/savemap imported"
+wait_for msg.log "64x48 map saved from Zarvel2" 10
+[ -s "$SANDBOX/imported.map" ] || fail "savemap wrote no imported.map"
+type_line "/loadmap before"
+sleep 1
+keys F2
+sleep 1
+screenshot reloaded
+keys F2
+expect_kinds "$SANDBOX/reloaded.png" 300 200 3 terrain
+
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "exit status $GAME_STATUS"
-echo "PASS: the island map, its overview, its world image and broken maps"
+echo "PASS: the island map, its overview, its world image, broken maps, import, save and load"

@@ -261,6 +261,16 @@ TEST_F(Bases, EveryDeadBaseGoesInOnePass)
     EXPECT_EQ(mbases->owner, 2);
 }
 
+TEST_F(Bases, OnlyAHomeOwnerHearsOfItsBase)
+{
+    player.id = 0;
+    place_mainbase(10, 10, 0)->health = 0;
+    player.home_base = nullptr;         // a craft that has lost its home already
+    std::string out = said([] { check_dead_bases(); });
+    EXPECT_EQ(out.find("toast"), std::string::npos);
+    EXPECT_EQ(mbases, nullptr);
+}
+
 TEST_F(Bases, BaseDestroyedWithFortyFrillsRunningGetsTen)
 {
     for (int i = 0; i < 40; i++)
@@ -357,4 +367,60 @@ TEST_F(Bases, OrderWindowCaptionsFollowTheOrder)
     EXPECT_STREQ(order->title, "Gunship Ready");
     EXPECT_STREQ(other->title, "Unit #0x1");
     close_all_windows();
+}
+
+TEST_F(Bases, PlacementMarginsAndForbiddenTilesAreExact)
+{
+    // a 14 x 14 land map holds one main-base, at (7, 7) only; 13 x 13 none.
+    // A 10 x 10 map holds one mini-base at (5, 5); 9 x 9 none. Tiles 42 and 59
+    // keep bases 5 cells away (mini-bases 3), measured from the block corner.
+    struct Case { int side, mains, minis, tile, tx, ty; int placed_mains, placed_minis; } cases[] = {
+        {14, 1, 0, 0, 0, 0, 1, 0},
+        {13, 1, 0, 0, 0, 0, 0, 0},
+        {10, 0, 1, 0, 0, 0, 0, 1},
+        {9, 0, 1, 0, 0, 0, 0, 0},
+        {14, 1, 0, 42, 2, 2, 0, 0},     // (x - 5, y - 5)
+        {14, 1, 0, 42, 1, 1, 1, 0},     // one further: allowed
+        {14, 1, 0, 59, 13, 13, 0, 0},   // inside the 8 x 8 land area
+        {14, 1, 0, 41, 7, 7, 1, 0},     // other tiles do not matter
+        {10, 0, 1, 59, 2, 2, 0, 0},     // (x - 3, y - 3)
+        {10, 0, 1, 59, 1, 2, 0, 1},
+    };
+    for (auto c : cases) {
+        free_all_bases();
+        make_map(c.side, c.side, TERRAIN_LAND);
+        if (c.tile)
+            map[cell_index(c.tx, c.ty)] = (uint16_t)c.tile;
+        settings.num_mainbases = c.mains;
+        settings.num_minibases = c.minis;
+        said([] { random_bases(); });
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " tile " << c.tile << " at " << c.tx << "," << c.ty);
+        ASSERT_EQ(mainbase_count(), c.placed_mains);
+        ASSERT_EQ(minibase_count(), c.placed_minis);
+        if (c.placed_mains) {
+            EXPECT_EQ(mbases->tile_x, 7);
+            EXPECT_EQ(mbases->tile_y, 7);
+        }
+        if (c.placed_minis) {
+            EXPECT_EQ(bases->tile_x, 5);
+            EXPECT_EQ(bases->tile_y, 5);
+        }
+    }
+}
+
+TEST_F(Bases, PlacementNeedsLandAllRoundTheBlock)
+{
+    // the 8 x 8 land area runs from (x - 1, y - 1) to (x + 6, y + 6)
+    struct Case { int wx, wy; int placed; } cases[] = {
+        {6, 6, 0}, {13, 13, 0}, {6, 13, 0}, {13, 6, 0}, {5, 7, 1}, {7, 5, 1},
+    };
+    for (auto c : cases) {
+        free_all_bases();
+        make_map(14, 14, TERRAIN_LAND);
+        terrain[cell_index(c.wx, c.wy)] = TERRAIN_WATER;
+        settings.num_mainbases = 1;
+        settings.num_minibases = 0;
+        said([] { random_bases(); });
+        EXPECT_EQ(mainbase_count(), c.placed) << "water at " << c.wx << "," << c.wy;
+    }
 }

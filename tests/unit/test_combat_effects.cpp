@@ -274,6 +274,22 @@ TEST_F(Effects, FirstPassReadsTheFrillCycles)
     EXPECT_NE(f[0].dat, first);
 }
 
+TEST_F(Effects, FrillCyclesReadAfterTheTileSetKeepItsCycles)
+{
+    // start-up loads the tile set with its cycles first; the first pass reads frill.ani
+    DATAFILE *f = fake_datafile(4, true), *t = fake_datafile(4, true);
+    frill_gfx = f;
+    std::string ta = write_file("t.ani", "0 4 100\n");
+    write_file("frill.ani", "1 2 100\n");
+    read_animations(ta.c_str(), t);
+    ASSERT_EQ(chdir(dir), 0);
+    anim_reload = 1;
+    animate_cycles();
+    EXPECT_EQ(cycles_in_use(t), 1);
+    EXPECT_EQ(cycles_in_use(f), 1);
+    EXPECT_EQ(anim_cycles[1].first, 1);
+}
+
 TEST_F(Effects, ASecondTileSetKeepsTheFrillCycles)
 {
     DATAFILE *f = fake_datafile(4, true), *t1 = fake_datafile(4, true), *t2 = fake_datafile(4, true);

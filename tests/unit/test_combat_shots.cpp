@@ -433,3 +433,140 @@ TEST_F(Shots, DiagnosticsWarnOfAShotWithIdFour)
     EXPECT_NE(out.find("Warning: Projectile with ID 4 created!"), std::string::npos);
     diagnostics = false;
 }
+
+TEST_F(Shots, WeaponKeysSwitchTheSlots)
+{
+    struct Case { std::vector<int> keys; int on[WEAPON_SLOTS]; } cases[] = {
+        {{KEY_1}, {0, 0, 0, 0, 0, 0}},
+        {{KEY_1, KEY_1}, {1, 0, 0, 0, 0, 0}},
+        {{KEY_2}, {0, 0, 0, 1, 0, 0}},          // slot 3 on, slot 0 off
+        {{KEY_4}, {0, 0, 0, 1, 0, 0}},          // 4 acts like 2
+        {{KEY_2, KEY_4}, {0, 0, 0, 0, 0, 0}},
+        {{KEY_3}, {1, 0, 1, 0, 0, 0}},
+        {{KEY_2, KEY_5}, {0, 0, 0, 0, 1, 0}},   // slot 4 on, slot 3 off
+        {{KEY_6, KEY_6}, {1, 0, 0, 0, 0, 0}},
+        {{KEY_G}, {1, 1, 1, 1, 1, 1}},
+        {{KEY_G, KEY_1}, {0, 1, 1, 1, 1, 1}},
+    };
+    for (auto &c : cases) {
+        for (int i = 0; i < WEAPON_SLOTS; i++)
+            weapon_on[i] = i == 0;
+        for (int k : c.keys) {
+            test_key_push(k << 8 | ('0' + k - KEY_0));
+            handle_keys();
+        }
+        for (int i = 0; i < WEAPON_SLOTS; i++)
+            EXPECT_EQ(weapon_on[i], c.on[i]) << "slot " << i << " after " << c.keys.size() << " keys";
+    }
+}
+
+TEST_F(Shots, AllWeaponsFireTheCannonAndAMissileTogether)
+{
+    test_key_push(KEY_G << 8 | 'g');
+    handle_keys();
+    tick_count = 100;
+    fire_weapons();
+    int shots = 0, missiles = 0;
+    for (int i = 0; i < projectile_count; i++) {
+        shots += projectiles[i].kind == KIND_SHOT;
+        missiles += projectiles[i].kind == KIND_MISSILE;
+    }
+    EXPECT_EQ(shots, 2);
+    EXPECT_EQ(missiles, 1);
+    for (int i = 0; i < WEAPON_SLOTS; i++)
+        EXPECT_EQ(weapon_last[i], 100u) << i;
+}
+
+class NetShots : public Shots {
+protected:
+    void SetUp() override
+    {
+        Shots::SetUp();
+        settings.net_role = 1;
+        player.id = 1;
+        peer_count = 3;
+        for (int i = 0; i < 3; i++) {
+            Player &e = peer_table[i];
+            e.id = (uint8_t)(i == 0 ? 0 : i + 1);   // ids 0, 2, 3
+            e.active = 1;
+            e.health = 100;
+            e.tile_x = 10 + 5 * i;
+            e.tile_y = 10;
+        }
+    }
+    void TearDown() override
+    {
+        settings.net_role = 0;
+        Shots::TearDown();
+    }
+    // a still shot of owner on peer entry i's hit box
+    int shot_on_peer(int i, int owner)
+    {
+        const Player &e = peer_table[i];
+        return fire_projectile(0, KIND_SHOT, owner, nullptr, nullptr, e.tile_x, e.tile_y, e.pix_x + 4, e.pix_y, 0);
+    }
+};
+
+TEST_F(NetShots, OurShotOnAnotherCraftExplodesAndLeavesItsHealthToItsOwnMachine)
+{
+    int slot = shot_on_peer(1, player.id);
+    step();
+    EXPECT_EQ(projectiles[slot].kind, KIND_FREE);
+    EXPECT_EQ(frills_in_use(FRILL_SMALL), 1);
+    EXPECT_EQ(peer_table[1].health, 100);
+    EXPECT_EQ(player.health, 100);
+    ASSERT_EQ(played_sounds().size(), 1u);
+    EXPECT_EQ(played_sounds()[0].s, main_sample(OBJ_SND_HIT));
+}
+
+TEST_F(NetShots, SomeoneElsesShotHitsEveryCraftButItsOwnersOwn)
+{
+    int on_owner = shot_on_peer(1, 2);      // entry 1 is id 2: its own shot
+    int on_other = shot_on_peer(2, 2);
+    int on_unit_target = shot_on_peer(0, 255);
+    step();
+    EXPECT_NE(projectiles[on_owner].kind, KIND_FREE);
+    EXPECT_EQ(projectiles[on_other].kind, KIND_FREE);
+    EXPECT_EQ(projectiles[on_unit_target].kind, KIND_FREE);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(peer_table[i].health, 100);
+}
+
+TEST_F(NetShots, InactiveEntriesAreNeverHit)
+{
+    peer_table[1].active = 0;
+    int slot = shot_on_peer(1, 255);
+    step();
+    EXPECT_NE(projectiles[slot].kind, KIND_FREE);
+}
+
+TEST_F(NetShots, MissileTargetsTheNearestCraftWithinTenCells)
+{
+    weapon_on[0] = 0;
+    weapon_on[3] = 1;
+    player.tile_x = 16;
+    player.tile_y = 12;
+    add_unit(UNIT_TANK, 17, 12, 0);         // nearer, but a craft comes first
+    tick_count = 50;
+    fire_weapons();
+    ASSERT_EQ(shots_in_flight(), 1);
+    EXPECT_EQ(projectiles[0].target_craft, &peer_table[1]);
+    EXPECT_EQ(projectiles[0].target_unit, nullptr);
+    for (int i = 0; i < 3; i++)
+        peer_table[i].tile_y = 30;          // all 18 or more cells away: the unit instead
+    tick_count = 60;
+    fire_weapons();
+    ASSERT_EQ(shots_in_flight(), 2);
+    EXPECT_EQ(projectiles[1].target_craft, nullptr);
+    EXPECT_EQ(projectiles[1].target_unit, units);
+}
+
+TEST_F(NetShots, MissileHomesOnItsCraft)
+{
+    Player &t = peer_table[0];
+    t.tile_x = 10;
+    t.tile_y = 2;                           // north of the missile, same column
+    int slot = fire_projectile(0, KIND_MISSILE, player.id, &t, nullptr, 10, 20, 0, 0, 128);
+    step();
+    EXPECT_EQ(projectiles[slot].dir, 132);  // from west toward north (192) by 4
+}

@@ -598,15 +598,23 @@ TEST_F(CraftTest, IncomeEveryFiveSecondsInEveryState)
     EXPECT_EQ(last_income_time, 5101u);
 }
 
-TEST_F(CraftTest, HelpScreenStopsTheCraft)
+TEST_F(CraftTest, HelpScreenStopsTheCraftWithoutACatchUpAfterwards)
 {
     game_state = STATE_HELP;
     player.speed = 5 * ONE;
-    craft_clock = 100;
+    player.dir = heading = 0;
+    craft_clock = 30000;        // half a minute of reading
+    speed_clock = 30000;
     int x0 = abs_x();
     player_tick();
     EXPECT_EQ(abs_x(), x0);
-    EXPECT_EQ(craft_clock, 100u);
+    EXPECT_LE(craft_clock, 20u);
+    EXPECT_LE(speed_clock, 40u);
+    game_state = STATE_PLAY;
+    craft_clock += 21;
+    player_tick();
+    EXPECT_LE(abs_x(), x0 + 10) << "one or two steps, not fifteen hundred";
+    EXPECT_GT(abs_x(), x0);
 }
 
 TEST_F(CraftTest, RepairAndRefuelOnlyOnTheHomeCell)
@@ -780,7 +788,16 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     game_time = 12001;
     tick_count = 400;
     played = test_samples_played;
+    PALETTE game_palette;
+    for (int i = 0; i < PAL_SIZE; i++)
+        game_palette[i] = RGB{static_cast<unsigned char>(i % 64), 10, static_cast<unsigned char>(63 - i % 64), 0};
+    set_palette(game_palette);
     one_step();
+    PALETTE after;
+    get_palette(after);
+    for (int i = 0; i < PAL_SIZE; i++)
+        ASSERT_TRUE(after[i].r == game_palette[i].r && after[i].g == 10 && after[i].b == game_palette[i].b)
+            << "the white flash ends on the game's palette, entry " << i;
     EXPECT_EQ(player.health, 100);
     EXPECT_EQ(player.fuel, 10000);
     EXPECT_EQ(player.dir, 192);

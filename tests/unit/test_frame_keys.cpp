@@ -8,7 +8,11 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "gui/windows.h"
+#include "net/packets.h"
+#include "net/transport.h"
 #include "sim/craft.h"
+#include "sim/effects.h"
+#include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -17,6 +21,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 static int press(int scan, int ascii = 0) { return scan << 8 | ascii; }
 
@@ -166,9 +172,13 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
              EXPECT_EQ(mark_x, 5);
              EXPECT_EQ(mark_y, 6);
          }},
-        {"'", press(KEY_QUOTE, '\''), [] { mark_x = mark_y = 1; }, [] {
+        {"'", press(KEY_QUOTE, '\''), [] { mark_x = mark_y = 1; start_path_finder(); }, [] {
              EXPECT_EQ(mark_x, 5);
              EXPECT_EQ(mark_y, 6);
+             EXPECT_EQ(map[cell_index(1, 1)], 2) << "a path of tile 2 from the mark";
+             EXPECT_EQ(map[cell_index(5, 6)], 2);
+             EXPECT_EQ(map[cell_index(15, 15)], 26);
+             stop_path_finder();
          }},
         {"backquote", press(KEY_TILDE, '`'), [] {
              player.funds = 50;
@@ -184,7 +194,19 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
              destroy_bitmap(minimap_radar);
              minimap_terrain = minimap_radar = nullptr;
          }},
-        {"C", press(KEY_C, 'c'), [] { game_time = 1234; }, [] { EXPECT_EQ(game_time.load(), 1234u); }},
+        {"C", press(KEY_C, 'c'), [] {
+             game_time = 1234;
+             start_path_finder();
+             unit_create(UNIT_TANK, 12, 12, 0, 0);
+             unit_create(UNIT_TANK, 14, 14, 0, 1);
+         }, [] {
+             EXPECT_EQ(game_time.load(), 1234u);
+             Unit *enemy = units, *own = units->next;
+             EXPECT_EQ(own->order, ORDER_TRAVEL) << "own guarding units are recalled";
+             EXPECT_EQ(enemy->order, ORDER_GUARD);
+             destroy_all_units();
+             stop_path_finder();
+         }},
         {"keypad *", press(KEY_ASTERISK, '*'), [] { clear_to_color(shown_page, 42); }, [&] {
              EXPECT_EQ(listed().back(), "Screen shot taken.");
              PALETTE pal;
@@ -245,24 +267,26 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
 
 TEST_F(KeysTest, AltLettersOrderTheCarriedUnit)
 {
-    struct { int scan; const char *text; } rows[] = {
-        {KEY_T, "Ordering Tank to travel somewhere"},
-        {KEY_A, "Ordering Tank to attack nearest main-base"},
-        {KEY_S, "Ordering Tank to go into a seizure"},
-        {KEY_G, "Ordering Tank to guard"},
+    struct { int scan; const char *text; int order; } rows[] = {
+        {KEY_T, "Ordering Tank to travel somewhere", ORDER_TRAVEL},
+        {KEY_A, "Ordering Tank to attack nearest main-base", ORDER_ATTACK_BASE},
+        {KEY_S, "Ordering Tank to go into a seizure", ORDER_SEIZURE},
+        {KEY_G, "Ordering Tank to guard", ORDER_GUARD},
     };
-    Unit tank{};
-    tank.type = UNIT_TANK;
+    Unit *tank = unit_create(UNIT_TANK, 5, 6, 0, 0);
     for (auto r : rows) {
-        player.carried = &tank;
+        player.carried = tank;
         test_key_push(r.scan << 8);     // Alt: character code 0
         handle_keys();
         EXPECT_EQ(listed().back(), r.text);
+        EXPECT_EQ(tank->order, r.order);
         EXPECT_FALSE(typing);
         EXPECT_FALSE(window_jitter);
     }
     for (int i = 0; i < WEAPON_SLOTS; i++)
         EXPECT_EQ(weapon_on[i], 0) << "Alt+G orders, it does not arm";
+    player.carried = nullptr;
+    destroy_all_units();
 }
 
 TEST_F(KeysTest, PlainLettersWhileCarryingAreKeyCommands)
@@ -402,11 +426,11 @@ TEST_F(KeysTest, F4ChangesTheModeAndKeepsTheClocks)
     EXPECT_TRUE(show_lower_next);
 }
 
-static int cancel_mode(int *, int *, int *, int *) { return 0; }
+static int cancel_mode(int *, int *, int *) { return 0; }
 
 TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
 {
-    platform.select_mode = cancel_mode;
+    platform.pick_mode = cancel_mode;
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
 }
 
@@ -414,4 +438,190 @@ TEST_F(KeysTest, F4ModeThatCannotBeSetEndsWithStatusOne)
 {
     test_mode_result = 1;
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(KeysTest, F10MakesTheUnitThatSuitsTheCell)
+{
+    struct { int terrain; int type; } rows[] = {
+        {TERRAIN_LAND, UNIT_TANK}, {TERRAIN_WATER, UNIT_GUNSHIP}, {TERRAIN_BLOCKED, -1}, {TERRAIN_SHORE, -1}};
+    player.id = 3;
+    for (auto r : rows) {
+        terrain[cell()] = (uint8_t)r.terrain;
+        test_key_push(press(KEY_F10));
+        handle_keys();
+        if (r.type < 0) {
+            EXPECT_EQ(units, nullptr) << r.terrain;
+            continue;
+        }
+        ASSERT_NE(units, nullptr) << r.terrain;
+        EXPECT_EQ(units->type, r.type);
+        EXPECT_EQ(units->owner, 3);
+        EXPECT_EQ(units->tile_x, 5);
+        EXPECT_EQ(units->tile_y, 6);
+        EXPECT_NE(pulses, nullptr) << "a radar pulse follows it";
+        EXPECT_EQ(pulses->follow, units);
+        destroy_all_units();
+        free_pulses();
+    }
+}
+
+TEST_F(KeysTest, F11MakesAnEnemyWithoutAPulse)
+{
+    player.id = 3;
+    test_key_push(press(KEY_F11));
+    handle_keys();
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->owner, 4);
+    EXPECT_EQ(pulses, nullptr);
+    destroy_all_units();
+}
+
+TEST_F(KeysTest, F10AndF11DoNothingOnAnOccupiedCellOrInANetworkGame)
+{
+    unit_at[cell()] = 1;
+    test_key_push(press(KEY_F10));
+    handle_keys();
+    EXPECT_EQ(units, nullptr);
+    unit_at[cell()] = 0;
+    settings.net_role = 2;
+    test_key_push(press(KEY_F10));
+    test_key_push(press(KEY_F11));
+    handle_keys();
+    handle_keys();
+    EXPECT_EQ(units, nullptr);
+}
+
+TEST_F(KeysTest, F9LaysFourBlocksNearTheCraft)
+{
+    search_terrain = TERRAIN_LAND;
+    test_key_push(press(KEY_F9));
+    handle_keys();
+    int blocks = 0;
+    for (int i = 0; i < 20 * 20; i++)
+        if (map[i] == 2 && terrain[i] == TERRAIN_BLOCKED)
+            blocks++;
+    EXPECT_EQ(blocks, 4);
+    EXPECT_EQ(map[cell()], 2);
+    EXPECT_EQ(map_dirty, 1);
+}
+
+// Datagrams the game sends, caught instead of going to a socket.
+static std::vector<std::pair<std::string, std::string>> sent;   // address, payload
+static void catch_send(Channel *, const char *address, const void *bytes, int len)
+{
+    sent.emplace_back(address, std::string(static_cast<const char *>(bytes), len));
+}
+
+class NetKeysTest : public KeysTest {
+protected:
+    Transport saved;
+    void SetUp() override
+    {
+        KeysTest::SetUp();
+        saved = transport;
+        transport.send = catch_send;
+        sent.clear();
+        settings.net_driver = 1;
+        settings.net_role = 2;
+        player.id = 7;
+        snprintf(player.name, sizeof player.name, "Ann");
+        peer_count = 3;
+        const char *addr[] = {"127.0.0.1:1000", "127.0.0.1:1001", "127.0.0.1:1002"};
+        int active[] = {1, 0, 2};
+        for (int i = 0; i < 3; i++) {
+            snprintf(peer_table[i].address, sizeof peer_table[i].address, "%s", addr[i]);
+            peer_table[i].active = (uint8_t)active[i];
+        }
+    }
+    void TearDown() override
+    {
+        transport = saved;
+        KeysTest::TearDown();
+    }
+};
+
+TEST_F(NetKeysTest, EscTellsEveryPeerStillInTheGame)
+{
+    test_key_push(press(KEY_ESC, 27));
+    handle_keys();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+    EXPECT_EQ(sent[1].first, "127.0.0.1:1002");
+    EXPECT_EQ(sent[0].second.substr(0, 2), std::string("\x3c\x07", 2));
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(peer_table[i].active, 0) << i;
+}
+
+TEST_F(NetKeysTest, ClientEscTellsTheServerOnly)
+{
+    settings.net_role = 1;
+    test_key_push(press(KEY_ESC, 27));
+    handle_keys();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+}
+
+TEST_F(NetKeysTest, ChatGoesToThePeersWithItsPercentDoubled)
+{
+    typing = true;
+    const char *text = "50% off";
+    typed_len = (int)strlen(text);
+    memcpy(typed_line, text, typed_len);
+    submit_console_line();
+    ASSERT_EQ(sent.size(), 1u) << "only the entry that is in the game (active 1)";
+    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+    std::string payload = sent[0].second;
+    EXPECT_EQ(payload[0], 50);
+    EXPECT_EQ(std::string(payload.c_str() + 1), "<Ann> 50%% off");
+    EXPECT_EQ(listed().back(), "> 50% off");
+}
+
+static int pick_800(int *card, int *w, int *h)
+{
+    *card = GFX_AUTODETECT_WINDOWED;
+    *w = 800;
+    *h = 600;
+    return 1;
+}
+
+TEST_F(KeysTest, F4TakesTheChosenSizeAndKeepsTheDepth)
+{
+    BITMAP *big = create_bitmap(800, 600);
+    screen = big;   // what the new mode's screen would be
+    platform.pick_mode = pick_800;
+    settings.color_depth = 8;
+    change_gfx_mode();
+    EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_WINDOWED);
+    EXPECT_EQ(settings.virtual_w, 864);
+    EXPECT_EQ(settings.virtual_h, 664);
+    EXPECT_EQ(settings.color_depth, 8);
+    ASSERT_NE(draw_page, nullptr);
+    EXPECT_EQ(draw_page->w, 864);
+    EXPECT_EQ(draw_page->h, 664 + 32);
+    EXPECT_EQ(scr_w(), 800);
+    destroy_bitmap(draw_page);
+    destroy_bitmap(shown_page);
+    draw_page = shown_page = nullptr;
+    screen = fake_screen;
+    destroy_bitmap(big);
+}
+
+TEST_F(KeysTest, WidestConsoleLineOfPercentSignsSurvivesTheDoubling)
+{
+    settings.screen_w = 4000;
+    open_messages();
+    ASSERT_EQ(typed_max, 396);
+    typing = true;
+    typed_len = 0;
+    for (int i = 0; i < 500; i++)
+        test_key_push(press(KEY_5, '%'));
+    while (test_key_count())
+        edit_console_line();
+    EXPECT_EQ(typed_len, 396);
+    test_set_screen(4000, 3000);
+    submit_console_line();
+    std::string all;
+    for (auto &s : listed())
+        all += s;
+    EXPECT_EQ(all, "> " + std::string(396, '%'));
 }

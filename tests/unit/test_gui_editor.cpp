@@ -454,3 +454,104 @@ TEST_F(MapPickTest, TheWindowPassDrawsTheOutlineAtTheMouseOrTheSelectionStart)
     EXPECT_EQ(at(96, 96), 97);              // at the selection's start
     EXPECT_EQ(at(288, 288), P_BACK);
 }
+
+// painting, and the sheet with tiles loaded
+
+class TileSheetTest : public EditorTest {
+protected:
+    DATAFILE tiles[11];
+    DATAFILE *saved_tiles = nullptr;
+    int saved_count = 0;
+
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        memset(tiles, 0, sizeof tiles);
+        for (int i = 0; i < 10; i++) {
+            BITMAP *b = create_bitmap(32, 32);
+            clear_to_color(b, 20 + i);
+            tiles[i].type = DAT_BITMAP;
+            tiles[i].dat = b;
+        }
+        tiles[10].type = DAT_END;
+        saved_tiles = tile_datafile;
+        saved_count = tile_count;
+        tile_datafile = tiles;
+        tile_count = 10;
+    }
+    void TearDown() override
+    {
+        tile_datafile = saved_tiles;
+        tile_count = saved_count;
+        for (int i = 0; i < 10; i++)
+            destroy_bitmap(static_cast<BITMAP *>(tiles[i].dat));
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(TileSheetTest, SheetCellsShowTilesPlaceholdersOrNothing)
+{
+    set_tile_sheet_layout(8, 1, 8);     // a sheet of 8 tiles: cells past them stay empty
+    frame(630, 10, 0);
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(at(sheet->cx + 32 * c + 16, sheet->cy + 16), 20 + c) << c;
+    EXPECT_EQ(at(sheet->cx + 16, sheet->cy + 32 + 16), P_BACK);      // tile 8: past the sheet
+    EXPECT_EQ(at(sheet->cx + 32 + 16, sheet->cy + 64 + 2), P_WHITE); // tile 17: past the tile set
+    tileoffsets[0] = 3;
+    clear_to_color(page, P_BACK);
+    frame(630, 10, 0);
+    EXPECT_EQ(at(sheet->cx + 16, sheet->cy + 16), 23);
+    EXPECT_EQ(at(sheet->cx + 96 + 16, sheet->cy + 16), 26);
+}
+
+TEST_F(TileSheetTest, TheTileWindowShowsTheLastSheetSelection)
+{
+    tileoffsets[0] = 2;
+    frame(cell_x(1), cell_y(0), 1);
+    frame(cell_x(1), cell_y(0), 1);
+    frame(cell_x(2), cell_y(0), 1);
+    frame(cell_x(2), cell_y(0), 0);
+    EXPECT_EQ(stamp_w, 2);
+    EXPECT_EQ(pick_start, 3);
+    GuiWindow *t = window_titled("Tile");
+    close_window(sheet);
+    raise_window(t);
+    frame(630, 10, 0);
+    EXPECT_EQ(t->cw, 64);
+    EXPECT_EQ(at(t->cx + 16, t->cy + 16), 23);
+    EXPECT_EQ(at(t->cx + 48, t->cy + 16), 24);
+}
+
+TEST_F(TileSheetTest, ALeftPressPaintsTheSheetStampEveryFrameAsLand)
+{
+    frame(cell_x(0), cell_y(0), 1);
+    frame(cell_x(0), cell_y(0), 0);     // 2 x 2 from tile 0
+    for (int i = 0; i < map_width * map_height; i++)
+        terrain[i] = TERRAIN_WATER;
+    int x = 500, y = 350, mx = x / 32, my = y / 32;
+    frame(x, y, 1);
+    EXPECT_EQ(map[mx + my * map_width], 0);
+    EXPECT_EQ(map[mx + 1 + my * map_width], 1);
+    EXPECT_EQ(map[mx + (my + 1) * map_width], 8);
+    EXPECT_EQ(map[mx + 1 + (my + 1) * map_width], 9);
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 2; j++)
+            EXPECT_EQ(terrain[mx + j + (my + i) * map_width], TERRAIN_LAND);
+    map[mx + my * map_width] = 77;
+    frame(x, y, 1);                     // still held: painted again
+    EXPECT_EQ(map[mx + my * map_width], 0);
+    frame(x + 64, y, 1);
+    EXPECT_EQ(map[mx + 2 + my * map_width], 0);
+    EXPECT_EQ(map_dirty, 1);
+}
+
+TEST_F(MapPickTest, ALeftPressDuringARightDragPaintsAtTheStart)
+{
+    frame(5 * 32 + 10, 5 * 32 + 10, 2);
+    map[20 + 10 * map_width] = 4321;
+    frame(20 * 32 + 10, 10 * 32 + 10, 3);   // both buttons: the stamp is painted where it came from
+    EXPECT_EQ(map[5 + 5 * map_width], 5 + 5 * map_width);
+    EXPECT_EQ(map[20 + 10 * map_width], 4321);
+    EXPECT_EQ(stamp_w, 16);
+    EXPECT_EQ(stamp_h, 6);
+}

@@ -562,3 +562,52 @@ TEST_F(GameWinTest, UnitWindowDragsAnywhereInside)
     EXPECT_TRUE(window_is_open(w));
     EXPECT_EQ(topmost_window(), w);
 }
+
+TEST_F(GameWinTest, AClickOnAPictureBuysThatUnit)
+{
+    struct Case { int type, dx, dy, funds; int bought; } cases[] = {
+        {UNIT_TRUCK, 5, 8, 1000, UNIT_TRUCK},
+        {UNIT_TRUCK, 5, 1, 1000, UNIT_TRUCK},   // the area starts at the row's top, above the drawn picture
+        {UNIT_TRUCK, 5, 16, 1000, -1},          // and ends a picture's height below it
+        {UNIT_TRUCK, 0, 8, 1000, -1},           // the picture's edge is outside
+        {UNIT_TANK, 27, 8, 1000, UNIT_TANK},
+        {UNIT_TANK, 28, 8, 1000, -1},
+        {UNIT_GUNSHIP, 3, 3, 699, -1},          // short of its price
+    };
+    for (const Case &c : cases) {
+        pending_type = -1;
+        player.funds = c.funds;
+        game_time = 1234;
+        toggle_order_window();
+        GuiWindow *o = topmost_window();
+        int X = o->cx + 14 + c.type * 32, Y = o->cy + 4;
+        frame(X + c.dx, Y + c.dy, 1);
+        frame(X + c.dx, Y + c.dy, 0);
+        EXPECT_EQ(pending_type, c.bought) << c.type << " " << c.dx << "," << c.dy;
+        if (c.bought >= 0) {
+            EXPECT_EQ(player.funds, c.funds - unit_types[c.type].price);
+            EXPECT_EQ(order_start, 1234u);
+            char want[64];
+            snprintf(want, sizeof want, "%s Order: 0%%", unit_types[c.type].name);
+            EXPECT_STREQ(o->title, want);
+        } else {
+            EXPECT_EQ(player.funds, c.funds);
+            EXPECT_STREQ(o->title, "Place Unit Orders");
+        }
+        toggle_order_window();
+    }
+}
+
+TEST_F(GameWinTest, BuyingWithoutTheMoneyIsRefused)
+{
+    player.funds = 100;
+    toggle_order_window();
+    GuiWindow *o = topmost_window();
+    testing::internal::CaptureStdout();
+    frame(o->cx + 14 + 3, o->cy + 8, 1);
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(said(out, "Insufficient funds to purchase a Truck!"));
+    EXPECT_EQ(pending_type, -1);
+    EXPECT_EQ(player.funds, 100);
+}

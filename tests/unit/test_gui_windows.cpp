@@ -168,6 +168,46 @@ TEST_F(WindowTest, TitledFrameIsDrawnPixelForPixel)
     }, "titled");
 }
 
+// a whole row of the frame: runs of (length, colour) from the window's left edge
+static void expect_row(GuiTest &t, const GuiWindow *w, int dy, const std::vector<std::pair<int, int>> &runs)
+{
+    int dx = 0;
+    for (auto run : runs)
+        for (int k = 0; k < run.first; k++, dx++)
+            EXPECT_EQ(getpixel(t.page, w->x + dx + 32, w->y + dy + 32), run.second) << "row " << dy << " x " << dx;
+    EXPECT_EQ(dx, w->w + 1);
+}
+
+TEST_F(WindowTest, TitledFrameRowsRunEdgeToEdge)
+{
+    GuiWindow *w = open_window(100, 50, 60, 40, 0, "", nullptr, nullptr, nullptr);
+    draw_window_frame(w);
+    const int W = w->w, H = w->h;
+    expect_row(*this, w, 0, {{W, P_FACE}, {1, P_BLACK}});
+    expect_row(*this, w, 1, {{1, P_FACE}, {W - 2, P_WHITE}, {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, 17, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 7, P_SHADOW}, {2, P_LIGHT},
+                              {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, 30, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW}, {1, P_BLACK},
+                              {W - 11, P_BACK}, {1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW},
+                              {1, P_BLACK}});
+    expect_row(*this, w, H - 4, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 7, P_WHITE}, {2, P_LIGHT},
+                                 {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, H, {{W + 1, P_BLACK}});
+}
+
+TEST_F(WindowTest, UntitledFrameRowsRunEdgeToEdge)
+{
+    GuiWindow *w = open_window(100, 50, 60, 40, WIN_NOTITLE, "", nullptr, nullptr, nullptr);
+    draw_window_frame(w);
+    const int W = w->w;
+    expect_row(*this, w, 4, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 5, P_LIGHT}, {1, P_SHADOW},
+                             {1, P_BLACK}});
+    expect_row(*this, w, 5, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {W - 7, P_SHADOW}, {2, P_LIGHT},
+                             {1, P_SHADOW}, {1, P_BLACK}});
+    expect_row(*this, w, 6, {{1, P_FACE}, {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW}, {W - 9, P_BACK},
+                             {1, P_WHITE}, {2, P_LIGHT}, {1, P_SHADOW}, {1, P_BLACK}});
+}
+
 TEST_F(WindowTest, UntitledFrameHasNoTitleBarNorCloseBox)
 {
     GuiWindow *w = open_window(100, 50, 60, 40, WIN_NOTITLE, "Hidden", nullptr, nullptr, nullptr);
@@ -403,6 +443,7 @@ TEST_F(WindowTest, JitterMovesWindowsByAtMostOnePixel)
 {
     GuiWindow *a = open_window(100, 100, 60, 40, 0, "A", nullptr, nullptr, nullptr);
     GuiWindow *b = open_window(300, 100, 60, 40, WIN_NOTITLE, "B", nullptr, nullptr, nullptr);
+    GuiWindow *c = open_window(300, 300, 60, 40, WIN_NOTITLE | WIN_SCROLL, "C", nullptr, nullptr, nullptr);
     window_jitter = true;
     int moved = 0;
     for (int i = 0; i < 40; i++) {
@@ -415,6 +456,7 @@ TEST_F(WindowTest, JitterMovesWindowsByAtMostOnePixel)
         EXPECT_EQ(a->cx, a->x + 6);
         EXPECT_EQ(a->cy, a->y + 19);
         EXPECT_EQ(b->cy, b->y + 6);
+        EXPECT_EQ(c->cy, c->y + 6);     // a window without a title keeps its client area under the frame
     }
     EXPECT_GT(moved, 3);
     window_jitter = false;
@@ -496,4 +538,19 @@ TEST_F(WindowTest, ClosingForgetsEveryKindsPointersToTheWindow)
     EXPECT_EQ(kind_state[KIND_TILESET].resizing, k);
     close_all_windows();
     EXPECT_EQ(kind_state[KIND_TILESET].resizing, nullptr);
+}
+
+TEST_F(WindowTest, EveryWindowTakesPartInTheDispatchEvenPast256)
+{
+    GuiWindow *low = open_window(10, 10, 100, 100, 0, "Low", nullptr, nullptr, nullptr);
+    low->input = takes_mouse;
+    for (int i = 0; i < 300; i++)
+        open_window(10, 10, 100, 100, 0, "Other", nullptr, ignores_mouse, nullptr);
+    // opened first, Low is now the last of 301 windows: raise the others above it
+    while (window_list != low)
+        raise_window(window_list);
+    frame(50, 50, 1);
+    EXPECT_EQ(calls.order.size(), 301u);
+    EXPECT_EQ(calls.order.back(), "Low");
+    EXPECT_EQ(topmost_window(), low);
 }

@@ -13,6 +13,7 @@
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/tiles.h"
+#include <algorithm>
 #include <cstring>
 
 enum { BG = 3 };     // the page's background colour
@@ -435,4 +436,26 @@ TEST_F(MapView, OverviewIsRemadeForANewScreenSize)
     ASSERT_NE(overview_picture, nullptr);
     EXPECT_EQ(overview_picture->w, 400);
     EXPECT_EQ(overview_picture->h, 300);
+}
+
+TEST_F(MapView, OverviewPixelsAreTheBlurredCellsUnderThem)
+{
+    make_world(37, 23);
+    for (int i = 0; i < 37 * 23; i++)
+        terrain[i] = (uint8_t)(rand() % 4);
+    build_overview();
+    double fx = 37.0 / 640, fy = 23.0 / 480;
+    for (int i = 0; i < 480; i += 7)
+        for (int j = 0; j < 640; j += 5) {
+            int sx = (int)(j * fx), sy = (int)(i * fy), r = 0, g = 0, b = 0;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    int x = std::min(std::max(sx + dx, 0), 36), y = std::min(std::max(sy + dy, 0), 22);
+                    int c = getpixel(minimap_terrain, x, y);
+                    r += getr(c);
+                    g += getg(c);
+                    b += getb(c);
+                }
+            ASSERT_EQ(getpixel(overview_picture, j, i), makecol(r / 9, g / 9, b / 9)) << j << "," << i;
+        }
 }

@@ -1,6 +1,8 @@
-// test_net_records.cpp -- records of the initial transfer: players and bases.
+// test_net_records.cpp -- records from peers: players, bases and units.
 #include "test_net_fake.h"
 #include "sim/bases.h"
+#include "sim/pathfind.h"
+#include "sim/units.h"
 #include <functional>
 
 using Bytes = std::vector<uint8_t>;
@@ -155,6 +157,34 @@ TEST_F(NetRecords, BasesArriveAndTheOwnMainBaseIsHome)
     EXPECT_EQ(mbases->next, nullptr);
 }
 
+TEST_F(NetRecords, ARunAskedForAgainAddsNothingTwice)
+{
+    // The end packet was lost: after 8 s the client asks again and the
+    // whole run arrives a second time.
+    Bytes mini(BASE_LEN, 0), main(MBASE_LEN, 0);
+    mini[0] = BASE;
+    main[0] = MBASE;
+    MiniBase m{};
+    m.tile_x = 10; m.tile_y = 12; m.owner = 255;
+    encode_minibase(m, mini.data() + 1);
+    MainBase b{};
+    b.tile_x = 20; b.tile_y = 30; b.owner = 7; b.health = 900;
+    encode_mainbase(b, main.data() + 1);
+    init_state = 5;
+    dispatch_exact(mini, 0);
+    dispatch_exact(mini, 0);
+    init_state = 7;
+    dispatch_exact(main, 0);
+    b.health = 800;
+    encode_mainbase(b, main.data() + 1);
+    dispatch_exact(main, 0);
+    ASSERT_NE(bases, nullptr);
+    EXPECT_EQ(bases->next, nullptr);
+    ASSERT_NE(mbases, nullptr);
+    EXPECT_EQ(mbases->next, nullptr);
+    EXPECT_EQ(mbases->health, 800);
+}
+
 TEST_F(NetRecords, TheClientKeepsNoBasesOfItsOwn)
 {
     place_minibase(5, 5, 255);
@@ -164,4 +194,162 @@ TEST_F(NetRecords, TheClientKeepsNoBasesOfItsOwn)
     EXPECT_EQ(bases, nullptr);
     EXPECT_EQ(mbases, nullptr);
     EXPECT_EQ(player.home_base, nullptr);
+}
+
+// ---- units ----
+
+
+static Bytes unit_packet(int code, int uid, int owner, int type, int x, int y, int carrier = 255)
+{
+    Unit u{};
+    u.uid = uid;
+    u.owner = static_cast<uint8_t>(owner);
+    u.type = static_cast<uint8_t>(type);
+    u.tile_x = x;
+    u.tile_y = y;
+    u.pix_x = u.pix_y = 15;
+    u.health = u.max_health = 40;
+    u.carrier = static_cast<uint8_t>(carrier);
+    u.order = ORDER_GUARD;
+    u.dest_x = u.dest_y = -1;
+    Bytes b(code == UNIT ? UNIT_LEN : UNEW_LEN, 0);
+    b[0] = static_cast<uint8_t>(code);
+    encode_unit(u, b.data() + 1);
+    return b;
+}
+
+class NetUnits : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        destroy_all_units();
+        seat(0, 1, "Ann", "a:1");
+        seat(1, 2, "Bob", "b:1");
+        seat(2, 3, "Cid", "c:1");
+    }
+    void TearDown() override
+    {
+        settings.net_role = 0;          // the clean-up sends nothing
+        destroy_all_units();
+        stop_path_finder();
+        NetTest::TearDown();
+    }
+};
+
+TEST_F(NetUnits, UnitsOfTheTransferAreTakenOverInOrder)
+{
+    settings.net_role = 1;
+    game_state = STATE_CONNECT;
+    init_state = 9;
+    std::string out = shown_while([] {
+        dispatch_exact(unit_packet(UNIT, 1001, 1, UNIT_TANK, 5, 6), 0);
+        dispatch_exact(unit_packet(UNIT, 1002, 1, 7, 5, 6), 0);        // no such type
+        dispatch_exact(unit_packet(UNIT, 1003, 1, UNIT_TRUCK, 64, 6), 0);  // off the map
+        dispatch_exact(unit_packet(UNIT, 1004, 2, UNIT_GUNSHIP, 9, 9), 0);
+        dispatch_exact(Bytes{UNIT}, 0);
+    });
+    ASSERT_EQ(unit_list_length(), 2);
+    EXPECT_EQ(units->uid, 1004);
+    EXPECT_EQ(units->next->uid, 1001);
+    EXPECT_EQ(units->next->type, UNIT_TANK);
+    EXPECT_EQ(units->next->tile_x, 5);
+    EXPECT_EQ(units->next->path, nullptr);
+    EXPECT_EQ(unit_at[5 + 6 * map_width], 0);      // the transfer marks no cells
+    EXPECT_TRUE(has(out, "Received unit information for 2 units."));
+    EXPECT_EQ(init_state, 10);
+    init_state = 9;                     // the run again, after a lost end packet
+    dispatch_exact(unit_packet(UNIT, 1001, 1, UNIT_TANK, 5, 6), 0);
+    EXPECT_EQ(unit_list_length(), 2);
+    EXPECT_EQ(units_received, 2);
+}
+
+TEST_F(NetUnits, NewUnitsTakeTheSendersIdAndItsCarrier)
+{
+    std::string out = shown_while([] {
+        dispatch_exact(unit_packet(UNEW, 5001, 0, UNIT_PT_BOAT, 3, 4, 2), 1);  // Bob claims the server's
+    });
+    ASSERT_EQ(unit_list_length(), 1);
+    EXPECT_EQ(units->owner, 2);
+    EXPECT_EQ(units->uid, 5001);
+    EXPECT_EQ(peer_table[1].carried, units);
+    EXPECT_TRUE(has(out, "Bob has created a PT Boat with ID #5001"));
+    auto a = sent_to("a:1");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0][1 + 10], 2);
+    EXPECT_TRUE(sent_to("b:1").empty());
+    peer_table[1].carried = nullptr;
+}
+
+TEST_F(NetUnits, UnitStateOnlyFromTheOwner)
+{
+    dispatch_exact(unit_packet(UNEW, 5001, 0, UNIT_TANK, 3, 4), 1);     // Bob's tank
+    fake_outbox().clear();
+    Bytes s = unit_packet(USTATE, 5001, 2, UNIT_TANK, 7, 8, 3);
+    s[0] = USTATE;
+    dispatch_exact(s, 2);               // Cid speaks for Bob's tank
+    EXPECT_EQ(units->tile_x, 3);
+    EXPECT_TRUE(fake_outbox().empty());
+    Bytes steal = unit_packet(USTATE, 5001, 3, UNIT_TANK, 7, 8);
+    steal[0] = USTATE;
+    dispatch_exact(steal, 2);           // nor may he take it over
+    EXPECT_EQ(units->owner, 2);
+    dispatch_exact(s, 1);               // Bob moves it and picks it up... as Cid's carrier
+    EXPECT_EQ(units->tile_x, 7);
+    EXPECT_EQ(units->tile_y, 8);
+    EXPECT_EQ(peer_table[2].carried, units);
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
+    Bytes drop = unit_packet(USTATE, 5001, 2, UNIT_TANK, 7, 8, 255);
+    drop[0] = USTATE;
+    dispatch_exact(drop, 1);
+    EXPECT_EQ(peer_table[2].carried, nullptr);
+}
+
+TEST_F(NetUnits, UnitStateForAnUnknownUnitIsRelayedAndIgnored)
+{
+    Bytes s = unit_packet(USTATE, 2001, 2, UNIT_TANK, 7, 8);
+    s[0] = USTATE;
+    dispatch_exact(s, 1);
+    EXPECT_EQ(unit_list_length(), 0);
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
+}
+
+TEST_F(NetUnits, UkillFromAnyoneDestroysAndPassesTheRemovalOn)
+{
+    dispatch_exact(unit_packet(UNEW, 5001, 0, UNIT_TANK, 3, 4), 1);
+    fake_outbox().clear();
+    dispatch_exact(Bytes{UKILL, 0x89, 0x13, 0, 0}, 2);      // 5001, from Cid
+    EXPECT_EQ(unit_list_length(), 0);
+    // Relayed to Ann and Bob, then the server's own removal to everyone.
+    EXPECT_EQ(sent_to("a:1").size(), 2u);
+    EXPECT_EQ(sent_to("b:1").size(), 2u);
+    EXPECT_EQ(sent_to("c:1"), (std::vector<Bytes>{Bytes{UKILL, 0x89, 0x13, 0, 0}}));
+}
+
+TEST_F(NetUnits, AUnitWithAPathFindsItsOwnWay)
+{
+    ASSERT_EQ(start_path_finder(), 0);
+    uint8_t land = unit_types[UNIT_TANK].terrain;
+    for (size_t i = 0; i < terrain_cells.size(); i++)
+        terrain_cells[i] = land;
+    Unit u{};
+    u.uid = 5002;
+    u.owner = 2;
+    u.type = UNIT_TANK;
+    u.tile_x = 3; u.tile_y = 4;
+    u.pix_x = u.pix_y = 15;
+    u.health = 40;
+    u.carrier = 255;
+    u.order = ORDER_TRAVEL;
+    u.dest_x = 10; u.dest_y = 4;
+    PathNode marker{};
+    u.path = &marker;                   // only its presence travels
+    Bytes b(UNEW_LEN, 0);
+    b[0] = UNEW;
+    encode_unit(u, b.data() + 1);
+    dispatch_exact(b, 1);
+    ASSERT_EQ(unit_list_length(), 1);
+    ASSERT_NE(units->path, nullptr);
+    EXPECT_NE(units->path, &marker);
+    EXPECT_EQ(unit_at[3 + 4 * map_width], 1);
 }

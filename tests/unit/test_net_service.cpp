@@ -48,7 +48,10 @@ TEST_F(NetService, RepeatedConnectWhileJoiningIsNotAdmittedTwice)
     });
     EXPECT_EQ(peer_count, 1);
     EXPECT_TRUE(has(out, "Someone from 10.1.1.1:5000 requested a new connection."));
-    EXPECT_EQ(sent_to().size(), 1u);
+    auto a = sent_to("10.1.1.1:5000");   // the same answer again, in case the first was lost
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1], a[0]);
+    EXPECT_EQ(a[1][31], 1);
 }
 
 TEST_F(NetService, ReconnectionKeepsTheId)
@@ -338,4 +341,22 @@ TEST_F(NetService, RemoteSteering)
     e.input_bits = INPUT_LEFT | INPUT_FORWARD;
     EXPECT_EQ(remote_steer(5), 100);
     EXPECT_EQ(e.speed, 1000);
+}
+
+TEST_F(NetService, AClientThatLeftSpeaksForNobody)
+{
+    seat(0, 1, "Ann", "a:1", 0);        // timed out, still sending
+    seat(1, 2, "Bob", "b:1");
+    Bytes craft(CRAFT_LEN, 0);
+    craft[1] = 5;
+    craft[17] = 1;
+    arrive("a:1", craft);
+    arrive("a:1", Bytes{PING});
+    net_service();
+    EXPECT_TRUE(fake_outbox().empty());
+    EXPECT_EQ(peer_table[0].recv_count, 0);
+    arrive("a:1", Bytes{CONNECT});      // but it may ask to come back
+    net_service();
+    EXPECT_EQ(peer_table[0].active, 2);
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
 }

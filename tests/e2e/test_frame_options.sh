@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# test_frame_options.sh -- the full start as a player: the title, the options
+# dialog (a name typed into its edit field, Escape), the mode selection
+# (Return); the name is left in "zarvel2.cfg" and comes back next time.
+. "$(dirname "$0")/lib.sh" "$1"
+start_x
+
+start_game -nosound
+wait_for stdout.txt "Entering the world of ZARVEL2..." 30
+sleep 2
+screenshot title_dialog
+# the 312 x 166 dialog is centred on the 640 x 480 title screen: its edit
+# field (170, 46 inside it) lies at about (354, 208)
+xdotool mousemove 360 208 click 1
+sleep 0.3
+xdotool type --delay 60 "Ann"
+sleep 0.3
+screenshot named
+keys Escape
+sleep 1
+screenshot mode_selection
+[ "$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)" = "Ann" ] || fail "zarvel2.cfg holds '$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)', not Ann"
+keys Return
+wait_for stdout.txt "Initializing units and projectiles..." 30
+sleep 1
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game did not run after the mode selection"
+screenshot playing
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
+[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = "Ann" ] || fail "zarvel2.cfg is not exactly Ann"
+
+# --- the next start shows the saved name; cancelling the mode selection ends with status 1
+start_game -nosound
+wait_for stdout.txt "Entering the world of ZARVEL2..." 30
+sleep 2
+keys Escape
+sleep 1
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 1 ] || fail "a cancelled mode selection ended with status $GAME_STATUS"
+[ "$(cat "$SANDBOX/zarvel2.cfg")" = "Ann" ] || fail "the saved name was lost"
+echo "PASS test_frame_options"

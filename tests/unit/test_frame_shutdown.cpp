@@ -1,0 +1,173 @@
+// test_frame_shutdown.cpp -- the closing report, shutdown in either order, and the main loop.
+#include "test_frame_fixture.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/help.h"
+#include "frame/keys.h"
+#include "frame/mainloop.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "frame/shutdown.h"
+#include <cstring>
+#include <string>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+TEST_F(FrameTest, ClosingReportFigures)
+{
+    open_messages();
+    game_time = 10000;
+    frame_count = 500;
+    snprintf(driver_name, sizeof driver_name, "X11 window");
+    snprintf(driver_desc, sizeof driver_desc, "test");
+    CaptureStdout();
+    closing_report();
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Congratulations.  You probably survived running this program!\n", 0), 0u);
+    EXPECT_NE(out.find("Video mode:     640x480x8-bit color\n"), std::string::npos);
+    EXPECT_NE(out.find("Video driver:   X11 window - test\n"), std::string::npos);
+    EXPECT_NE(out.find("Drawing method: Double buffering\n\n"), std::string::npos);
+    EXPECT_NE(out.find("500 frames / 10.00 seconds = 50.00 frames per second\n"), std::string::npos);
+    EXPECT_NE(out.find("\nThis is a -minimum- of 15360000 pixels drawn per second!\n"), std::string::npos);
+    std::string log = file_text("msg.log");
+    EXPECT_EQ(log.substr(log.size() - 26), "\n---Message log closed---\n");
+}
+
+TEST_F(FrameTest, ClosingReportWithNoTimeAndPageFlipping)
+{
+    settings.double_buffering = false;
+    CaptureStdout();
+    closing_report();
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("Drawing method: Page flipping\n"), std::string::npos);
+    EXPECT_NE(out.find("0.00 seconds"), std::string::npos);
+    EXPECT_EQ(file_text("msg.log"), "") << "no log line before the log was opened";
+}
+
+TEST_F(FrameTest, ShutdownWithDiagnosticsLogsAfterTheClosingLine)
+{
+    open_messages();
+    diagnostics = true;
+    CaptureStdout();
+    closing_report();
+    GetCapturedStdout();
+    shutdown();
+    std::string log = file_text("msg.log");
+    size_t closed = log.find("---Message log closed---");
+    ASSERT_NE(closed, std::string::npos);
+    const char *steps[] = {"Freeing helptext..", "Freeing map, terrain, and unit_at..", "Freeing Stack..",
+                           "Freeing bases..", "Freeing mbases..", "Freeing datafiles..", "Freeing units.."};
+    size_t at = closed;
+    for (const char *s : steps) {
+        size_t next = log.find(s, at);
+        EXPECT_NE(next, std::string::npos) << s;
+        if (next != std::string::npos)
+            at = next;
+    }
+    EXPECT_EQ(draw_page, nullptr);
+    EXPECT_EQ(shown_page, nullptr);
+}
+
+TEST_F(FrameTest, ShutdownIsQuietWithoutDiagnosticsAndSafeTwice)
+{
+    open_messages();
+    shutdown();
+    shutdown();
+    EXPECT_EQ(file_text("msg.log").find("Freeing"), std::string::npos);
+    EXPECT_EQ(draw_page, nullptr);
+}
+
+TEST_F(FrameTest, ShutdownAfterTheLibraryIsDownCallsNoLibraryFunction)
+{
+    BITMAP *page = draw_page;
+    SYSTEM_DRIVER *up = system_driver;
+    system_driver = nullptr;    // as after the library's own exit handler
+    shutdown();
+    release_library_objects();
+    system_driver = up;
+    EXPECT_EQ(draw_page, page) << "left alone: freeing it now would crash";
+}
+
+TEST_F(FrameTest, MainLoopQuitStateDoesNothing)
+{
+    game_state = STATE_QUIT;
+    EXPECT_FALSE(main_loop_pass());
+    EXPECT_EQ(frame_count.load(), 0u);
+}
+
+TEST_F(FrameTest, PassThatQuitsStillShowsItsFrame)
+{
+    open_messages();
+    test_key_push(KEY_ESC << 8 | 27);
+    EXPECT_TRUE(main_loop_pass());
+    EXPECT_EQ(game_state, STATE_QUIT);
+    EXPECT_EQ(frame_count.load(), 1u);
+    EXPECT_EQ(fps_frames.load(), 1u);
+    EXPECT_FALSE(main_loop_pass());
+    EXPECT_EQ(frame_count.load(), 1u);
+}
+
+TEST_F(FrameTest, ConnectingStateTakesOnlyEsc)
+{
+    open_messages();
+    game_state = STATE_CONNECT;
+    test_key_push(KEY_T << 8 | 't');
+    main_loop_pass();
+    EXPECT_EQ(game_state, STATE_CONNECT);
+    EXPECT_FALSE(typing) << "keys are read and dropped";
+    EXPECT_EQ(test_key_count(), 0);
+    test_key_push(KEY_ESC << 8 | 27);
+    main_loop_pass();
+    EXPECT_EQ(game_state, STATE_QUIT);
+    EXPECT_EQ(frame_count.load(), 2u);
+}
+
+TEST_F(FrameTest, HelpStateTicksAndDrawsTheHelp)
+{
+    FILE *f = fopen("zarvel2.txt", "w");
+    fputs("help line\n", f);
+    fclose(f);
+    open_messages();
+    game_state = STATE_HELP;
+    test_key_push(KEY_T << 8 | 't');
+    main_loop_pass();
+    EXPECT_TRUE(typing) << "the game ticks under the help screen";
+    EXPECT_EQ(help_count, 1);
+}
+
+TEST_F(FrameTest, DoubleBufferingCopiesTheVisibleArea)
+{
+    clear_bitmap(draw_page);
+    putpixel(draw_page, 32 + 5, 32 + 7, 77);
+    putpixel(draw_page, 10, 10, 88);   // margin: not shown
+    show_frame();
+    EXPECT_EQ(getpixel(screen, 5, 7), 77);
+    EXPECT_EQ(getpixel(screen, 0, 0), 0);
+}
+
+static int scrolled_x = -1, scrolled_y = -1;
+static void record_scroll(int x, int y)
+{
+    scrolled_x = x;
+    scrolled_y = y;
+}
+
+TEST_F(FrameTest, PageFlippingSwapsAndAlternates)
+{
+    settings.double_buffering = false;
+    platform.scroll_to = record_scroll;
+    BITMAP *a = draw_page, *b = shown_page;
+    show_lower_next = true;
+    show_frame();
+    EXPECT_EQ(draw_page, b);
+    EXPECT_EQ(shown_page, a);
+    EXPECT_EQ(scrolled_x, 32);
+    EXPECT_EQ(scrolled_y, 544 + 32);
+    EXPECT_FALSE(show_lower_next);
+    show_frame();
+    EXPECT_EQ(draw_page, a);
+    EXPECT_EQ(scrolled_y, 32);
+    EXPECT_TRUE(show_lower_next);
+}
