@@ -83,10 +83,13 @@ DONE="Received enemy information about"
 soak_start SRV -q -nosound -listen -lossy $LOSS
 net_wait "$SRV_DIR" "---Message log opened---" 60
 grep -q "Test transport: dropping $LOSS %" "$SRV_DIR/stdout.txt" || net_fail "the server runs without the lossy transport"
+# The three join at once; lost answers come back through the 8-second step back.
 for c in C1 C2 C3; do
     soak_start $c -q -nosound -connect 127.0.0.1 -lossy $LOSS
+done
+for c in C1 C2 C3; do
     d="${c}_DIR"
-    net_wait "${!d}" "$DONE" 120      # lost answers come back through the 8-second step back
+    net_wait "${!d}" "$DONE" 180
     note "$c joined"
 done
 
