@@ -195,6 +195,10 @@ static void read_picture_cells(BITMAP *pic, int threshold)
 
 int import_picture(const char *name, int threshold, int passes)
 {
+    if (passes > IMPORT_MAX_PASSES) {    // a typed number: a few passes smooth, millions only hang
+        msg_printf(MSG_INFO, "Error: at most %d smoothing passes.", (int)IMPORT_MAX_PASSES);
+        return 1;
+    }
     PALETTE pal;
     BITMAP *pic = load_bitmap(name, pal);
     if (!pic) {

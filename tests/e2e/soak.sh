@@ -55,9 +55,7 @@ note() { echo "[$(( $(date +%s) - T0 )) s] $*"; }
 alive() { kill -0 "$1" 2>/dev/null; }
 
 # check_alive: every game still runs, and no sanitizer spoke.
-check_T0=$(date +%s)
-note() { echo "[$(( $(date +%s) - T0 )) s] $*"; }
-alive() {
+check_alive() {
     for n in SRV C1 C2 C3; do
         local p="${n}_PID"
         alive "${!p}" || net_fail "$n ended during the soak ($1)"

@@ -6,6 +6,7 @@
 // "/loadmap \xff..."). Every byte is now one character.
 #include "test_frame_fixture.h"
 #include "test_net_fake.h"
+#include "test_world_helpers.h"
 #include "frame/commands.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -40,7 +41,11 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        make_world(20, 20, 1, 3);
+        ASSERT_EQ(resize_map_grids(20, 20), 0);     // the world's own grids: an import may replace them
+        for (int i = 0; i < 400; i++) {
+            map[i] = 3;
+            terrain[i] = 1;
+        }
         open_messages();
     }
 };
@@ -160,6 +165,24 @@ TEST_F(Regressions, PercentSignsInTypedLinesAreShownAsTyped)
     EXPECT_EQ(listed().back(), std::string("> ") + line);
 }
 
+// "/lv p.pcx 1 700000000" smoothed a picture 700 million times: the game
+// hung. An import takes at most 255 passes and refuses more with a message.
+TEST_F(Regressions, SmoothingPassesHaveALimit)
+{
+    std::vector<std::vector<int>> rows(8, std::vector<int>(8, 0));
+    for (int y = 2; y < 6; y++)
+        for (int x = 2; x < 6; x++)
+            rows[y][x] = 200;
+    write_picture("p.pcx", rows);
+    run_command("lv p.pcx 1 700000000");
+    EXPECT_EQ(map_width, 20);
+    EXPECT_NE(listed().back().find("Error: at most 255 smoothing passes."), std::string::npos) << listed().back();
+    EXPECT_EQ(import_picture("p.pcx", 1, IMPORT_MAX_PASSES + 1), 1);
+    EXPECT_EQ(map_width, 20);
+    EXPECT_EQ(import_picture("p.pcx", 1, IMPORT_MAX_PASSES), 0);
+    EXPECT_EQ(map_width, 8);
+}
+
 // The map name of a MAPINFO is the server's text: odd bytes in it are refused
 // or fail to load, and the transfer goes on.
 class RegressionsNet : public NetTest {
@@ -201,6 +224,21 @@ TEST_F(RegressionsNet, MapInfoWithOddBytesInItsName)
     dispatch_exact(std::vector<uint8_t>(found, found + sizeof found), 2);
     dispatch_exact(std::vector<uint8_t>(found, found + sizeof found), 0);
     EXPECT_NE(init_state, 3);
+}
+
+// A peer record from the wire may carry any sequence counter; the next
+// datagram to that peer wraps round instead of overflowing.
+TEST_F(RegressionsNet, SequenceNumbersWrapRound)
+{
+    Player &e = seat(1, 2, "other", "127.0.0.1:30001");
+    e.seq_out = INT32_MAX;
+    uint8_t code = PING;
+    send_packet(&code, 1, "127.0.0.1:30001");
+    send_packet(&code, 1, "127.0.0.1:30001");
+    ASSERT_EQ(fake_outbox().size(), 2u);
+    EXPECT_EQ(trailer_of(fake_outbox()[0]), INT32_MAX);
+    EXPECT_EQ(trailer_of(fake_outbox()[1]), INT32_MIN);
+    EXPECT_EQ(peer_table[1].seq_out, INT32_MIN + 1);
 }
 
 }  // namespace
