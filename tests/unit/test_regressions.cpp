@@ -183,6 +183,38 @@ TEST_F(Regressions, SmoothingPassesHaveALimit)
     EXPECT_EQ(map_width, 8);
 }
 
+// The soak's sanitizer build: a craft partly off the page's left edge was
+// drawn through the library's rotate_sprite, which shifts the negative
+// position left (undefined). draw_rotated draws the same without it.
+TEST(RegressionsDrawing, RotatedSpritesOffTheEdgeAndMatchingTheLibrary)
+{
+    headless_allegro();
+    BITMAP *s = create_bitmap(10, 6);
+    clear_to_color(s, 5);
+    putpixel(s, 0, 0, 9);
+    BITMAP *a = create_bitmap(40, 40), *b = create_bitmap(40, 40);
+    for (int angle : {0, 32, 64, 100, 192}) {
+        clear_bitmap(a);
+        clear_bitmap(b);
+        draw_rotated(a, s, 12, 7, itofix(angle));
+        rotate_sprite(b, s, 12, 7, itofix(angle));
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < 40; x++)
+                ASSERT_EQ(getpixel(a, x, y), getpixel(b, x, y)) << angle << " at " << x << "," << y;
+    }
+    clear_bitmap(a);
+    draw_rotated(a, s, -5, -2, 0);
+    EXPECT_EQ(getpixel(a, 0, 0), 5);
+    EXPECT_EQ(getpixel(a, 4, 3), 5);
+    EXPECT_EQ(getpixel(a, 5, 3), 0);
+    EXPECT_EQ(getpixel(a, 4, 4), 0);
+    draw_rotated(a, s, -40000, 0, 0);     // beyond 16.16: nothing
+    draw_rotated(nullptr, s, 0, 0, 0);
+    destroy_bitmap(a);
+    destroy_bitmap(b);
+    destroy_bitmap(s);
+}
+
 // The map name of a MAPINFO is the server's text: odd bytes in it are refused
 // or fail to load, and the transfer goes on.
 class RegressionsNet : public NetTest {
