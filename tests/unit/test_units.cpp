@@ -959,3 +959,65 @@ TEST_F(UnitWorld, RecordNotOnTheListIsForgottenButNotReleased)
     EXPECT_EQ(units, listed);
     EXPECT_EQ(alloc_tally - tally_at_start, 92);
 }
+
+// ---------------------------------------------------------------- messages
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+TEST_F(UnitWorld, DestroyAllUnitsReportsUnitsThatOutlive2000)
+{
+    for (int i = 0; i < MAX_UNITS_DESTROYED + 2; i++)
+        unit_create(UNIT_TRUCK, 2, 2, 0, 0);
+    CaptureStdout();
+    destroy_all_units();
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("ERROR: Infinite loop while trying to destroy all units!  File: orders  Line: 827"), std::string::npos) << out;
+    EXPECT_EQ(unit_list_length(), 2);
+    CaptureStdout();
+    destroy_all_units();
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+TEST_F(UnitWorld, DiagnosticsTellFreedNodesCreationAndDestruction)
+{
+    diagnostics = true;
+    Unit *u = unit_create(UNIT_TRUCK, 3, 3, 0, 255);
+    ASSERT_EQ(plan_path(u, 6, 3), 0);
+    int nodes = 0;
+    for (PathNode *n = u->open_nodes; n; n = n->next)
+        nodes++;
+    for (PathNode *n = u->closed_nodes; n; n = n->next)
+        nodes++;
+    CaptureStdout();
+    free_path(u);
+    free_path(u);                       // nothing left: nothing to tell
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(out, "Freed " + std::to_string(nodes) + " nodes for unit #255000 of player #-1\n");
+
+    MainBase *home = add_mainbase(6, 6, 0);
+    player.home_base = home;
+    player.tile_x = player.tile_y = 8;
+    pending_type = UNIT_PT_BOAT;
+    order_ready = 1;
+    CaptureStdout();
+    pick_up_or_drop();
+    EXPECT_EQ(GetCapturedStdout(), "You have created a PT Boat with ID #1\n");
+
+    u->health = 0;
+    CaptureStdout();
+    steps(1);
+    EXPECT_EQ(GetCapturedStdout(), "Unit 0 with ID 255000 destroyed\n");
+    diagnostics = false;
+}
+
+TEST_F(UnitWorld, QuietWithoutDiagnostics)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    ASSERT_EQ(plan_path(u, 6, 3), 0);
+    CaptureStdout();
+    free_path(u);
+    u->health = 0;
+    steps(1);
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
