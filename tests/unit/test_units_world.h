@@ -72,6 +72,7 @@ protected:
         map = new uint16_t[w * h]();
         terrain = new uint8_t[w * h];
         memset(terrain, code, w * h);
+        terrain_changes++;      // the path finder's regions follow this count
         overlay = new uint16_t[w * h]();
         unit_at = new uint8_t[w * h]();
     }
@@ -88,7 +89,7 @@ protected:
         unit_at = nullptr;
     }
 
-    void set_cell(int x, int y, uint8_t code) { terrain[cell_index(x, y)] = code; }
+    void set_cell(int x, int y, uint8_t code) { set_terrain(x, y, code); }
     uint8_t &occupied(int x, int y) { return unit_at[cell_index(x, y)]; }
 
     MainBase *add_mainbase(int x, int y, int owner)
@@ -147,10 +148,10 @@ inline bool free_cell_search_ready()
     find_free_cell(x, y);
     search_terrain = terrain[cell_index(2, 2)];
     uint8_t code = terrain[cell_index(1, 1)];
-    terrain[cell_index(1, 1)] = 3;
+    set_terrain(1, 1, 3);
     x = 1, y = 1;
     find_free_cell(x, y);
-    terrain[cell_index(1, 1)] = code;
+    set_terrain(1, 1, code);
     search_terrain = keep;
     return !(x == 1 && y == 1);
 }
