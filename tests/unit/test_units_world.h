@@ -75,6 +75,7 @@ protected:
         map = static_cast<uint16_t *>(calloc(w * h, 2));
         terrain = static_cast<uint8_t *>(malloc(w * h));
         memset(terrain, code, w * h);
+        terrain_changes++;      // the path finder's regions follow this count
         overlay = static_cast<uint16_t *>(calloc(w * h, 2));
         unit_at = static_cast<uint8_t *>(calloc(w * h, 1));
         alloc_tally += (long)w * h * 6;
@@ -83,7 +84,7 @@ protected:
 
     void free_grids() { free_map_grids(); }
 
-    void set_cell(int x, int y, uint8_t code) { terrain[cell_index(x, y)] = code; }
+    void set_cell(int x, int y, uint8_t code) { set_terrain(x, y, code); }
     uint8_t &occupied(int x, int y) { return unit_at[cell_index(x, y)]; }
 
     MainBase *add_mainbase(int x, int y, int owner)
@@ -142,10 +143,10 @@ inline bool free_cell_search_ready()
     find_free_cell(x, y);
     search_terrain = terrain[cell_index(2, 2)];
     uint8_t code = terrain[cell_index(1, 1)];
-    terrain[cell_index(1, 1)] = 3;
+    set_terrain(1, 1, 3);
     x = 1, y = 1;
     find_free_cell(x, y);
-    terrain[cell_index(1, 1)] = code;
+    set_terrain(1, 1, code);
     search_terrain = keep;
     return !(x == 1 && y == 1);
 }
