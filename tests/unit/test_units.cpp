@@ -1021,3 +1021,90 @@ TEST_F(UnitWorld, QuietWithoutDiagnostics)
     steps(1);
     EXPECT_EQ(GetCapturedStdout(), "");
 }
+
+// ---------------------------------------------------------------- shots at the craft and at bases
+
+TEST_F(UnitWorld, SomeShotsAtTheCraftAreMissilesThatChaseIt)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    player.tile_x = 8;                  // due east, 3 cells
+    player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 1);
+    int missiles = 0, shells = 0;
+    for (int i = 1; i <= 200; i++) {
+        game_time = i * 251;            // each step half an interval and a bit later
+        steps(1);
+        for (int k = 0; k < projectile_count; k++) {
+            Projectile &p = projectiles[k];
+            if (p.kind == KIND_MISSILE) {
+                missiles++;
+                EXPECT_EQ(p.target_craft, &player);
+                EXPECT_EQ(p.target_unit, nullptr);
+                EXPECT_EQ(p.speed, 2 << 16);
+                EXPECT_EQ(p.owner, 255);
+                // facing 0: ox = 28, oy = 0, then + 5 and + 2
+                EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 28 + 5);
+                EXPECT_EQ(p.tile_y * 32 + p.pix_y, 5 * 32 + 15 + 2);
+            } else if (p.kind == KIND_SHELL) {
+                shells++;
+                EXPECT_EQ(p.target_craft, nullptr);
+            }
+            p.kind = KIND_FREE;
+        }
+    }
+    EXPECT_EQ(u->fire_time, 200u * 251);
+    EXPECT_EQ(missiles + shells, 200) << "one shot every step";
+    EXPECT_GT(missiles, 0);
+    EXPECT_LT(missiles, 40) << "about one in twenty";
+}
+
+TEST_F(UnitWorld, GuardShellsAnEnemyMainBaseNowAndThen)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    add_mainbase(10, 8, 1);             // centre (12, 10): due east
+    Unit *u = unit_create(UNIT_TANK, 5, 10, 0, 0);
+    int shells = 0;
+    for (int i = 1; i <= 500; i++) {
+        game_time = i * 50;
+        steps(1);
+        for (int k = 0; k < projectile_count; k++) {
+            Projectile &p = projectiles[k];
+            if (p.kind == KIND_FREE)
+                continue;
+            shells++;
+            EXPECT_EQ(p.kind, KIND_SHELL);
+            EXPECT_EQ(p.owner, 255);
+            // the base shell's muzzle uses the whole picture: ox = 32
+            EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 16 + 32);
+            EXPECT_EQ(p.tile_y * 32 + p.pix_y, 10 * 32 + 15 + 16);
+            p.kind = KIND_FREE;
+        }
+    }
+    EXPECT_EQ(u->want_facing, 0);
+    EXPECT_GT(shells, 2);
+    EXPECT_LT(shells, 25) << "about one step in fifty";
+}
+
+static int windows_showing(const void *data)
+{
+    int n = 0;
+    for (GuiWindow *w = window_list; w; w = w->next)
+        n += w->data == data;
+    return n;
+}
+
+TEST_F(UnitWorld, DestroyedUnitTakesItsWindowsWithIt)
+{
+    Unit *a = unit_create(UNIT_TRUCK, 4, 4, 0, 0);
+    Unit *b = unit_create(UNIT_TRUCK, 4, 4, 0, 1);
+    ASSERT_EQ(open_unit_windows(4, 4), 2);
+    ASSERT_EQ(open_unit_windows(4, 4), 2);
+    EXPECT_EQ(windows_showing(a), 2);
+    unit_destroy(a);
+    EXPECT_EQ(windows_showing(a), 0);
+    EXPECT_EQ(windows_showing(b), 2);
+    b->health = 0;
+    steps(1);
+    EXPECT_EQ(windows_showing(b), 0);
+}
