@@ -16,8 +16,9 @@ namespace {
 
 enum { TEXT_CACHE_MAX = 256 };
 
-// each text as Allegro draws it: 1 where it sets a pixel, 0 elsewhere
-std::unordered_map<std::string, BITMAP *> text_masks;
+// each text as Allegro draws it: 1 where it sets a pixel, 0 elsewhere; kept
+// for the whole run (never torn down before the bitmaps it holds)
+std::unordered_map<std::string, BITMAP *> &text_masks = *new std::unordered_map<std::string, BITMAP *>;
 
 bool plain_page(BITMAP *b)
 {
