@@ -74,6 +74,7 @@ void BM_PathFind(benchmark::State &state)
         PathNode *n = path_find(side - 1, side - 1, 0, 0);
         benchmark::DoNotOptimize(n);
         expanded += count_list(closed_head);
+        state.counters["open left"] = count_list(open_head);
         if (n) {
             free_node_list(open_head);
             free_node_list(closed_head);

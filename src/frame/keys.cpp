@@ -406,9 +406,8 @@ void change_gfx_mode()
         platform.set_mode(GFX_AUTODETECT, 320, 200, 0, 0);
         set_palette(desktop_palette);
     }
-    int depth = settings.color_depth;
-    if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h, &depth))
-        exit(1);
+    if (!platform.pick_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h))
+        exit(1);    // the colour depth stays
     settings.virtual_w = settings.screen_w + 64;
     settings.virtual_h = settings.screen_h + 64;
     set_palette(black_palette);

@@ -36,6 +36,7 @@ static void real_rest(unsigned ms) { rest(ms); }
 static void real_stop_sound() { remove_sound(); }
 static int real_start_joystick() { return install_joystick(JOY_TYPE_AUTODETECT) != 0 || num_joysticks < 1; }
 static int real_set_mode(int card, int w, int h, int vw, int vh) { return set_gfx_mode(card, w, h, vw, vh); }
+static int real_pick_mode(int *card, int *w, int *h) { return gfx_mode_select(card, w, h); }
 
 void platform_allegro()
 {
@@ -43,7 +44,8 @@ void platform_allegro()
                         install_game_timers, real_screen_width, real_screen_height,
                         real_lock_screen, real_unlock_screen, real_scroll_to,
                         real_run_dialog,  real_select_mode,  real_play,
-                        real_rest, real_stop_sound, real_start_joystick, real_set_mode};
+                        real_rest, real_stop_sound, real_start_joystick, real_set_mode,
+                        real_pick_mode};
 }
 
 static int test_key_waiting() { return !key_queue.empty(); }
@@ -67,6 +69,7 @@ static void test_play(SAMPLE *, int, int, int, int) { test_samples_played++; }
 static void test_rest(unsigned ms) { test_rested_ms += ms; }
 static void test_stop_sound() { test_sound_stopped++; }
 static int test_start_joystick() { return test_joystick_present ? 0 : 1; }
+static int test_pick_mode(int *, int *, int *) { return 1; }
 static int test_set_mode(int, int w, int h, int, int)
 {
     test_modes_set++;
@@ -90,7 +93,8 @@ void platform_headless(int w, int h)
                         test_install_timers, test_screen_width, test_screen_height,
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  test_play,
-                        test_rest, test_stop_sound, test_start_joystick, test_set_mode};
+                        test_rest, test_stop_sound, test_start_joystick, test_set_mode,
+                        test_pick_mode};
 }
 
 void test_key_push(int value) { key_queue.push_back(value); }

@@ -25,6 +25,7 @@ struct Platform {
     void (*stop_sound)();                           // remove_sound
     int  (*start_joystick)();                       // install_joystick; 0 when a stick was found
     int  (*set_mode)(int card, int w, int h, int vw, int vh); // set_gfx_mode; 0 on success
+    int  (*pick_mode)(int *card, int *w, int *h);   // gfx_mode_select (no depth: F4); 0 = cancelled
 };
 
 extern Platform platform;       // the seam in force

@@ -364,7 +364,8 @@ void place_random_units()
             return;
         }
         int dir = rand() % 256;
-        unit_create(type, x, y, dir, i > settings.num_units / 2 ? 1 : 0);
+        if (unit_create(type, x, y, dir, i > settings.num_units / 2 ? 1 : 0))
+            unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
     }
 }
 

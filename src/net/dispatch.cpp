@@ -105,6 +105,15 @@ static void unknown_packet(int code, int len, int s)
     unknown_packets++;
 }
 
+// A joining client knocks again: its ACCEPT may have been lost, so it gets
+// the same answer again, and no second entry.
+static void on_connect(int s)
+{
+    msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address);
+    if (peer_table[s].active == 2)
+        send_accept(s);
+}
+
 static void send_one(int code, int s)
 {
     uint8_t p = static_cast<uint8_t>(code);
@@ -843,7 +852,7 @@ void dispatch_packet(const uint8_t *p, int len, int s)
         return unknown_packet(code, len, s);
     switch (code) {
     case CRAFT:      on_craft(p, len, s); break;
-    case CONNECT:    msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address); break;
+    case CONNECT:    on_connect(s); break;
     case INITREQ:    on_initreq(p, len, s); break;
     case INITACK:    on_initack(s); break;
     case MAPREQ:     on_mapreq(s); break;

@@ -48,6 +48,16 @@ static int free_id()
     return 1;
 }
 
+void send_accept(int entry)
+{
+    uint8_t p[ACCEPT_LEN];
+    Writer w = make_writer(p, sizeof p);
+    put_u8(w, ACCEPT);
+    put_field(w, player.name, 30);
+    put_u8(w, peer_table[entry].id);
+    send_packet(p, ACCEPT_LEN, peer_table[entry].address);
+}
+
 static void connection_request(const char *from)
 {
     msg_printf(MSG_INFO, "Received connection request from %s", from);
@@ -89,12 +99,7 @@ static void connection_request(const char *from)
     c.probes = 0;
     c.seq_out = c.recv_count = c.seq_in = 0;
     c.active = 2;
-    uint8_t p[ACCEPT_LEN];
-    Writer w = make_writer(p, sizeof p);
-    put_u8(w, ACCEPT);
-    put_field(w, player.name, 30);
-    put_u8(w, c.id);
-    send_packet(p, ACCEPT_LEN, c.address);
+    send_accept(e);
     msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
 }
 

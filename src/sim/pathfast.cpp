@@ -23,17 +23,23 @@ struct TreapNode {
     PathNode *node;
 };
 
-enum { IN_NONE = 0, IN_OPEN = 1, IN_CLOSED = 2 };
 
 std::vector<TreapNode> tree;
 int root = -1;
+int first = -1;             // the slot at the first position
 int open_count = 0;
 uint32_t prio_seed = 2463534242u;
 
-std::vector<uint32_t> cell_stamp;   // search number that last touched the cell
-std::vector<uint8_t> cell_where;    // IN_*
-std::vector<PathNode *> cell_node;
-std::vector<int> cell_tree;         // treap slot of an open node
+// What the search in progress has on a cell, in one record so that a lookup
+// touches one cache line.
+struct CellEntry {
+    uint32_t stamp;         // search number that last touched the cell
+    int32_t slot;           // treap slot of an open node; SLOT_CLOSED, SLOT_NONE
+    PathNode *node;
+};
+enum { SLOT_CLOSED = -1, SLOT_NONE = -2 };
+
+std::vector<CellEntry> cells;
 uint32_t search_number = 0;
 
 std::vector<int32_t> region;        // region label of every cell
@@ -75,63 +81,124 @@ void set_right(int t, int c)
         tree[c].up = t;
 }
 
-int merge(int a, int b)
+void replace_child(int parent, int old_child, int new_child)
 {
-    if (a < 0)
-        return b;
-    if (b < 0)
-        return a;
-    if (tree[a].prio > tree[b].prio) {
-        set_right(a, merge(tree[a].right, b));
-        pull(a);
-        return a;
+    if (parent < 0) {
+        root = new_child;
+        if (new_child >= 0)
+            tree[new_child].up = -1;
+    } else if (tree[parent].left == old_child) {
+        set_left(parent, new_child);
+    } else {
+        set_right(parent, new_child);
     }
-    set_left(b, merge(a, tree[b].left));
-    pull(b);
-    return b;
 }
 
-// Splits t into the positions before the first node with f >= v, and the rest.
-void split_before_ge(int t, int32_t v, int &before, int &rest)
+// x takes its parent's place; the parent becomes x's child on the other side
+void rotate_up(int x)
 {
-    if (t < 0) {
-        before = rest = -1;
+    int p = tree[x].up, g = tree[p].up;
+    if (tree[p].left == x) {
+        set_left(p, tree[x].right);
+        set_right(x, p);
+    } else {
+        set_right(p, tree[x].left);
+        set_left(x, p);
+    }
+    replace_child(g, p, x);
+    pull(p);
+    pull(x);
+}
+
+// the first position of t's subtree
+int first_of(int t)
+{
+    while (tree[t].left >= 0)
+        t = tree[t].left;
+    return t;
+}
+
+// the last position of t's subtree
+int last_of(int t)
+{
+    while (tree[t].right >= 0)
+        t = tree[t].right;
+    return t;
+}
+
+// Links slot t in just before position at.
+void link_before(int t, int at)
+{
+    if (tree[at].left < 0)
+        set_left(at, t);
+    else
+        set_right(last_of(tree[at].left), t);
+}
+
+// Links slot t in before the first position of subtree at whose f >= v;
+// the subtree holds one.
+void link_in_subtree(int t, int at, int32_t v)
+{
+    for (;;) {
+        int left = tree[at].left;
+        if (max_of(left) >= v) {
+            at = left;
+            continue;
+        }
+        if (tree[at].f >= v) {
+            link_before(t, at);
+            return;
+        }
+        at = tree[at].right;
+    }
+}
+
+// Puts slot t just before the first position whose f >= v (at the end when
+// none is), then restores the heap order of the priorities. New nodes mostly
+// go near the front, so the walk starts at the first position and climbs
+// the left spine (a finger search) instead of coming down from the root.
+void insert_before_ge(int t, int32_t v)
+{
+    if (root < 0) {
+        root = first = t;
         return;
     }
-    int a, b;
-    if (max_of(tree[t].left) >= v) {
-        split_before_ge(tree[t].left, v, a, b);
-        set_left(t, b);
-        pull(t);
-        before = a;
-        rest = t;
-    } else if (tree[t].f >= v) {
-        before = tree[t].left;
-        if (before >= 0)
-            tree[before].up = -1;
-        set_left(t, -1);
-        pull(t);
-        rest = t;
-    } else {
-        split_before_ge(tree[t].right, v, a, b);
-        set_right(t, a);
-        pull(t);
-        before = t;
-        rest = b;
+    for (int a = first;;) {
+        if (tree[a].f >= v) {
+            link_before(t, a);
+            if (a == first)
+                first = t;
+            break;
+        }
+        int right = tree[a].right;
+        if (max_of(right) >= v) {
+            link_in_subtree(t, right, v);
+            break;
+        }
+        if (tree[a].up < 0) {
+            set_right(last_of(a), t);   // after everything
+            break;
+        }
+        a = tree[a].up;                 // a was its left child: the next position
     }
-    if (before >= 0)
-        tree[before].up = -1;
-    if (rest >= 0)
-        tree[rest].up = -1;
+    for (int u = tree[t].up; u >= 0 && tree[u].max_f < v; u = tree[u].up)
+        tree[u].max_f = v;
+    while (tree[t].up >= 0 && tree[t].prio > tree[tree[t].up].prio)
+        rotate_up(t);
 }
 
+// the largest f below each ancestor, from t up, until one stays as it was
 void pull_up(int t)
 {
-    for (; t >= 0; t = tree[t].up)
+    for (; t >= 0; t = tree[t].up) {
+        int32_t old = tree[t].max_f;
         pull(t);
+        if (tree[t].max_f == old)
+            return;
+    }
 }
 
-bool stamped(int cell) { return cell_stamp[cell] == search_number; }
+bool stamped(int cell) { return cells[cell].stamp == search_number; }
 
 void label_regions()
 {
@@ -174,43 +241,33 @@ void label_regions()
 void path_index_begin()
 {
     size_t n = static_cast<size_t>(map_width) * map_height;
-    if (cell_stamp.size() != n) {
-        cell_stamp.assign(n, 0);
-        cell_where.assign(n, IN_NONE);
-        cell_node.assign(n, nullptr);
-        cell_tree.assign(n, -1);
-    }
+    if (cells.size() != n)
+        cells.assign(n, CellEntry{0, SLOT_NONE, nullptr});
     if (++search_number == 0) {     // the stamps wrapped: forget them all
-        cell_stamp.assign(n, 0);
+        cells.assign(n, CellEntry{0, SLOT_NONE, nullptr});
         search_number = 1;
     }
     tree.clear();
-    root = -1;
+    root = first = -1;
     open_count = 0;
 }
 
 PathNode *path_index_open(int cell)
 {
-    return stamped(cell) && cell_where[cell] == IN_OPEN ? cell_node[cell] : nullptr;
+    return stamped(cell) && cells[cell].slot >= 0 ? cells[cell].node : nullptr;
 }
 
 PathNode *path_index_closed(int cell)
 {
-    return stamped(cell) && cell_where[cell] == IN_CLOSED ? cell_node[cell] : nullptr;
+    return stamped(cell) && cells[cell].slot == SLOT_CLOSED ? cells[cell].node : nullptr;
 }
 
 void open_insert(PathNode *n)
 {
     int t = static_cast<int>(tree.size());
     tree.push_back(TreapNode{-1, -1, -1, next_prio(), n->f, n->f, n});
-    int before, rest;
-    split_before_ge(root, n->f, before, rest);
-    root = merge(merge(before, t), rest);
-    tree[root].up = -1;
-    cell_stamp[n->cell] = search_number;
-    cell_where[n->cell] = IN_OPEN;
-    cell_node[n->cell] = n;
-    cell_tree[n->cell] = t;
+    insert_before_ge(t, n->f);
+    cells[n->cell] = CellEntry{search_number, t, n};
     open_count++;
 }
 
@@ -218,27 +275,19 @@ PathNode *open_pop_first()
 {
     if (root < 0)
         return nullptr;
-    int t = root;
-    while (tree[t].left >= 0)
-        t = tree[t].left;
-    int parent = tree[t].up, right = tree[t].right;
-    if (parent < 0) {
-        root = right;
-        if (right >= 0)
-            tree[right].up = -1;
-    } else {
-        set_left(parent, right);
-        pull_up(parent);
-    }
+    int t = first, parent = tree[t].up, right = tree[t].right;
+    replace_child(parent, t, right);
+    first = right >= 0 ? first_of(right) : parent;
+    pull_up(parent);
     open_count--;
     PathNode *n = tree[t].node;
-    cell_where[n->cell] = IN_NONE;
+    cells[n->cell].slot = SLOT_NONE;
     return n;
 }
 
 void open_f_lowered(PathNode *n)
 {
-    int t = cell_tree[n->cell];
+    int t = cells[n->cell].slot;
     tree[t].f = n->f;
     pull_up(t);
 }
@@ -266,9 +315,7 @@ void open_link(PathNode *head)
 
 void close_node(PathNode *n)
 {
-    cell_stamp[n->cell] = search_number;
-    cell_where[n->cell] = IN_CLOSED;
-    cell_node[n->cell] = n;
+    cells[n->cell] = CellEntry{search_number, SLOT_CLOSED, n};
 }
 
 bool path_goal_unreachable(int sx, int sy, int gx, int gy)
@@ -299,8 +346,7 @@ bool path_goal_unreachable(int sx, int sy, int gx, int gy)
 
 static PathNode *new_node(int x, int y, int g, int gx, int gy, PathNode *parent)
 {
-    PathNode *n = new PathNode{};
-    alloc_tally += 68;
+    PathNode *n = path_node_new();
     n->x = x;
     n->y = y;
     n->cell = cell_index(x, y);
@@ -361,9 +407,9 @@ static void propagate(PathNode *n)
         improve_children(pop_stack());
 }
 
-static void offer(PathNode *best, int x, int y, int gx, int gy)
+static void offer(PathNode *best, int x, int y, int c, int gx, int gy)
 {
-    int g = best->g + 1, c = cell_index(x, y);
+    int g = best->g + 1;
     if (PathNode *old = path_index_open(c)) {
         add_child(best, old);
         if (g < old->g) {
@@ -403,11 +449,12 @@ static const int ny[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
 {
     int goal = cell_index(gx, gy);
-    open_head = new PathNode{};
-    closed_head = new PathNode{};
-    alloc_tally += 136;
+    open_head = path_node_new();
+    closed_head = path_node_new();
     path_index_begin();
     open_insert(new_node(sx, sy, 0, gx, gy, nullptr));
+    const int w = map_width, h = map_height;
+    const uint8_t want = search_terrain;
     uint32_t t0 = game_time;
     int loops = 0;
     PathNode *best = nullptr;
@@ -422,8 +469,11 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
             break;
         for (int i = 0; i < 8; i++) {
             int x = best->x + nx[i], y = best->y + ny[i];
-            if (cell_inside(x, y) && cell_is_free(x, y))
-                offer(best, x, y, gx, gy);
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            int c = x + y * w;
+            if (terrain[c] == want && !unit_at[c])     // cell_is_free, without the calls
+                offer(best, x, y, c, gx, gy);
         }
         if (show_path && ++loops > path_step_limit) {
             path_step_limit++;

@@ -26,4 +26,5 @@ void close_node(PathNode *n);               // marks n closed on its cell
 // current through terrain_changes. Used to answer "no path" at once.
 bool path_goal_unreachable(int sx, int sy, int gx, int gy);  // true when the goal is not of search_terrain or no neighbour of the start shares its region (goals off the map: false)
 
+PathNode *path_node_new();                  // a cleared node, counted in alloc_tally (free_node_list gives it back)
 PathNode *path_find_indexed(int sx, int sy, int gx, int gy);   // path_find's search on the indexes above

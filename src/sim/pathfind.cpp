@@ -53,6 +53,8 @@ static PathNode *pop_node()
     return n;
 }
 
+static void release_spares();
+
 void stop_path_finder()
 {
     if (!Stack)
@@ -62,6 +64,35 @@ void stop_path_finder()
     delete Stack;
     alloc_tally -= STACK_HEAD_BYTES;
     Stack = nullptr;
+    release_spares();
+}
+
+// Released nodes wait here for the next search instead of going back to the
+// heap; a search takes and gives back hundreds of them.
+static PathNode *spare_nodes = nullptr;
+static int spare_count = 0;
+enum { SPARE_MAX = 1 << 16 };
+
+PathNode *path_node_new()
+{
+    alloc_tally += NODE_BYTES;
+    PathNode *n = spare_nodes;
+    if (!n)
+        return new PathNode{};
+    spare_nodes = n->next;
+    spare_count--;
+    *n = PathNode{};
+    return n;
+}
+
+static void release_spares()
+{
+    while (spare_nodes) {
+        PathNode *next = spare_nodes->next;
+        delete spare_nodes;
+        spare_nodes = next;
+    }
+    spare_count = 0;
 }
 
 int free_node_list(PathNode *head)
@@ -69,7 +100,13 @@ int free_node_list(PathNode *head)
     int n = 0;
     while (head) {
         PathNode *next = head->next;
-        delete head;
+        if (spare_count < SPARE_MAX) {
+            head->next = spare_nodes;
+            spare_nodes = head;
+            spare_count++;
+        } else {
+            delete head;
+        }
         alloc_tally -= NODE_BYTES;
         n++;
         head = next;

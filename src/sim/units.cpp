@@ -21,6 +21,7 @@
 #include "sim/effects.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
+#include "sim/unitcells.h"
 #include "world/grid.h"
 #include "frame/reader.h"
 
@@ -305,14 +306,10 @@ static void guard(Unit *u)
         }
         return;
     }
-    for (Unit *o = units; o; o = o->next) {
-        if (o == u || o->owner == u->owner || o->carrier != 255)
-            continue;
-        if (abs(o->tile_x - u->tile_x) < FIGHT_CELLS && abs(o->tile_y - u->tile_y) < FIGHT_CELLS) {
-            u->target = o;
-            u->fire_time = game_time;
-            return;
-        }
+    if (Unit *o = first_enemy_within(u, FIGHT_CELLS)) {     // the first such unit in the list
+        u->target = o;
+        u->fire_time = game_time;
+        return;
     }
     if (u->order != ORDER_GUARD)
         return;
@@ -529,6 +526,7 @@ static void mark_standing_units()
 static void unit_step_once()
 {
     mark_standing_units();
+    unit_cells_build();
     Unit *next;
     for (Unit *u = units; u; u = next) {
         next = u->next;
@@ -542,7 +540,9 @@ static void unit_step_once()
             run_order(u);
         turn_toward(u->facing, u->want_facing, TURN_STEP);
         fix_position(u->tile_x, u->tile_y, u->pix_x, u->pix_y);
+        unit_cells_moved(u);
     }
+    unit_cells_clear();
 }
 
 void units_step()
@@ -693,6 +693,7 @@ void unit_destroy(Unit *u)
 {
     if (!u)
         return;
+    unit_cells_forget(u);
     bool listed = unlink_unit(u);
     if (listed)
         send_unit_kill(u);

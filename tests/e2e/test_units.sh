@@ -5,6 +5,14 @@
 # that shoots at the craft.
 source "$(dirname "$0")/lib.sh" "$1"
 
+# a failure also shows the end of the message log
+fail() {
+    echo "FAIL: $*"
+    [ -f "$SANDBOX/msg.log" ] && grep -v '^$' "$SANDBOX/msg.log" | tail -15
+    [ -f "$SANDBOX/stdout.txt" ] && tail -5 "$SANDBOX/stdout.txt"
+    exit 1
+}
+
 # count TEXT: lines of msg.log holding TEXT
 count() { grep -cF -- "$1" "$SANDBOX/msg.log" 2>/dev/null || true; }
 
@@ -46,8 +54,38 @@ wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "the game ended with status $GAME_STATUS"
 rm -f "$SANDBOX/msg.log"
 
-# --- no random units: only the ones made here
-start_game -q -nosound -units 0
+# --- two islands joined by a causeway that runs south, east and north again:
+# each island has room for one main-base, so the enemy base lies across the
+# water and a tank has to drive round by the causeway.
+land() {
+    (($2 >= 3 && $2 <= 15 && (($1 >= 6 && $1 <= 15) || ($1 >= 24 && $1 <= 33)))) && return 0
+    (($2 >= 16 && $2 <= 20 && (($1 >= 7 && $1 <= 9) || ($1 >= 30 && $1 <= 32)))) && return 0
+    (($2 >= 18 && $2 <= 20 && $1 >= 7 && $1 <= 32)) && return 0
+    return 1
+}
+make_map() {
+    local w=40 h=40 x y
+    le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+    {
+        printf 'slh.'                   # a packfile stored plain
+        printf "$(le32 314159)$(le32 $w)$(le32 $h)"
+        head -c 200 /dev/zero           # description, author, tile set
+        for ((y = 0; y < h; y++)); do
+            for ((x = 0; x < w; x++)); do
+                if land $x $y; then printf '\x01'; else printf '\x00'; fi
+            done
+        done
+        for ((y = 0; y < h; y++)); do
+            for ((x = 0; x < w; x++)); do
+                if land $x $y; then printf '\x1a\x00'; else printf '\x00\x00'; fi
+            done
+        done
+    } >"$SANDBOX/causeway.map"
+}
+make_map
+
+# no random units: only the ones made here
+start_game -q -nosound -units 0 -mainbases 2 -minibases 0 -map causeway.map
 wait_for msg.log "Message log opened"
 [ "$(units_now)" -eq 0 ] || fail "-units 0 still placed units"
 
@@ -81,8 +119,14 @@ sleep 1
 [ "$(count "Ordering Tank to guard")" -eq 1 ] || fail "the attacking tank was not dropped"
 keys d                                  # diagnostics: the tank reports its path released
 
-# Fly away and make an enemy unit under the craft: it opens fire on it.
-north 1.5
+# The tank (the first unit made here: #0 of player #0) walks its path to the
+# enemy base and releases it when it gets there. No other unit stands in its
+# way, so it never waits and plans again: the release is its arrival.
+wait_count "for unit #0 of player #0" 1 200
+
+# Away from the home base (a unit near an enemy base attacks the base), an
+# enemy unit made under the craft opens fire on it.
+xdotool keydown Down; sleep 2; xdotool keyup Down; sleep 1.5
 type_line "/la"
 wait_count "Last attacker had ID #:" 1 5
 [ "$(count "Last attacker had ID #: 255")" -eq 0 ] || fail "a unit hit the craft before any enemy was made"
@@ -90,7 +134,7 @@ made=0
 for _ in 1 2 3 4; do
     keys F11
     if [ "$(units_now)" -eq 2 ]; then made=1; break; fi
-    north 0.4
+    xdotool keydown Down; sleep 0.3; xdotool keyup Down; sleep 1.5
 done
 [ "$made" -eq 1 ] || fail "F11 made no enemy unit"
 hit=0
@@ -101,13 +145,7 @@ for _ in $(seq 15); do
 done
 [ "$hit" -eq 1 ] || fail "the enemy unit never hit the craft"
 
-# The tank (the first unit made here: #0 of player #0) walks its path to the
-# enemy base and releases it when it gets there. Nothing stands in its way
-# (the enemy unit is far behind), so it never waits and plans again: the
-# release is its arrival.
-wait_count "for unit #0 of player #0" 1 200
 keys d
-
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "the game ended with status $GAME_STATUS"

@@ -89,11 +89,12 @@ TEST_F(CommandsTest, EveryCommand)
              EXPECT_EQ(last(), "Toggled display of path debug info.");
              show_path = false;
          }, "showpath 1"},
-        {"clone", [] { player.health = 42; }, [&] {
+        {"clone", [&] { player.health = 42; carry(2, 0); }, [&] {
              EXPECT_EQ(last(), "Created clone #0");
              EXPECT_EQ(peer_count, 1);
              EXPECT_EQ(peer_table[0].active, 1);
              EXPECT_EQ(peer_table[0].health, 42);
+             EXPECT_EQ(peer_table[0].carried, nullptr) << "no pointer into our own units";
          }, "clone 2"},
         {"clone", [] { peer_count = PEER_MAX; }, [&] {
              EXPECT_EQ(peer_count, PEER_MAX);

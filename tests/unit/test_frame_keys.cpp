@@ -12,6 +12,7 @@
 #include "net/transport.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -171,9 +172,13 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
              EXPECT_EQ(mark_x, 5);
              EXPECT_EQ(mark_y, 6);
          }},
-        {"'", press(KEY_QUOTE, '\''), [] { mark_x = mark_y = 1; }, [] {
+        {"'", press(KEY_QUOTE, '\''), [] { mark_x = mark_y = 1; start_path_finder(); }, [] {
              EXPECT_EQ(mark_x, 5);
              EXPECT_EQ(mark_y, 6);
+             EXPECT_EQ(map[cell_index(1, 1)], 2) << "a path of tile 2 from the mark";
+             EXPECT_EQ(map[cell_index(5, 6)], 2);
+             EXPECT_EQ(map[cell_index(15, 15)], 26);
+             stop_path_finder();
          }},
         {"backquote", press(KEY_TILDE, '`'), [] {
              player.funds = 50;
@@ -189,7 +194,19 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
              destroy_bitmap(minimap_radar);
              minimap_terrain = minimap_radar = nullptr;
          }},
-        {"C", press(KEY_C, 'c'), [] { game_time = 1234; }, [] { EXPECT_EQ(game_time.load(), 1234u); }},
+        {"C", press(KEY_C, 'c'), [] {
+             game_time = 1234;
+             start_path_finder();
+             unit_create(UNIT_TANK, 12, 12, 0, 0);
+             unit_create(UNIT_TANK, 14, 14, 0, 1);
+         }, [] {
+             EXPECT_EQ(game_time.load(), 1234u);
+             Unit *enemy = units, *own = units->next;
+             EXPECT_EQ(own->order, ORDER_TRAVEL) << "own guarding units are recalled";
+             EXPECT_EQ(enemy->order, ORDER_GUARD);
+             destroy_all_units();
+             stop_path_finder();
+         }},
         {"keypad *", press(KEY_ASTERISK, '*'), [] { clear_to_color(shown_page, 42); }, [&] {
              EXPECT_EQ(listed().back(), "Screen shot taken.");
              PALETTE pal;
@@ -250,24 +267,26 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
 
 TEST_F(KeysTest, AltLettersOrderTheCarriedUnit)
 {
-    struct { int scan; const char *text; } rows[] = {
-        {KEY_T, "Ordering Tank to travel somewhere"},
-        {KEY_A, "Ordering Tank to attack nearest main-base"},
-        {KEY_S, "Ordering Tank to go into a seizure"},
-        {KEY_G, "Ordering Tank to guard"},
+    struct { int scan; const char *text; int order; } rows[] = {
+        {KEY_T, "Ordering Tank to travel somewhere", ORDER_TRAVEL},
+        {KEY_A, "Ordering Tank to attack nearest main-base", ORDER_ATTACK_BASE},
+        {KEY_S, "Ordering Tank to go into a seizure", ORDER_SEIZURE},
+        {KEY_G, "Ordering Tank to guard", ORDER_GUARD},
     };
-    Unit tank{};
-    tank.type = UNIT_TANK;
+    Unit *tank = unit_create(UNIT_TANK, 5, 6, 0, 0);
     for (auto r : rows) {
-        player.carried = &tank;
+        player.carried = tank;
         test_key_push(r.scan << 8);     // Alt: character code 0
         handle_keys();
         EXPECT_EQ(listed().back(), r.text);
+        EXPECT_EQ(tank->order, r.order);
         EXPECT_FALSE(typing);
         EXPECT_FALSE(window_jitter);
     }
     for (int i = 0; i < WEAPON_SLOTS; i++)
         EXPECT_EQ(weapon_on[i], 0) << "Alt+G orders, it does not arm";
+    player.carried = nullptr;
+    destroy_all_units();
 }
 
 TEST_F(KeysTest, PlainLettersWhileCarryingAreKeyCommands)
@@ -407,11 +426,11 @@ TEST_F(KeysTest, F4ChangesTheModeAndKeepsTheClocks)
     EXPECT_TRUE(show_lower_next);
 }
 
-static int cancel_mode(int *, int *, int *, int *) { return 0; }
+static int cancel_mode(int *, int *, int *) { return 0; }
 
 TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
 {
-    platform.select_mode = cancel_mode;
+    platform.pick_mode = cancel_mode;
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
 }
 
@@ -555,4 +574,54 @@ TEST_F(NetKeysTest, ChatGoesToThePeersWithItsPercentDoubled)
     EXPECT_EQ(payload[0], 50);
     EXPECT_EQ(std::string(payload.c_str() + 1), "<Ann> 50%% off");
     EXPECT_EQ(listed().back(), "> 50% off");
+}
+
+static int pick_800(int *card, int *w, int *h)
+{
+    *card = GFX_AUTODETECT_WINDOWED;
+    *w = 800;
+    *h = 600;
+    return 1;
+}
+
+TEST_F(KeysTest, F4TakesTheChosenSizeAndKeepsTheDepth)
+{
+    BITMAP *big = create_bitmap(800, 600);
+    screen = big;   // what the new mode's screen would be
+    platform.pick_mode = pick_800;
+    settings.color_depth = 8;
+    change_gfx_mode();
+    EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_WINDOWED);
+    EXPECT_EQ(settings.virtual_w, 864);
+    EXPECT_EQ(settings.virtual_h, 664);
+    EXPECT_EQ(settings.color_depth, 8);
+    ASSERT_NE(draw_page, nullptr);
+    EXPECT_EQ(draw_page->w, 864);
+    EXPECT_EQ(draw_page->h, 664 + 32);
+    EXPECT_EQ(scr_w(), 800);
+    destroy_bitmap(draw_page);
+    destroy_bitmap(shown_page);
+    draw_page = shown_page = nullptr;
+    screen = fake_screen;
+    destroy_bitmap(big);
+}
+
+TEST_F(KeysTest, WidestConsoleLineOfPercentSignsSurvivesTheDoubling)
+{
+    settings.screen_w = 4000;
+    open_messages();
+    ASSERT_EQ(typed_max, 396);
+    typing = true;
+    typed_len = 0;
+    for (int i = 0; i < 500; i++)
+        test_key_push(press(KEY_5, '%'));
+    while (test_key_count())
+        edit_console_line();
+    EXPECT_EQ(typed_len, 396);
+    test_set_screen(4000, 3000);
+    submit_console_line();
+    std::string all;
+    for (auto &s : listed())
+        all += s;
+    EXPECT_EQ(all, "> " + std::string(396, '%'));
 }

@@ -9,6 +9,9 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "net/packets.h"
+#include "net/transport.h"
+#include "sim/units.h"
 #include <cstring>
 #include <string>
 
@@ -170,4 +173,25 @@ TEST_F(FrameTest, PageFlippingSwapsAndAlternates)
     EXPECT_EQ(draw_page, a);
     EXPECT_EQ(scrolled_y, 32);
     EXPECT_TRUE(show_lower_next);
+}
+
+static int datagrams = 0;
+static void count_send(Channel *, const char *, const void *, int) { datagrams++; }
+
+TEST_F(FrameTest, ShutdownOfANetworkGameSendsNothing)
+{
+    Transport saved = transport;
+    transport.send = count_send;
+    datagrams = 0;
+    settings.net_driver = 1;
+    settings.net_role = 1;
+    peer_count = 1;
+    peer_table[0].active = 1;
+    snprintf(peer_table[0].address, sizeof peer_table[0].address, "127.0.0.1:24785");
+    unit_create(UNIT_TANK, 3, 3, 0, 0);
+    unit_create(UNIT_TRUCK, 4, 4, 0, 1);
+    shutdown();
+    transport = saved;
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(datagrams, 0) << "freeing the units at exit is not a kill";
 }

@@ -74,3 +74,16 @@ TEST_F(RandomUnitsTest, TinyMapPlacesNothingAndDrawsNothing)
     EXPECT_EQ(units, nullptr);
     EXPECT_EQ(rand(), expected) << "no random number was drawn";
 }
+
+TEST_F(RandomUnitsTest, NoTwoUnitsShareACell)
+{
+    make_world(10, 10, TERRAIN_LAND, 26);
+    settings.num_units = 30;    // 36 cells in the drawn range, 30 units
+    place_random_units();
+    ASSERT_EQ(unit_list_length(), 30);
+    for (Unit *a = units; a; a = a->next) {
+        EXPECT_EQ(unit_at[cell_index(a->tile_x, a->tile_y)], 1);
+        for (Unit *b = a->next; b; b = b->next)
+            EXPECT_FALSE(a->tile_x == b->tile_x && a->tile_y == b->tile_y);
+    }
+}

@@ -48,7 +48,10 @@ TEST_F(NetService, RepeatedConnectWhileJoiningIsNotAdmittedTwice)
     });
     EXPECT_EQ(peer_count, 1);
     EXPECT_TRUE(has(out, "Someone from 10.1.1.1:5000 requested a new connection."));
-    EXPECT_EQ(sent_to().size(), 1u);
+    auto a = sent_to("10.1.1.1:5000");   // the same answer again, in case the first was lost
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1], a[0]);
+    EXPECT_EQ(a[1][31], 1);
 }
 
 TEST_F(NetService, ReconnectionKeepsTheId)

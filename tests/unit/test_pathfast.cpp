@@ -273,3 +273,28 @@ TEST_F(PathFast, TheWorkStackIsEmptyAndUncountedAfterEverySearch)
     }
     EXPECT_GT(searches, 0);
 }
+
+// Long searches with open lists of hundreds of nodes, where the ordered list
+// does most of its work: corner to corner and back on larger maps.
+TEST_F(PathFast, LongSearchesKeepTheListsOrder)
+{
+    for (unsigned seed = 1; seed <= 12; seed++) {
+        int side = 60 + static_cast<int>(seed) * 5;
+        random_map(side, side, 30, seed);
+        int sx = seed % 2 ? side - 1 : 0, gx = side - 1 - sx;
+        PathNode *want = ref_path_find(sx, sx, gx, gx);
+        std::vector<int> want_path = cells_of(want);
+        std::vector<int> want_open = list_cells(ref_open), want_closed = list_cells(ref_closed);
+        ref_free(ref_open);
+        ref_free(ref_closed);
+        PathNode *got = path_find_indexed(sx, sx, gx, gx);
+        ASSERT_EQ(cells_of(got), want_path) << "seed " << seed;
+        if (!got)
+            continue;
+        EXPECT_EQ(list_cells(open_head), want_open) << "seed " << seed;
+        EXPECT_EQ(list_cells(closed_head), want_closed) << "seed " << seed;
+        free_node_list(open_head);
+        free_node_list(closed_head);
+        open_head = closed_head = nullptr;
+    }
+}

@@ -959,3 +959,152 @@ TEST_F(UnitWorld, RecordNotOnTheListIsForgottenButNotReleased)
     EXPECT_EQ(units, listed);
     EXPECT_EQ(alloc_tally - tally_at_start, 92);
 }
+
+// ---------------------------------------------------------------- messages
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+TEST_F(UnitWorld, DestroyAllUnitsReportsUnitsThatOutlive2000)
+{
+    for (int i = 0; i < MAX_UNITS_DESTROYED + 2; i++)
+        unit_create(UNIT_TRUCK, 2, 2, 0, 0);
+    CaptureStdout();
+    destroy_all_units();
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("ERROR: Infinite loop while trying to destroy all units!  File: orders  Line: 827"), std::string::npos) << out;
+    EXPECT_EQ(unit_list_length(), 2);
+    CaptureStdout();
+    destroy_all_units();
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+TEST_F(UnitWorld, DiagnosticsTellFreedNodesCreationAndDestruction)
+{
+    diagnostics = true;
+    Unit *u = unit_create(UNIT_TRUCK, 3, 3, 0, 255);
+    ASSERT_EQ(plan_path(u, 6, 3), 0);
+    int nodes = 0;
+    for (PathNode *n = u->open_nodes; n; n = n->next)
+        nodes++;
+    for (PathNode *n = u->closed_nodes; n; n = n->next)
+        nodes++;
+    CaptureStdout();
+    free_path(u);
+    free_path(u);                       // nothing left: nothing to tell
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(out, "Freed " + std::to_string(nodes) + " nodes for unit #255000 of player #-1\n");
+
+    MainBase *home = add_mainbase(6, 6, 0);
+    player.home_base = home;
+    player.tile_x = player.tile_y = 8;
+    pending_type = UNIT_PT_BOAT;
+    order_ready = 1;
+    CaptureStdout();
+    pick_up_or_drop();
+    EXPECT_EQ(GetCapturedStdout(), "You have created a PT Boat with ID #1\n");
+
+    u->health = 0;
+    CaptureStdout();
+    steps(1);
+    EXPECT_EQ(GetCapturedStdout(), "Unit 0 with ID 255000 destroyed\n");
+    diagnostics = false;
+}
+
+TEST_F(UnitWorld, QuietWithoutDiagnostics)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 3, 0, 0);
+    ASSERT_EQ(plan_path(u, 6, 3), 0);
+    CaptureStdout();
+    free_path(u);
+    u->health = 0;
+    steps(1);
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+// ---------------------------------------------------------------- shots at the craft and at bases
+
+TEST_F(UnitWorld, SomeShotsAtTheCraftAreMissilesThatChaseIt)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    player.tile_x = 8;                  // due east, 3 cells
+    player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 1);
+    int missiles = 0, shells = 0;
+    for (int i = 1; i <= 200; i++) {
+        game_time = i * 251;            // each step half an interval and a bit later
+        steps(1);
+        for (int k = 0; k < projectile_count; k++) {
+            Projectile &p = projectiles[k];
+            if (p.kind == KIND_MISSILE) {
+                missiles++;
+                EXPECT_EQ(p.target_craft, &player);
+                EXPECT_EQ(p.target_unit, nullptr);
+                EXPECT_EQ(p.speed, 2 << 16);
+                EXPECT_EQ(p.owner, 255);
+                // facing 0: ox = 28, oy = 0, then + 5 and + 2
+                EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 28 + 5);
+                EXPECT_EQ(p.tile_y * 32 + p.pix_y, 5 * 32 + 15 + 2);
+            } else if (p.kind == KIND_SHELL) {
+                shells++;
+                EXPECT_EQ(p.target_craft, nullptr);
+            }
+            p.kind = KIND_FREE;
+        }
+    }
+    EXPECT_EQ(u->fire_time, 200u * 251);
+    EXPECT_EQ(missiles + shells, 200) << "one shot every step";
+    EXPECT_GT(missiles, 0);
+    EXPECT_LT(missiles, 40) << "about one in twenty";
+}
+
+TEST_F(UnitWorld, GuardShellsAnEnemyMainBaseNowAndThen)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    add_mainbase(10, 8, 1);             // centre (12, 10): due east
+    Unit *u = unit_create(UNIT_TANK, 5, 10, 0, 0);
+    int shells = 0;
+    for (int i = 1; i <= 500; i++) {
+        game_time = i * 50;
+        steps(1);
+        for (int k = 0; k < projectile_count; k++) {
+            Projectile &p = projectiles[k];
+            if (p.kind == KIND_FREE)
+                continue;
+            shells++;
+            EXPECT_EQ(p.kind, KIND_SHELL);
+            EXPECT_EQ(p.owner, 255);
+            // the base shell's muzzle uses the whole picture: ox = 32
+            EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 16 + 32);
+            EXPECT_EQ(p.tile_y * 32 + p.pix_y, 10 * 32 + 15 + 16);
+            p.kind = KIND_FREE;
+        }
+    }
+    EXPECT_EQ(u->want_facing, 0);
+    EXPECT_GT(shells, 2);
+    EXPECT_LT(shells, 25) << "about one step in fifty";
+}
+
+static int windows_showing(const void *data)
+{
+    int n = 0;
+    for (GuiWindow *w = window_list; w; w = w->next)
+        n += w->data == data;
+    return n;
+}
+
+TEST_F(UnitWorld, DestroyedUnitTakesItsWindowsWithIt)
+{
+    Unit *a = unit_create(UNIT_TRUCK, 4, 4, 0, 0);
+    Unit *b = unit_create(UNIT_TRUCK, 4, 4, 0, 1);
+    ASSERT_EQ(open_unit_windows(4, 4), 2);
+    ASSERT_EQ(open_unit_windows(4, 4), 2);
+    EXPECT_EQ(windows_showing(a), 2);
+    unit_destroy(a);
+    EXPECT_EQ(windows_showing(a), 0);
+    EXPECT_EQ(windows_showing(b), 2);
+    b->health = 0;
+    steps(1);
+    EXPECT_EQ(windows_showing(b), 0);
+}

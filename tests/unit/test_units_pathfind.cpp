@@ -309,3 +309,27 @@ TEST_F(PathFinder, PlanPathGivesTheUnitANodeOnItsCell)
     EXPECT_EQ(u->path, nullptr);
     EXPECT_EQ(alloc_tally - tally_at_start, 92);
 }
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+TEST_F(PathFinder, StepModeTellsHowTheSearchWent)
+{
+    lay({"....", "....", "...."});
+    show_path = true;
+    CaptureStdout();
+    PathNode *n = path_find(0, 0, 0, 0);
+    EXPECT_EQ(GetCapturedStdout(), "Pathfind (0,0) -> (0,0) took 0 loops, 0ms\n") << "the goal is seen before any expansion";
+    ASSERT_NE(n, nullptr);
+    release();
+    set_cell(3, 2, TERRAIN_BLOCKED);
+    path_step_limit = 100;
+    CaptureStdout();
+    EXPECT_EQ(path_find(0, 0, 3, 2), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "Pathfind (0,0) -> (3,2) took 11 loops, 0ms\nBestNode == NULL!\n");
+    EXPECT_EQ(path_step_limit, 0);
+    show_path = false;
+    CaptureStdout();
+    EXPECT_EQ(path_find(0, 0, 3, 2), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "") << "quiet without the step mode";
+}
