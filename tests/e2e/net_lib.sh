@@ -38,7 +38,8 @@ net_start() {
     rm -f "$dir"/msg.log "$dir"/zarvel2.cfg "$dir"/bogus
     NET_DIRS+=("$dir")
     start_x
-    (cd "$dir" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
+    # Games never wait between frames: yield to the other tests running alongside.
+    (cd "$dir" && exec nice -n 10 ./zarvel2 "$@" >stdout.txt 2>&1) &
     local pid=$!
     NET_PIDS="$NET_PIDS $pid"
     printf -v "${name}_DIR" '%s' "$dir"

@@ -12,6 +12,9 @@
 #include "net/packets.h"
 #include "net/transport.h"
 #include "sim/units.h"
+#include "sim/bases.h"
+#include "sim/pathfind.h"
+#include "world/grid.h"
 #include <cstring>
 #include <string>
 
@@ -194,4 +197,27 @@ TEST_F(FrameTest, ShutdownOfANetworkGameSendsNothing)
     transport = saved;
     EXPECT_EQ(units, nullptr);
     EXPECT_EQ(datagrams, 0) << "freeing the units at exit is not a kill";
+}
+
+TEST_F(FrameTest, ShutdownFreesAWholeWorldInItsOrder)
+{
+    ASSERT_EQ(resize_map_grids(30, 30), 0);
+    ASSERT_EQ(start_path_finder(), 0);
+    place_mainbase(5, 5, 0);
+    place_minibase(15, 15, 1);
+    for (int i = 0; i < 5; i++) {
+        unit_create(UNIT_TANK, 10 + i, 20, 0, 0);
+        unit_at[cell_index(10 + i, 20)] = 1;
+    }
+    open_messages();
+    msg_printf(1, "a message");
+    shutdown();
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(mbases, nullptr);
+    EXPECT_EQ(bases, nullptr);
+    EXPECT_EQ(Stack, nullptr);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(unit_at, nullptr);
+    EXPECT_EQ(minimap_terrain, nullptr);
+    EXPECT_EQ(messages, nullptr);
 }
