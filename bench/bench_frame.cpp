@@ -5,10 +5,12 @@
 // with 50, 500 and 2000 units on a 256 x 256 map.
 #include <benchmark/benchmark.h>
 #include <allegro.h>
+#include <cstring>
 #include "bench_world.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/mainloop.h"
+#include "frame/messages.h"
 #include "frame/settings.h"
 #include "sim/units.h"
 #include "view/hud.h"
@@ -35,6 +37,11 @@ void BM_Frame(benchmark::State &state)
         draw_hud();
         benchmark::ClobberMemory();
     }
+    state.counters["messages"] = message_count;
+    int chars = 0;
+    for (ScreenMessage *m = messages; m; m = m->next)
+        chars += static_cast<int>(strlen(m->text));
+    state.counters["characters"] = chars;
 }
 
 void BM_BuildOverview(benchmark::State &state)

@@ -5,6 +5,8 @@
 // shows map cell (bgx + c, bgy + r) wrapped into the map, so a map smaller
 // than the view repeats and no index ever leaves the grids.
 #include "view/mapview.h"
+#include "view/fastdraw.h"
+#include <vector>
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/platform.h"
@@ -118,7 +120,7 @@ static void draw_overlay_picture(int o, int x, int y)
 {
     DATAFILE *obj = &frill_gfx[o];
     if (obj->type == DAT_BITMAP)
-        draw_sprite(draw_page, static_cast<BITMAP *>(obj->dat), x, y);
+        put_sprite(draw_page, static_cast<BITMAP *>(obj->dat), x, y);
     else if (is_compiled(obj))
         draw_sprite_clipped(draw_page, obj, x, y);
 }
@@ -168,33 +170,40 @@ static void draw_health_bar(const Unit *u, int x, int y, int w, int h)
     rect(draw_page, bx, by, bx + 30, by + 4, frame);
 }
 
+static void draw_unit(const Unit *u, int X, int Y)
+{
+    BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
+    int x = X + u->pix_x, y = Y + u->pix_y;
+    if (b)
+        rotate_sprite(draw_page, b, x, y, itofix(u->facing & 255));
+    if (b && u->health > 0)
+        draw_health_bar(u, x, y, b->w, b->h);
+}
+
 static void draw_units_in(int mx, int my, int X, int Y)
 {
-    for (Unit *u = units; u; u = u->next) {
-        if (u->tile_x != mx || u->tile_y != my || u->carrier != 255)
-            continue;
-        BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
-        int x = X + u->pix_x, y = Y + u->pix_y;
-        if (b)
-            rotate_sprite(draw_page, b, x, y, itofix(u->facing & 255));
-        if (b && u->health > 0)
-            draw_health_bar(u, x, y, b->w, b->h);
-    }
+    for (Unit *u = units; u; u = u->next)
+        if (u->tile_x == mx && u->tile_y == my && u->carrier == 255)
+            draw_unit(u, X, Y);
+}
+
+static void draw_projectile(const Projectile &p, int X, int Y)
+{
+    DATAFILE *obj = main_object(OBJ_PROJECTILE + p.kind);
+    if (!obj)
+        return;
+    if (is_compiled(obj))
+        draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
+    else if (obj->type == DAT_BITMAP)
+        rotate_sprite(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
 }
 
 static void draw_projectiles_in(int mx, int my, int X, int Y)
 {
     for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
         const Projectile &p = projectiles[i];
-        if (p.kind == KIND_FREE || p.tile_x != mx || p.tile_y != my)
-            continue;
-        DATAFILE *obj = main_object(OBJ_PROJECTILE + p.kind);
-        if (!obj)
-            continue;
-        if (is_compiled(obj))
-            draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
-        else if (obj->type == DAT_BITMAP)
-            rotate_sprite(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
+        if (p.kind != KIND_FREE && p.tile_x == mx && p.tile_y == my)
+            draw_projectile(p, X, Y);
     }
 }
 
@@ -240,12 +249,91 @@ static bool draw_peers_in(int mx, int my, int X, int Y)
     return seen;
 }
 
+// What stands on each cell of the view, gathered in one pass over the units,
+// the shots and the peers, each kept in the order the cell-by-cell walk
+// would meet them. Only for maps at least as large as the view, where every
+// cell of the view is a different map cell.
+struct ViewCell {
+    std::vector<const Unit *> units;
+    std::vector<int> shots, peers;
+};
+static std::vector<ViewCell> view_cells;
+static std::vector<int> view_column_of, view_row_of;   // per map column / row: its place in the view, or -1
+
+static int view_slot(int x, int y, int cols)
+{
+    if (x < 0 || y < 0 || x >= map_width || y >= map_height)
+        return -1;
+    int c = view_column_of[x], r = view_row_of[y];
+    return c < 0 || r < 0 ? -1 : r * cols + c;
+}
+
+static bool gather_view(int rows, int cols)
+{
+    if (map_width < cols || map_height < rows)
+        return false;
+    view_column_of.assign(map_width, -1);
+    view_row_of.assign(map_height, -1);
+    for (int c = 0; c < cols; c++)
+        view_column_of[wrap(bgx + c, map_width)] = c;
+    for (int r = 0; r < rows; r++)
+        view_row_of[wrap(bgy + r, map_height)] = r;
+    view_cells.resize(static_cast<size_t>(rows) * cols);
+    for (ViewCell &v : view_cells) {
+        v.units.clear();
+        v.shots.clear();
+        v.peers.clear();
+    }
+    for (Unit *u = units; u; u = u->next) {
+        int k = u->carrier == 255 ? view_slot(u->tile_x, u->tile_y, cols) : -1;
+        if (k >= 0)
+            view_cells[k].units.push_back(u);
+    }
+    for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
+        const Projectile &p = projectiles[i];
+        int k = p.kind != KIND_FREE ? view_slot(p.tile_x, p.tile_y, cols) : -1;
+        if (k >= 0)
+            view_cells[k].shots.push_back(i);
+    }
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        const Player &p = peer_table[i];
+        int k = p.active == 1 ? view_slot(p.tile_x, p.tile_y, cols) : -1;
+        if (k >= 0)
+            view_cells[k].peers.push_back(i);
+    }
+    return true;
+}
+
+// the gathered cells drawn in the walk's order; true when a peer stands in view
+static bool draw_gathered(int rows, int cols)
+{
+    bool seen = false;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            const ViewCell &v = view_cells[static_cast<size_t>(r) * cols + c];
+            int X = 32 + 32 * c - bgxoff, Y = 32 + 32 * r - bgyoff;
+            for (const Unit *u : v.units)
+                draw_unit(u, X, Y);
+            for (int i : v.shots)
+                draw_projectile(projectiles[i], X, Y);
+            for (int i : v.peers) {
+                seen = true;
+                if (!peer_table[i].dead)
+                    draw_peer(peer_table[i], X, Y);
+            }
+        }
+    return seen;
+}
+
 void draw_sprites()
 {
     bool seen = false;
-    if (draw_page && map && map_width > 0 && map_height > 0)
-        for (int r = 0; r < view_rows(); r++)
-            for (int c = 0; c < view_columns(); c++) {
+    int rows = view_rows(), cols = view_columns();
+    if (draw_page && map && map_width > 0 && map_height > 0 && !plain_drawing && gather_view(rows, cols))
+        seen = draw_gathered(rows, cols);
+    else if (draw_page && map && map_width > 0 && map_height > 0)
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++) {
                 int mx = wrap(bgx + c, map_width), my = wrap(bgy + r, map_height);
                 int X = 32 + 32 * c - bgxoff, Y = 32 + 32 * r - bgyoff;
                 draw_units_in(mx, my, X, Y);

@@ -890,7 +890,12 @@ TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
     other.target_unit = ridden;
     projectile_count = 3;
 
+    clear_frills();
     unit_destroy(carried);
+    int blasts = 0;
+    for (int i = 0; i < frill_count; i++)
+        blasts += frills[i].kind == FRILL_SMALL && frills[i].tile_x == 7 && frills[i].tile_y == 7;
+    EXPECT_EQ(blasts, 1) << "a small explosion where the missile was";
     EXPECT_EQ(player.carried, nullptr);
     EXPECT_EQ(peer_table[PEER_MAX - 1].carried, nullptr);
     EXPECT_EQ(peer_table[3].carried, ridden);
@@ -1107,4 +1112,23 @@ TEST_F(UnitWorld, DestroyedUnitTakesItsWindowsWithIt)
     b->health = 0;
     steps(1);
     EXPECT_EQ(windows_showing(b), 0);
+}
+
+TEST_F(UnitWorld, TravelToACellWithNoFreeGroundOfItsKindIsRefusedWithoutSearching)
+{
+    set_cell(5, 5, TERRAIN_WATER);      // the boat's own pond, and no other water
+    Unit *boat = unit_create(UNIT_PT_BOAT, 5, 5, 0, 0);
+    set_order(boat, ORDER_TRAVEL);
+    boat->dest_x = 15;
+    boat->dest_y = 15;
+    show_path = true;                   // every search would tell of itself
+    path_step_limit = 1 << 30;
+    CaptureStdout();
+    steps(1);
+    std::string out = GetCapturedStdout();
+    show_path = false;
+    path_step_limit = 0;
+    EXPECT_EQ(out.find("Pathfind"), std::string::npos) << out;
+    EXPECT_EQ(boat->order, ORDER_SEIZURE);
+    EXPECT_EQ(boat->path, nullptr);
 }
