@@ -1132,3 +1132,23 @@ TEST_F(UnitWorld, TravelToACellWithNoFreeGroundOfItsKindIsRefusedWithoutSearchin
     EXPECT_EQ(boat->order, ORDER_SEIZURE);
     EXPECT_EQ(boat->path, nullptr);
 }
+
+// A unit state from a peer may carry any firing time or interval: a salvo
+// still ends.
+TEST_F(UnitWorld, SalvoFromABadFiringTimeIsCut)
+{
+    Unit *enemy = unit_create(UNIT_TRUCK, 7, 5, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    enemy->order = ORDER_SEIZURE;
+    struct Case { uint32_t fire_time; uint16_t fire_ms; } cases[] = {{5000, 500}, {0, 0}, {0, 1}};
+    for (const Case &c : cases) {
+        game_time = 1000;
+        u->target = enemy;
+        u->fire_time = c.fire_time;     // 5000: in the future, so the difference wraps
+        u->fire_ms = c.fire_ms;
+        steps(1);
+        EXPECT_EQ(u->fire_time, 1000u) << c.fire_time << " / " << c.fire_ms;
+        for (Projectile &p : projectiles)
+            p.kind = KIND_FREE;
+    }
+}
