@@ -890,7 +890,12 @@ TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
     other.target_unit = ridden;
     projectile_count = 3;
 
+    clear_frills();
     unit_destroy(carried);
+    int blasts = 0;
+    for (int i = 0; i < frill_count; i++)
+        blasts += frills[i].kind == FRILL_SMALL && frills[i].tile_x == 7 && frills[i].tile_y == 7;
+    EXPECT_EQ(blasts, 1) << "a small explosion where the missile was";
     EXPECT_EQ(player.carried, nullptr);
     EXPECT_EQ(peer_table[PEER_MAX - 1].carried, nullptr);
     EXPECT_EQ(peer_table[3].carried, ridden);
@@ -1107,4 +1112,43 @@ TEST_F(UnitWorld, DestroyedUnitTakesItsWindowsWithIt)
     b->health = 0;
     steps(1);
     EXPECT_EQ(windows_showing(b), 0);
+}
+
+TEST_F(UnitWorld, TravelToACellWithNoFreeGroundOfItsKindIsRefusedWithoutSearching)
+{
+    set_cell(5, 5, TERRAIN_WATER);      // the boat's own pond, and no other water
+    Unit *boat = unit_create(UNIT_PT_BOAT, 5, 5, 0, 0);
+    set_order(boat, ORDER_TRAVEL);
+    boat->dest_x = 15;
+    boat->dest_y = 15;
+    show_path = true;                   // every search would tell of itself
+    path_step_limit = 1 << 30;
+    CaptureStdout();
+    steps(1);
+    std::string out = GetCapturedStdout();
+    show_path = false;
+    path_step_limit = 0;
+    EXPECT_EQ(out.find("Pathfind"), std::string::npos) << out;
+    EXPECT_EQ(boat->order, ORDER_SEIZURE);
+    EXPECT_EQ(boat->path, nullptr);
+}
+
+// A unit state from a peer may carry any firing time or interval: a salvo
+// still ends.
+TEST_F(UnitWorld, SalvoFromABadFiringTimeIsCut)
+{
+    Unit *enemy = unit_create(UNIT_TRUCK, 7, 5, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    enemy->order = ORDER_SEIZURE;
+    struct Case { uint32_t fire_time; uint16_t fire_ms; } cases[] = {{5000, 500}, {0, 0}, {0, 1}};
+    for (const Case &c : cases) {
+        game_time = 1000;
+        u->target = enemy;
+        u->fire_time = c.fire_time;     // 5000: in the future, so the difference wraps
+        u->fire_ms = c.fire_ms;
+        steps(1);
+        EXPECT_EQ(u->fire_time, 1000u) << c.fire_time << " / " << c.fire_ms;
+        for (Projectile &p : projectiles)
+            p.kind = KIND_FREE;
+    }
 }
