@@ -44,6 +44,17 @@ void BM_Frame(benchmark::State &state)
     state.counters["characters"] = chars;
 }
 
+// the map layer alone (tiles and overlays over the whole virtual page), the
+// part of the frame that the page's size bounds
+void BM_MapView(benchmark::State &state)
+{
+    bench_default_map(50);
+    for (auto _ : state) {
+        draw_map_view();
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_BuildOverview(benchmark::State &state)
 {
     bench_default_map(50);
@@ -70,5 +81,6 @@ void BM_UnitStep(benchmark::State &state)
 
 BENCHMARK(BM_FullPageBlit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOverview)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnitStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);

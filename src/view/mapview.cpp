@@ -146,6 +146,7 @@ static void draw_cell(int mx, int my, int x, int y)
 // and the overlays put on afterwards, and no pixel differs from drawing cell
 // by cell. Otherwise (or with the terrain codes or the grid shown) false.
 static std::vector<BITMAP *> view_tiles;
+static std::vector<int> view_overlays;      // the overlay picture of each view cell, 0 none
 
 static bool row_by_row_fits(int rows, int cols)
 {
@@ -153,6 +154,7 @@ static bool row_by_row_fits(int rows, int cols)
         !is_memory_bitmap(draw_page) || bitmap_color_depth(draw_page) != 8 || !draw_page->clip)
         return false;
     view_tiles.resize(static_cast<size_t>(rows) * cols);
+    view_overlays.assign(static_cast<size_t>(rows) * cols, 0);
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < cols; c++) {
             int i = cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height));
@@ -164,6 +166,7 @@ static bool row_by_row_fits(int rows, int cols)
             view_tiles[static_cast<size_t>(r) * cols + c] = b;
             if (!frill_gfx || frill_gfx_count <= 0 || overlay[i] % frill_gfx_count == 0)
                 continue;
+            view_overlays[static_cast<size_t>(r) * cols + c] = overlay[i] % frill_gfx_count;
             const DATAFILE *o = &frill_gfx[overlay[i] % frill_gfx_count];
             const BITMAP *ob = static_cast<const BITMAP *>(o->dat);
             if (o->type == DAT_BITMAP && (!ob || ob->w > 32 || ob->h > 32))
@@ -212,13 +215,10 @@ void draw_map_view()
     int rows = view_rows(), cols = view_columns();
     if (row_by_row_fits(rows, cols)) {
         copy_tiles_by_rows(rows, cols);
-        if (frill_gfx && frill_gfx_count > 0)
-            for (int r = 0; r < rows; r++)
-                for (int c = 0; c < cols; c++) {
-                    int o = overlay[cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height))] % frill_gfx_count;
-                    if (o != 0)
-                        draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
-                }
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++)
+                if (int o = view_overlays[static_cast<size_t>(r) * cols + c])
+                    draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
         return;
     }
     for (int r = 0; r < rows; r++)
