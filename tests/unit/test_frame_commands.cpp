@@ -339,3 +339,55 @@ TEST_F(LoadpicTest, WrongSizeOrMissingPictureChangesNothing)
     EXPECT_EQ(last(), "Couldn't load that file.");
     EXPECT_EQ(tiles[0].dat, before);
 }
+
+// Lines of random words and bytes, as a careless or hostile typist might
+// enter them: nothing may crash, read or write out of bounds (the sanitizers
+// watch), or leave the message list over its size.
+TEST_F(CommandsTest, RandomCommandLinesAreHandledSafely)
+{
+    static const char *const names[] = {"grid", "tt", "la", "numunits", "attack", "ping", "goto", "clone",
+                                        "toss", "lv", "loadpal", "loadpic", "gfx_mode", "baseregen", "x"};
+    srand(12345);
+    for (int n = 0; n < 3000; n++) {
+        std::string line = names[rand() % 15];
+        int words = rand() % 6;
+        for (int w = 0; w < words; w++) {
+            line += ' ';
+            int len = rand() % 12;
+            for (int i = 0; i < len; i++)
+                line += (char)(rand() % 4 == 0 ? '0' + rand() % 10 : 1 + rand() % 255);
+        }
+        if (rand() % 50 == 0)
+            line += std::string(rand() % 200, 'w');
+        if (line.rfind("toss", 0) == 0 || line.rfind("lv", 0) == 0)
+            continue;   // they build new maps: covered by their own tests
+        run_command(line.c_str());
+        ASSERT_LE(message_count, 20) << n;
+    }
+    EXPECT_GT(message_count, 0);
+}
+
+TEST_F(CommandsTest, RandomMessagesKeepTheListInShape)
+{
+    srand(777);
+    int limit = 640 - 640 / 5;
+    for (int n = 0; n < 2000; n++) {
+        std::string text;
+        int len = rand() % 300;
+        for (int i = 0; i < len; i++)
+            text += rand() % 6 == 0 ? ' ' : (char)('a' + rand() % 26);
+        game_time = n * 50;
+        msg_printf(rand() % 5, "%s", text.c_str());
+        ASSERT_LE(message_count, 20) << n;
+        int level4 = 0;
+        for (ScreenMessage *m = messages; m; m = m->next) {
+            level4 += m->level == 4;
+            std::string s = m->text;
+            if (!s.empty() && s.back() == ' ')
+                s.pop_back();
+            ASSERT_LE(text_length(font, s.c_str()), limit) << n << ": " << m->text;
+        }
+        ASSERT_LE(level4, 1) << n;
+    }
+    EXPECT_FALSE(splitting);
+}
