@@ -16,9 +16,15 @@ namespace {
 
 enum { TEXT_CACHE_MAX = 256 };
 
-// each text as Allegro draws it: 1 where it sets a pixel, 0 elsewhere; kept
-// for the whole run (never torn down before the bitmaps it holds)
-std::unordered_map<std::string, BITMAP *> &text_masks = *new std::unordered_map<std::string, BITMAP *>;
+// A text as Allegro draws it, cut to the box of the pixels it sets.
+struct TextMask {
+    BITMAP *mask;       // 1 where the text sets a pixel; null for a text that sets none
+    int x, y;           // where the box starts, from the text's position
+};
+
+// each text as Allegro draws it; kept for the whole run (never torn down
+// before the bitmaps it holds)
+std::unordered_map<std::string, TextMask> &text_masks = *new std::unordered_map<std::string, TextMask>;
 
 bool plain_page(BITMAP *b)
 {
@@ -90,25 +96,53 @@ bool clip_to(BITMAP *dest, int x, int y, int w, int h, Clipped &c)
 }
 
 // Renders the text once with Allegro onto a bitmap of its own.
-BITMAP *mask_of(FONT *f, const char *s)
+bool render_mask(FONT *f, const char *s, TextMask &out)
+{
+    int w = text_length(f, s) + 16, h = text_height(f) + 8;
+    if (w > 32000 || h > 32000)
+        return false;
+    BITMAP *full = create_bitmap_ex(8, w, h);
+    if (!full)
+        return false;
+    clear_to_color(full, 0);
+    textout_ex(full, f, s, 0, 0, 1, -1);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (full->line[y][x]) {
+                x0 = x < x0 ? x : x0;
+                x1 = x > x1 ? x : x1;
+                y0 = y < y0 ? y : y0;
+                y1 = y > y1 ? y : y1;
+            }
+    out = TextMask{nullptr, 0, 0};
+    if (x1 >= 0) {
+        out.mask = create_bitmap_ex(8, x1 - x0 + 1, y1 - y0 + 1);
+        if (!out.mask) {
+            destroy_bitmap(full);
+            return false;
+        }
+        blit(full, out.mask, x0, y0, 0, 0, out.mask->w, out.mask->h);
+        out.x = x0;
+        out.y = y0;
+    }
+    destroy_bitmap(full);
+    return true;
+}
+
+const TextMask *mask_of(FONT *f, const char *s)
 {
     std::string key(reinterpret_cast<const char *>(&f), sizeof f);
     key += s;
     auto it = text_masks.find(key);
     if (it != text_masks.end())
-        return it->second;
+        return &it->second;
     if (text_masks.size() >= TEXT_CACHE_MAX)
         forget_text_runs();
-    int w = text_length(f, s) + 16, h = text_height(f) + 8;
-    if (w > 32000 || h > 32000)
+    TextMask m;
+    if (!render_mask(f, s, m))
         return nullptr;
-    BITMAP *mask = create_bitmap_ex(8, w, h);
-    if (!mask)
-        return nullptr;
-    clear_to_color(mask, 0);
-    textout_ex(mask, f, s, 0, 0, 1, -1);
-    text_masks[key] = mask;
-    return mask;
+    return &(text_masks[key] = m);
 }
 
 } // namespace
@@ -150,23 +184,24 @@ void put_sprite(BITMAP *dest, BITMAP *sprite, int x, int y)
 
 void text_out(BITMAP *bmp, FONT *f, const char *s, int x, int y, int colour)
 {
-    BITMAP *mask = nullptr;
+    const TextMask *m = nullptr;
     if (!plain_drawing && plain_page(bmp) && bmp->clip && f && s && colour >= 0 && is_mono_font(f))
-        mask = mask_of(f, s);
-    if (!mask) {
+        m = mask_of(f, s);
+    if (!m) {
         textout_ex(bmp, f, s, x, y, colour, -1);
         return;
     }
     Clipped c;
-    if (!clip_to(bmp, x, y, mask->w, mask->h, c))
+    if (!m->mask || !clip_to(bmp, x + m->x, y + m->y, m->mask->w, m->mask->h, c))
         return;
     for (int r = 0; r < c.rows; r++)
-        colour_row(bmp->line[c.y + r] + c.x, mask->line[c.sy + r] + c.sx, c.cols, static_cast<uint8_t>(colour));
+        colour_row(bmp->line[c.y + r] + c.x, m->mask->line[c.sy + r] + c.sx, c.cols, static_cast<uint8_t>(colour));
 }
 
 void forget_text_runs()
 {
     for (auto &entry : text_masks)
-        destroy_bitmap(entry.second);
+        if (entry.second.mask)
+            destroy_bitmap(entry.second.mask);
     text_masks.clear();
 }

@@ -140,13 +140,89 @@ static void draw_cell(int mx, int my, int x, int y)
         rect(draw_page, x, y, x + 32, y + 32, text_colour());
 }
 
+// The view's tile pictures, one per cell, when every one of them is an 8-bit
+// memory bitmap of at least 32 x 32 and every overlay picture a bitmap that
+// stays inside its cell: then the tiles may be copied page row by page row
+// and the overlays put on afterwards, and no pixel differs from drawing cell
+// by cell. Otherwise (or with the terrain codes or the grid shown) false.
+static std::vector<BITMAP *> view_tiles;
+
+static bool row_by_row_fits(int rows, int cols)
+{
+    if (plain_drawing || show_terrain || show_grid || !tile_datafile || tile_count <= 0 ||
+        !is_memory_bitmap(draw_page) || bitmap_color_depth(draw_page) != 8 || !draw_page->clip)
+        return false;
+    view_tiles.resize(static_cast<size_t>(rows) * cols);
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            int i = cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height));
+            const DATAFILE *t = &tile_datafile[(unsigned)map[i] % tile_count];
+            BITMAP *b = static_cast<BITMAP *>(t->dat);
+            if (!b || is_compiled(t) || t->type != DAT_BITMAP || !is_memory_bitmap(b) ||
+                bitmap_color_depth(b) != 8 || b->w < 32 || b->h < 32)
+                return false;
+            view_tiles[static_cast<size_t>(r) * cols + c] = b;
+            if (!frill_gfx || frill_gfx_count <= 0 || overlay[i] % frill_gfx_count == 0)
+                continue;
+            const DATAFILE *o = &frill_gfx[overlay[i] % frill_gfx_count];
+            const BITMAP *ob = static_cast<const BITMAP *>(o->dat);
+            if (o->type == DAT_BITMAP && (!ob || ob->w > 32 || ob->h > 32))
+                return false;
+            if (o->type != DAT_BITMAP && is_compiled(o))
+                return false;
+        }
+    return true;
+}
+
+static void copy_tiles_by_rows(int rows, int cols)
+{
+    BITMAP *d = draw_page;
+    int x0 = 32 - bgxoff, y0 = 32 - bgyoff;
+    int first = x0 >= d->cl ? 0 : (d->cl - x0 + 31) / 32;   // columns wholly inside the clip
+    int last = cols;
+    while (last > first && x0 + 32 * last > d->cr)
+        last--;
+    std::vector<uint8_t **> src(static_cast<size_t>(cols));
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++)
+            src[c] = view_tiles[static_cast<size_t>(r) * cols + c]->line;
+        for (int tr = 0; tr < 32; tr++) {
+            int y = y0 + 32 * r + tr;
+            if (y < d->ct || y >= d->cb)
+                continue;
+            uint8_t *line = d->line[y];
+            for (int c = first; c < last; c++)
+                memcpy(line + x0 + 32 * c, src[c][tr], 32);
+            for (int c = 0; c < cols; c++) {
+                if (c >= first && c < last)
+                    continue;
+                int x = x0 + 32 * c, a = x < d->cl ? d->cl : x, b = x + 32 > d->cr ? d->cr : x + 32;
+                if (a < b)
+                    memcpy(line + a, src[c][tr] + (a - x), static_cast<size_t>(b - a));
+            }
+        }
+    }
+}
+
 void draw_map_view()
 {
     view_setup();
     if (!draw_page || !map)
         return;
-    for (int r = 0; r < view_rows(); r++)
-        for (int c = 0; c < view_columns(); c++)
+    int rows = view_rows(), cols = view_columns();
+    if (row_by_row_fits(rows, cols)) {
+        copy_tiles_by_rows(rows, cols);
+        if (frill_gfx && frill_gfx_count > 0)
+            for (int r = 0; r < rows; r++)
+                for (int c = 0; c < cols; c++) {
+                    int o = overlay[cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height))] % frill_gfx_count;
+                    if (o != 0)
+                        draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
+                }
+        return;
+    }
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++)
             draw_cell(wrap(bgx + c, map_width), wrap(bgy + r, map_height),
                       32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
 }
