@@ -14,6 +14,7 @@
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include "world/tiles.h"
 #include <cstdio>
 #include <cstring>
@@ -390,4 +391,32 @@ TEST_F(CommandsTest, RandomMessagesKeepTheListInShape)
         ASSERT_LE(level4, 1) << n;
     }
     EXPECT_FALSE(splitting);
+}
+
+TEST_F(FrameTest, LoadmapIceLoadsIceMapAfterDestroyingAllUnits)
+{
+    ASSERT_EQ(resize_map_grids(24, 16), 0);
+    for (int i = 0; i < 24 * 16; i++) {
+        map[i] = 26;
+        terrain[i] = TERRAIN_LAND;
+    }
+    map[cell_index(3, 4)] = 0;
+    terrain[cell_index(3, 4)] = TERRAIN_WATER;
+    char name[256] = "ice";
+    ASSERT_EQ(save_map(name), 0);
+    ASSERT_NE(file_text("ice.map"), "");
+    ASSERT_EQ(resize_map_grids(40, 40), 0);
+    open_messages();
+    player.tile_x = player.tile_y = 2;
+    player.carried = unit_create(UNIT_TANK, 2, 2, 0, 0);
+    unit_create(UNIT_TRUCK, 5, 5, 0, 1);
+    run_command("loadmap ice");
+    EXPECT_EQ(listed().front(), "All units have been destroyed.");
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(map_width, 24);
+    EXPECT_EQ(map_height, 16);
+    EXPECT_EQ(terrain[cell_index(3, 4)], TERRAIN_WATER);
+    EXPECT_EQ(map[cell_index(3, 4)], 0);
+    free_map_grids();
 }
