@@ -34,6 +34,7 @@ struct Ratio {
 
 const Ratio ratios[] = {
     {"frame (draw_frame + draw_hud) / one full-page blit", "BM_Frame", "BM_FullPageBlit", 1, 1, "<= 4", 4},
+    {"frame / one blit of the whole virtual page (704 x 544)", "BM_Frame", "BM_VirtualPageBlit", 1, 1, "(none)", 0},
     {"map layer alone (draw_map_view) / one full-page blit", "BM_MapView", "BM_FullPageBlit", 1, 1, "(none)", 0},
     {"unit step per unit, 2000 units / 50 units", "BM_UnitStep/2000", "BM_UnitStep/50", 2000, 50, "<= 2", 2},
     {"unit step per unit, 500 units / 50 units", "BM_UnitStep/500", "BM_UnitStep/50", 500, 50, "<= 2", 2},

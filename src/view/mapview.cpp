@@ -148,32 +148,72 @@ static void draw_cell(int mx, int my, int x, int y)
 static std::vector<BITMAP *> view_tiles;
 static std::vector<int> view_overlays;      // the overlay picture of each view cell, 0 none
 
+// per tile and per overlay picture, found out once a frame: 1 fits, 0 does not, -1 not yet looked at
+static std::vector<int8_t> tile_fits, overlay_fits;
+static std::vector<int> view_map_x, view_map_y;     // the map column / row of each view column / row
+
+static bool tile_picture_fits(int t)
+{
+    if (tile_fits[t] < 0) {
+        const DATAFILE *d = &tile_datafile[t];
+        const BITMAP *b = static_cast<const BITMAP *>(d->dat);
+        tile_fits[t] = b && !is_compiled(d) && d->type == DAT_BITMAP && is_memory_bitmap(const_cast<BITMAP *>(b)) &&
+                       bitmap_color_depth(const_cast<BITMAP *>(b)) == 8 && b->w >= 32 && b->h >= 32;
+    }
+    return tile_fits[t];
+}
+
+static bool overlay_picture_fits(int o)
+{
+    if (overlay_fits[o] < 0) {
+        const DATAFILE *d = &frill_gfx[o];
+        const BITMAP *b = static_cast<const BITMAP *>(d->dat);
+        bool bitmap_ok = d->type == DAT_BITMAP && b && b->w <= 32 && b->h <= 32;
+        bool other_ok = d->type != DAT_BITMAP && !is_compiled(d);   // drawn as nothing
+        overlay_fits[o] = bitmap_ok || other_ok;
+    }
+    return overlay_fits[o];
+}
+
 static bool row_by_row_fits(int rows, int cols)
 {
     if (plain_drawing || show_terrain || show_grid || !tile_datafile || tile_count <= 0 ||
         !is_memory_bitmap(draw_page) || bitmap_color_depth(draw_page) != 8 || !draw_page->clip)
         return false;
+    bool frills = frill_gfx && frill_gfx_count > 0;
+    tile_fits.assign(static_cast<size_t>(tile_count), -1);
+    overlay_fits.assign(frills ? static_cast<size_t>(frill_gfx_count) : 0, -1);
+    view_map_x.resize(static_cast<size_t>(cols));
+    view_map_y.resize(static_cast<size_t>(rows));
+    for (int c = 0; c < cols; c++)
+        view_map_x[c] = wrap(bgx + c, map_width);
+    for (int r = 0; r < rows; r++)
+        view_map_y[r] = wrap(bgy + r, map_height);
     view_tiles.resize(static_cast<size_t>(rows) * cols);
     view_overlays.assign(static_cast<size_t>(rows) * cols, 0);
-    for (int r = 0; r < rows; r++)
+    for (int r = 0; r < rows; r++) {
+        int row = view_map_y[r] * map_width;
         for (int c = 0; c < cols; c++) {
-            int i = cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height));
-            const DATAFILE *t = &tile_datafile[(unsigned)map[i] % tile_count];
-            BITMAP *b = static_cast<BITMAP *>(t->dat);
-            if (!b || is_compiled(t) || t->type != DAT_BITMAP || !is_memory_bitmap(b) ||
-                bitmap_color_depth(b) != 8 || b->w < 32 || b->h < 32)
+            int i = row + view_map_x[c];
+            unsigned t = map[i];
+            if (t >= static_cast<unsigned>(tile_count))
+                t %= static_cast<unsigned>(tile_count);
+            if (!tile_picture_fits(static_cast<int>(t)))
                 return false;
-            view_tiles[static_cast<size_t>(r) * cols + c] = b;
-            if (!frill_gfx || frill_gfx_count <= 0 || overlay[i] % frill_gfx_count == 0)
+            size_t k = static_cast<size_t>(r) * cols + c;
+            view_tiles[k] = static_cast<BITMAP *>(tile_datafile[t].dat);
+            if (!frills)
                 continue;
-            view_overlays[static_cast<size_t>(r) * cols + c] = overlay[i] % frill_gfx_count;
-            const DATAFILE *o = &frill_gfx[overlay[i] % frill_gfx_count];
-            const BITMAP *ob = static_cast<const BITMAP *>(o->dat);
-            if (o->type == DAT_BITMAP && (!ob || ob->w > 32 || ob->h > 32))
+            int o = overlay[i];
+            if (o >= frill_gfx_count)
+                o %= frill_gfx_count;
+            if (o == 0)
+                continue;
+            if (!overlay_picture_fits(o))
                 return false;
-            if (o->type != DAT_BITMAP && is_compiled(o))
-                return false;
+            view_overlays[k] = o;
         }
+    }
     return true;
 }
 
