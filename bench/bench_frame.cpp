@@ -5,10 +5,12 @@
 // with 50, 500 and 2000 units on a 256 x 256 map.
 #include <benchmark/benchmark.h>
 #include <allegro.h>
+#include <cstring>
 #include "bench_world.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/mainloop.h"
+#include "frame/messages.h"
 #include "frame/settings.h"
 #include "sim/units.h"
 #include "view/hud.h"
@@ -27,12 +29,40 @@ void BM_FullPageBlit(benchmark::State &state)
     destroy_bitmap(screen_like);
 }
 
+// the whole virtual page the frame draws on (704 x 544), for comparison
+void BM_VirtualPageBlit(benchmark::State &state)
+{
+    bench_game();
+    BITMAP *copy = create_bitmap(settings.virtual_w, settings.virtual_h);
+    for (auto _ : state) {
+        blit(draw_page, copy, 0, 0, 0, 0, settings.virtual_w, settings.virtual_h);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(copy);
+}
+
 void BM_Frame(benchmark::State &state)
 {
     bench_default_map(50);
     for (auto _ : state) {
         draw_frame();
         draw_hud();
+        benchmark::ClobberMemory();
+    }
+    state.counters["messages"] = message_count;
+    int chars = 0;
+    for (ScreenMessage *m = messages; m; m = m->next)
+        chars += static_cast<int>(strlen(m->text));
+    state.counters["characters"] = chars;
+}
+
+// the map layer alone (tiles and overlays over the whole virtual page), the
+// part of the frame that the page's size bounds
+void BM_MapView(benchmark::State &state)
+{
+    bench_default_map(50);
+    for (auto _ : state) {
+        draw_map_view();
         benchmark::ClobberMemory();
     }
 }
@@ -62,6 +92,8 @@ void BM_UnitStep(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FullPageBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VirtualPageBlit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOverview)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnitStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);

@@ -90,11 +90,26 @@ static Image gunship()
     return finish(c, 1.8f, 0.4f);
 }
 
+// The order window sets the four pictures side by side with their prices
+// ("$800") centred under them, so each is made at least as wide as a price,
+// the unit itself centred in clear pixels.
+static Image widen(const Image &im, int w)
+{
+    if (im.w >= w)
+        return im;
+    Image out = make_image(w, im.h);
+    int left = (w - im.w) / 2;
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < im.w; x++)
+            std::copy(im.at(x, y), im.at(x, y) + 4, out.at(x + left, y));
+    return out;
+}
+
 int make_units()
 {
     Image (*draw[4])() = {truck, pt_boat, tank, gunship};
     for (int i = 0; i < 4; i++)
-        if (save_image(main_objects[FIRST_UNIT + i].file, draw[i](), false)) return 1;
+        if (save_image(main_objects[FIRST_UNIT + i].file, widen(draw[i](), 32), false)) return 1;
     return 0;
 }
 

@@ -80,8 +80,11 @@ static void clone_player()
     if (peer_count >= PEER_MAX)
         return;
     msg_printf(MSG_INFO, "Created clone #%d", peer_count);
-    peer_table[peer_count] = player;
-    peer_table[peer_count].active = 1;
+    Player &clone = peer_table[peer_count];
+    clone = player;
+    clone.active = 1;
+    clone.carried = nullptr;    // pointers are the local craft's own: a clone shares none
+    clone.home_base = nullptr;
     peer_count++;
 }
 

@@ -5,6 +5,7 @@
 // listed for 12 seconds. A typed line arrives as "> " + the line; one that
 // begins with "/" runs as a console command and is neither listed nor logged.
 #include "frame/messages.h"
+#include "view/fastdraw.h"
 #include "frame/clocks.h"
 #include "frame/commands.h"
 #include "frame/game.h"
@@ -255,7 +256,7 @@ void draw_messages()
         return;
     int y = 32;
     for (ScreenMessage *m = messages; m; m = m->next) {
-        textout_ex(draw_page, font, m->text, 32, y, message_color(m->level), -1);
+        text_out(draw_page, font, m->text, 32, y, message_color(m->level));
         y += text_height(font) + 4;
     }
     if (typing) {
@@ -275,7 +276,7 @@ void draw_messages()
         if (cursor_on)
             typed_line[n++] = '_';
         typed_line[n] = 0;
-        textout_ex(draw_page, font, typed_line, 32, y, message_color(MSG_TYPED), -1);
+        text_out(draw_page, font, typed_line, 32, y, message_color(MSG_TYPED));
     }
     was_typing = typing;
 }

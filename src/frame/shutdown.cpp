@@ -96,6 +96,8 @@ void shutdown()
     free_all_bases();
     release_library_objects();
     say("Freeing units..");
+    // the game is over: freeing the units here must not tell the peers they died
+    settings.net_role = 0;
     destroy_all_units();
     clear_messages();
 }

@@ -121,6 +121,18 @@ static void draw_pulse_rings(GuiWindow *w)
     set_clip_rect(draw_page, 0, 0, draw_page->w - 1, draw_page->h - 1);
 }
 
+// A map larger than the Mini-Map's first size would push the grown window
+// past the screen's corner: it moves back in, as far as the screen allows.
+static void keep_on_screen(GuiWindow *w)
+{
+    int over_x = w->x + w->w - scr_w(), over_y = w->y + w->h - scr_h();
+    if (over_x > 0)
+        w->x = w->x - over_x < 0 ? 0 : w->x - over_x;
+    if (over_y > 0)
+        w->y = w->y - over_y < 0 ? 0 : w->y - over_y;
+    window_geometry(w);
+}
+
 static void minimap_draw(GuiWindow *w)
 {
     if (w->cw != map_width || w->ch != map_height) {
@@ -128,6 +140,7 @@ static void minimap_draw(GuiWindow *w)
         w->ch = map_height;
         w->w = map_width + 12;
         w->h = map_height + 12;
+        keep_on_screen(w);
     }
     if (map_dirty)
         repaint_minimap_terrain();

@@ -5,6 +5,8 @@
 // shows map cell (bgx + c, bgy + r) wrapped into the map, so a map smaller
 // than the view repeats and no index ever leaves the grids.
 #include "view/mapview.h"
+#include "view/fastdraw.h"
+#include <vector>
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/platform.h"
@@ -118,7 +120,7 @@ static void draw_overlay_picture(int o, int x, int y)
 {
     DATAFILE *obj = &frill_gfx[o];
     if (obj->type == DAT_BITMAP)
-        draw_sprite(draw_page, static_cast<BITMAP *>(obj->dat), x, y);
+        put_sprite(draw_page, static_cast<BITMAP *>(obj->dat), x, y);
     else if (is_compiled(obj))
         draw_sprite_clipped(draw_page, obj, x, y);
 }
@@ -138,13 +140,129 @@ static void draw_cell(int mx, int my, int x, int y)
         rect(draw_page, x, y, x + 32, y + 32, text_colour());
 }
 
+// The view's tile pictures, one per cell, when every one of them is an 8-bit
+// memory bitmap of at least 32 x 32 and every overlay picture a bitmap that
+// stays inside its cell: then the tiles may be copied page row by page row
+// and the overlays put on afterwards, and no pixel differs from drawing cell
+// by cell. Otherwise (or with the terrain codes or the grid shown) false.
+static std::vector<BITMAP *> view_tiles;
+static std::vector<int> view_overlays;      // the overlay picture of each view cell, 0 none
+
+// per tile and per overlay picture, found out once a frame: 1 fits, 0 does not, -1 not yet looked at
+static std::vector<int8_t> tile_fits, overlay_fits;
+static std::vector<int> view_map_x, view_map_y;     // the map column / row of each view column / row
+
+static bool tile_picture_fits(int t)
+{
+    if (tile_fits[t] < 0) {
+        const DATAFILE *d = &tile_datafile[t];
+        const BITMAP *b = static_cast<const BITMAP *>(d->dat);
+        tile_fits[t] = b && !is_compiled(d) && d->type == DAT_BITMAP && is_memory_bitmap(const_cast<BITMAP *>(b)) &&
+                       bitmap_color_depth(const_cast<BITMAP *>(b)) == 8 && b->w >= 32 && b->h >= 32;
+    }
+    return tile_fits[t];
+}
+
+static bool overlay_picture_fits(int o)
+{
+    if (overlay_fits[o] < 0) {
+        const DATAFILE *d = &frill_gfx[o];
+        const BITMAP *b = static_cast<const BITMAP *>(d->dat);
+        bool bitmap_ok = d->type == DAT_BITMAP && b && b->w <= 32 && b->h <= 32;
+        bool other_ok = d->type != DAT_BITMAP && !is_compiled(d);   // drawn as nothing
+        overlay_fits[o] = bitmap_ok || other_ok;
+    }
+    return overlay_fits[o];
+}
+
+static bool row_by_row_fits(int rows, int cols)
+{
+    if (plain_drawing || show_terrain || show_grid || !tile_datafile || tile_count <= 0 ||
+        !is_memory_bitmap(draw_page) || bitmap_color_depth(draw_page) != 8 || !draw_page->clip)
+        return false;
+    bool frills = frill_gfx && frill_gfx_count > 0;
+    tile_fits.assign(static_cast<size_t>(tile_count), -1);
+    overlay_fits.assign(frills ? static_cast<size_t>(frill_gfx_count) : 0, -1);
+    view_map_x.resize(static_cast<size_t>(cols));
+    view_map_y.resize(static_cast<size_t>(rows));
+    for (int c = 0; c < cols; c++)
+        view_map_x[c] = wrap(bgx + c, map_width);
+    for (int r = 0; r < rows; r++)
+        view_map_y[r] = wrap(bgy + r, map_height);
+    view_tiles.resize(static_cast<size_t>(rows) * cols);
+    view_overlays.assign(static_cast<size_t>(rows) * cols, 0);
+    for (int r = 0; r < rows; r++) {
+        int row = view_map_y[r] * map_width;
+        for (int c = 0; c < cols; c++) {
+            int i = row + view_map_x[c];
+            unsigned t = map[i];
+            if (t >= static_cast<unsigned>(tile_count))
+                t %= static_cast<unsigned>(tile_count);
+            if (!tile_picture_fits(static_cast<int>(t)))
+                return false;
+            size_t k = static_cast<size_t>(r) * cols + c;
+            view_tiles[k] = static_cast<BITMAP *>(tile_datafile[t].dat);
+            if (!frills)
+                continue;
+            int o = overlay[i];
+            if (o >= frill_gfx_count)
+                o %= frill_gfx_count;
+            if (o == 0)
+                continue;
+            if (!overlay_picture_fits(o))
+                return false;
+            view_overlays[k] = o;
+        }
+    }
+    return true;
+}
+
+static void copy_tiles_by_rows(int rows, int cols)
+{
+    BITMAP *d = draw_page;
+    int x0 = 32 - bgxoff, y0 = 32 - bgyoff;
+    int first = x0 >= d->cl ? 0 : (d->cl - x0 + 31) / 32;   // columns wholly inside the clip
+    int last = cols;
+    while (last > first && x0 + 32 * last > d->cr)
+        last--;
+    std::vector<uint8_t **> src(static_cast<size_t>(cols));
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++)
+            src[c] = view_tiles[static_cast<size_t>(r) * cols + c]->line;
+        for (int tr = 0; tr < 32; tr++) {
+            int y = y0 + 32 * r + tr;
+            if (y < d->ct || y >= d->cb)
+                continue;
+            uint8_t *line = d->line[y];
+            for (int c = first; c < last; c++)
+                memcpy(line + x0 + 32 * c, src[c][tr], 32);
+            for (int c = 0; c < cols; c++) {
+                if (c >= first && c < last)
+                    continue;
+                int x = x0 + 32 * c, a = x < d->cl ? d->cl : x, b = x + 32 > d->cr ? d->cr : x + 32;
+                if (a < b)
+                    memcpy(line + a, src[c][tr] + (a - x), static_cast<size_t>(b - a));
+            }
+        }
+    }
+}
+
 void draw_map_view()
 {
     view_setup();
     if (!draw_page || !map)
         return;
-    for (int r = 0; r < view_rows(); r++)
-        for (int c = 0; c < view_columns(); c++)
+    int rows = view_rows(), cols = view_columns();
+    if (row_by_row_fits(rows, cols)) {
+        copy_tiles_by_rows(rows, cols);
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++)
+                if (int o = view_overlays[static_cast<size_t>(r) * cols + c])
+                    draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
+        return;
+    }
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++)
             draw_cell(wrap(bgx + c, map_width), wrap(bgy + r, map_height),
                       32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
 }
@@ -168,33 +286,40 @@ static void draw_health_bar(const Unit *u, int x, int y, int w, int h)
     rect(draw_page, bx, by, bx + 30, by + 4, frame);
 }
 
+static void draw_unit(const Unit *u, int X, int Y)
+{
+    BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
+    int x = X + u->pix_x, y = Y + u->pix_y;
+    if (b)
+        draw_rotated(draw_page, b, x, y, itofix(u->facing & 255));
+    if (b && u->health > 0)
+        draw_health_bar(u, x, y, b->w, b->h);
+}
+
 static void draw_units_in(int mx, int my, int X, int Y)
 {
-    for (Unit *u = units; u; u = u->next) {
-        if (u->tile_x != mx || u->tile_y != my || u->carrier != 255)
-            continue;
-        BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
-        int x = X + u->pix_x, y = Y + u->pix_y;
-        if (b)
-            draw_rotated(draw_page, b, x, y, itofix(u->facing & 255));
-        if (b && u->health > 0)
-            draw_health_bar(u, x, y, b->w, b->h);
-    }
+    for (Unit *u = units; u; u = u->next)
+        if (u->tile_x == mx && u->tile_y == my && u->carrier == 255)
+            draw_unit(u, X, Y);
+}
+
+static void draw_projectile(const Projectile &p, int X, int Y)
+{
+    DATAFILE *obj = main_object(OBJ_PROJECTILE + p.kind);
+    if (!obj)
+        return;
+    if (is_compiled(obj))
+        draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
+    else if (obj->type == DAT_BITMAP)
+        draw_rotated(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
 }
 
 static void draw_projectiles_in(int mx, int my, int X, int Y)
 {
     for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
         const Projectile &p = projectiles[i];
-        if (p.kind == KIND_FREE || p.tile_x != mx || p.tile_y != my)
-            continue;
-        DATAFILE *obj = main_object(OBJ_PROJECTILE + p.kind);
-        if (!obj)
-            continue;
-        if (is_compiled(obj))
-            draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
-        else if (obj->type == DAT_BITMAP)
-            draw_rotated(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
+        if (p.kind != KIND_FREE && p.tile_x == mx && p.tile_y == my)
+            draw_projectile(p, X, Y);
     }
 }
 
@@ -240,12 +365,91 @@ static bool draw_peers_in(int mx, int my, int X, int Y)
     return seen;
 }
 
+// What stands on each cell of the view, gathered in one pass over the units,
+// the shots and the peers, each kept in the order the cell-by-cell walk
+// would meet them. Only for maps at least as large as the view, where every
+// cell of the view is a different map cell.
+struct ViewCell {
+    std::vector<const Unit *> units;
+    std::vector<int> shots, peers;
+};
+static std::vector<ViewCell> view_cells;
+static std::vector<int> view_column_of, view_row_of;   // per map column / row: its place in the view, or -1
+
+static int view_slot(int x, int y, int cols)
+{
+    if (x < 0 || y < 0 || x >= map_width || y >= map_height)
+        return -1;
+    int c = view_column_of[x], r = view_row_of[y];
+    return c < 0 || r < 0 ? -1 : r * cols + c;
+}
+
+static bool gather_view(int rows, int cols)
+{
+    if (map_width < cols || map_height < rows)
+        return false;
+    view_column_of.assign(map_width, -1);
+    view_row_of.assign(map_height, -1);
+    for (int c = 0; c < cols; c++)
+        view_column_of[wrap(bgx + c, map_width)] = c;
+    for (int r = 0; r < rows; r++)
+        view_row_of[wrap(bgy + r, map_height)] = r;
+    view_cells.resize(static_cast<size_t>(rows) * cols);
+    for (ViewCell &v : view_cells) {
+        v.units.clear();
+        v.shots.clear();
+        v.peers.clear();
+    }
+    for (Unit *u = units; u; u = u->next) {
+        int k = u->carrier == 255 ? view_slot(u->tile_x, u->tile_y, cols) : -1;
+        if (k >= 0)
+            view_cells[k].units.push_back(u);
+    }
+    for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
+        const Projectile &p = projectiles[i];
+        int k = p.kind != KIND_FREE ? view_slot(p.tile_x, p.tile_y, cols) : -1;
+        if (k >= 0)
+            view_cells[k].shots.push_back(i);
+    }
+    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        const Player &p = peer_table[i];
+        int k = p.active == 1 ? view_slot(p.tile_x, p.tile_y, cols) : -1;
+        if (k >= 0)
+            view_cells[k].peers.push_back(i);
+    }
+    return true;
+}
+
+// the gathered cells drawn in the walk's order; true when a peer stands in view
+static bool draw_gathered(int rows, int cols)
+{
+    bool seen = false;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            const ViewCell &v = view_cells[static_cast<size_t>(r) * cols + c];
+            int X = 32 + 32 * c - bgxoff, Y = 32 + 32 * r - bgyoff;
+            for (const Unit *u : v.units)
+                draw_unit(u, X, Y);
+            for (int i : v.shots)
+                draw_projectile(projectiles[i], X, Y);
+            for (int i : v.peers) {
+                seen = true;
+                if (!peer_table[i].dead)
+                    draw_peer(peer_table[i], X, Y);
+            }
+        }
+    return seen;
+}
+
 void draw_sprites()
 {
     bool seen = false;
-    if (draw_page && map && map_width > 0 && map_height > 0)
-        for (int r = 0; r < view_rows(); r++)
-            for (int c = 0; c < view_columns(); c++) {
+    int rows = view_rows(), cols = view_columns();
+    if (draw_page && map && map_width > 0 && map_height > 0 && !plain_drawing && gather_view(rows, cols))
+        seen = draw_gathered(rows, cols);
+    else if (draw_page && map && map_width > 0 && map_height > 0)
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++) {
                 int mx = wrap(bgx + c, map_width), my = wrap(bgy + r, map_height);
                 int X = 32 + 32 * c - bgxoff, Y = 32 + 32 * r - bgyoff;
                 draw_units_in(mx, my, X, Y);

@@ -5,6 +5,7 @@
 // palette is set before the file is loaded, so Allegro converts the 8-bit
 // tiles through it; in 8-bit the other datafiles' bitmaps are remapped onto it.
 #include "world/tiles.h"
+#include "view/fastdraw.h"
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
@@ -332,7 +333,7 @@ void draw_tile(BITMAP *dest, int index, int x, int y)
     if (is_compiled(obj))
         draw_compiled_sprite(dest, static_cast<COMPILED_SPRITE *>(obj->dat), x, y);
     else if (obj->type == DAT_BITMAP)
-        blit(static_cast<BITMAP *>(obj->dat), dest, 0, 0, x, y, 32, 32);
+        copy_block(static_cast<BITMAP *>(obj->dat), dest, x, y, 32, 32);
 }
 
 // The library's rotate_sprite shifts x and y left by 16, which is undefined

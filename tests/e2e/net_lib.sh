@@ -1,5 +1,24 @@
 # net_lib.sh -- several game processes on 127.0.0.1, each in its own copy of
-# the run folder with its own virtual X server.  Source it after lib.sh.
+# the run folder with its own virtual X server.  Source it with the run
+# folder as $1, in place of lib.sh (it sources lib.sh itself).
+#
+# The game's server always listens on port 24785.  Where it can, the test
+# runs in a network namespace of its own, whose loopback nobody else uses,
+# so network tests of several checkouts run side by side; elsewhere they
+# take turns on a lock.
+if [ -z "${ZARVEL_NET_PRIVATE:-}" ] && command -v unshare >/dev/null 2>&1 &&
+   unshare -n sh -c 'ip link set lo up' >/dev/null 2>&1; then
+    export ZARVEL_NET_PRIVATE=1
+    exec unshare -n bash "$0" "$@"
+fi
+if [ -n "${ZARVEL_NET_PRIVATE:-}" ]; then
+    ip link set lo up
+else
+    exec 9>/tmp/zarvel-net-port.lock
+    flock 9
+fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
+
 NET_PIDS=""
 
 net_cleanup() {
@@ -19,7 +38,8 @@ net_start() {
     rm -f "$dir"/msg.log "$dir"/zarvel2.cfg "$dir"/bogus
     NET_DIRS+=("$dir")
     start_x
-    (cd "$dir" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
+    # Games never wait between frames: yield to the other tests running alongside.
+    (cd "$dir" && exec nice -n 10 ./zarvel2 "$@" >stdout.txt 2>&1) &
     local pid=$!
     NET_PIDS="$NET_PIDS $pid"
     printf -v "${name}_DIR" '%s' "$dir"

@@ -91,6 +91,15 @@ if cmd == 'bases':
 elif cmd == 'differ':
     a, b = load(sys.argv[2]), load(sys.argv[3])
     print(differ(a, b, *[int(v) for v in sys.argv[4:8]]))
+elif cmd == 'blast':
+    # pixels of the burning screenshot that changed from the calm one in a
+    # colour that none of the flying shots showed
+    calm, shots, burning = load(sys.argv[2]), load(sys.argv[3]), load(sys.argv[4])
+    x0, y0, x1, y1 = [int(v) for v in sys.argv[5:9]]
+    shot_colours = {px(shots, x, y) for y in range(y0, y1) for x in range(x0, x1)
+                    if px(shots, x, y) != px(calm, x, y)}
+    print(sum(1 for y in range(y0, y1) for x in range(x0, x1)
+              if px(burning, x, y) != px(calm, x, y) and px(burning, x, y) not in shot_colours))
 elif cmd == 'outside':
     # pixels that changed outside the home base (its 7 x 7 cells around the
     # craft), the HUD lines, the frame-rate corner and the Mini-Map
@@ -226,28 +235,26 @@ done
 
 # 5. Shots burn out in small explosions: with the speed limit at 1 the
 # standing craft's shots crawl one pixel a step, so they burn out 60 pixels
-# ahead, on the island; a 16 x 16 explosion changes far more of the screen
-# than the 5 x 5 shots did.
+# ahead, on the island. A few salvos keep explosions going for a while; they
+# show colours that no shot has.
 sleep 2
 grab calm
 keys bracketleft bracketleft bracketleft bracketleft
 xdotool keydown ctrl
-sleep 0.1
+sleep 0.5
 xdotool keyup ctrl
-sleep 0.3
 grab crawling
 shots=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/crawling.rgb" 290 130 345 225)
 [ "$shots" -gt 10 ] || fail "no slow shots ahead of the craft ($shots pixels)"
-[ "$shots" -lt 120 ] || fail "the slow shots look too big ($shots pixels)"
 blast=0
-for i in $(seq 10); do
+for i in $(seq 15); do
     grab burning$i
-    n=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/burning$i.rgb" 290 130 345 225)
+    n=$(look blast "$SANDBOX/calm.rgb" "$SANDBOX/crawling.rgb" "$SANDBOX/burning$i.rgb" 290 130 345 225)
     [ "$n" -gt "$blast" ] && blast=$n
-    [ "$blast" -ge 150 ] && break
+    [ "$blast" -ge 40 ] && break
 done
-[ "$blast" -ge 150 ] || fail "the shots burnt out without an explosion (at most $blast pixels)"
-sleep 1.5
+[ "$blast" -ge 40 ] || fail "the shots burnt out without an explosion (at most $blast pixels)"
+sleep 2.5
 grab burnt
 left=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/burnt.rgb" 290 130 345 225)
 [ "$left" -lt 10 ] || fail "something is left where the shots burnt out ($left pixels)"

@@ -3,11 +3,21 @@
 # dialog (a name typed into its edit field, Escape), the mode selection
 # (Return); the name is left in "zarvel2.cfg" and comes back next time.
 . "$(dirname "$0")/lib.sh" "$1"
+
+# wait_white X Y: until that screen pixel is white (a dialog is up)
+wait_white() {
+    for _ in $(seq 100); do
+        import -window root -crop "1x1+$1+$2" txt:- 2>/dev/null | grep -qi "#FFFFFF" && return 0
+        sleep 0.2
+    done
+    fail "no dialog at ($1, $2)"
+}
 start_x
 
 start_game -nosound
 wait_for stdout.txt "Entering the world of ZARVEL2..." 30
-sleep 2
+wait_white 320 290
+sleep 0.5
 screenshot title_dialog
 # the 312 x 166 dialog is centred on the 640 x 480 title screen: its edit
 # field (170, 46 inside it) lies at about (354, 208)
@@ -17,6 +27,7 @@ xdotool type --delay 60 "Ann"
 sleep 0.3
 screenshot named
 keys Escape
+wait_for zarvel2.cfg "Ann" 10
 sleep 1
 screenshot mode_selection
 [ "$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)" = "Ann" ] || fail "zarvel2.cfg holds '$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)', not Ann"
@@ -33,9 +44,10 @@ wait_exit 20
 # --- the next start shows the saved name; cancelling the mode selection ends with status 1
 start_game -nosound
 wait_for stdout.txt "Entering the world of ZARVEL2..." 30
-sleep 2
+wait_white 320 290
+sleep 0.5
 keys Escape
-sleep 1
+sleep 1.5
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 1 ] || fail "a cancelled mode selection ended with status $GAME_STATUS"

@@ -1,10 +1,7 @@
 #!/bin/bash
 # A server and two clients on 127.0.0.1: the initial transfer, entering the
 # game, chat through the server, and a client quitting with Esc.
-source "$(dirname "$0")/lib.sh" "$1"
-source "$(dirname "$0")/net_lib.sh"
-exec 9>/tmp/zarvel-net-port.lock
-flock 9                     # one server on the game's port at a time
+source "$(dirname "$0")/net_lib.sh" "$1"
 
 net_start SRV -q -nosound -listen
 net_wait "$SRV_DIR" "---Message log opened---" 30

@@ -1,10 +1,7 @@
 #!/bin/bash
 # A client killed outright (SIGKILL) times out of the server after a minute
 # of silence; another client hears of it and removes the player.
-source "$(dirname "$0")/lib.sh" "$1"
-source "$(dirname "$0")/net_lib.sh"
-exec 9>/tmp/zarvel-net-port.lock
-flock 9
+source "$(dirname "$0")/net_lib.sh" "$1"
 
 net_start SRV -q -nosound -listen
 net_wait "$SRV_DIR" "---Message log opened---" 30

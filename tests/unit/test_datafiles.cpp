@@ -244,8 +244,8 @@ TEST(MainDatafile, PicturesFitTheirUse)
     EXPECT_GT(missile->w, missile->h) << "the missile points east";
     for (int i = 0; i < 4; i++) {
         BITMAP *u = bmp(d, FIRST_UNIT + i);
-        EXPECT_GE(u->w, 16) << "unit " << i;
-        EXPECT_LE(u->w, 26) << "unit " << i;
+        EXPECT_GE(u->w, 32) << "unit " << i << " as wide as its price in the order window";
+        EXPECT_LE(u->w, 40) << "unit " << i;
         EXPECT_GE(u->w, u->h) << "unit " << i << " faces east";
         EXPECT_EQ(getpixel(u, 0, 0), 0) << "unit " << i << " corner transparent";
     }

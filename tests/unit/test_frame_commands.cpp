@@ -14,6 +14,7 @@
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include "world/tiles.h"
 #include <cstdio>
 #include <cstring>
@@ -89,11 +90,12 @@ TEST_F(CommandsTest, EveryCommand)
              EXPECT_EQ(last(), "Toggled display of path debug info.");
              show_path = false;
          }, "showpath 1"},
-        {"clone", [] { player.health = 42; }, [&] {
+        {"clone", [&] { player.health = 42; carry(2, 0); }, [&] {
              EXPECT_EQ(last(), "Created clone #0");
              EXPECT_EQ(peer_count, 1);
              EXPECT_EQ(peer_table[0].active, 1);
              EXPECT_EQ(peer_table[0].health, 42);
+             EXPECT_EQ(peer_table[0].carried, nullptr) << "no pointer into our own units";
          }, "clone 2"},
         {"clone", [] { peer_count = PEER_MAX; }, [&] {
              EXPECT_EQ(peer_count, PEER_MAX);
@@ -337,4 +339,84 @@ TEST_F(LoadpicTest, WrongSizeOrMissingPictureChangesNothing)
     run_command("loadpic none.pcx");
     EXPECT_EQ(last(), "Couldn't load that file.");
     EXPECT_EQ(tiles[0].dat, before);
+}
+
+// Lines of random words and bytes, as a careless or hostile typist might
+// enter them: nothing may crash, read or write out of bounds (the sanitizers
+// watch), or leave the message list over its size.
+TEST_F(CommandsTest, RandomCommandLinesAreHandledSafely)
+{
+    static const char *const names[] = {"grid", "tt", "la", "numunits", "attack", "ping", "goto", "clone",
+                                        "toss", "lv", "loadpal", "loadpic", "gfx_mode", "baseregen", "x"};
+    srand(12345);
+    for (int n = 0; n < 3000; n++) {
+        std::string line = names[rand() % 15];
+        int words = rand() % 6;
+        for (int w = 0; w < words; w++) {
+            line += ' ';
+            int len = rand() % 12;
+            for (int i = 0; i < len; i++)
+                line += (char)(rand() % 4 == 0 ? '0' + rand() % 10 : 1 + rand() % 255);
+        }
+        if (rand() % 50 == 0)
+            line += std::string(rand() % 200, 'w');
+        if (line.rfind("toss", 0) == 0 || line.rfind("lv", 0) == 0)
+            continue;   // they build new maps: covered by their own tests
+        run_command(line.c_str());
+        ASSERT_LE(message_count, 20) << n;
+    }
+    EXPECT_GT(message_count, 0);
+}
+
+TEST_F(CommandsTest, RandomMessagesKeepTheListInShape)
+{
+    srand(777);
+    int limit = 640 - 640 / 5;
+    for (int n = 0; n < 2000; n++) {
+        std::string text;
+        int len = rand() % 300;
+        for (int i = 0; i < len; i++)
+            text += rand() % 6 == 0 ? ' ' : (char)('a' + rand() % 26);
+        game_time = n * 50;
+        msg_printf(rand() % 5, "%s", text.c_str());
+        ASSERT_LE(message_count, 20) << n;
+        int level4 = 0;
+        for (ScreenMessage *m = messages; m; m = m->next) {
+            level4 += m->level == 4;
+            std::string s = m->text;
+            if (!s.empty() && s.back() == ' ')
+                s.pop_back();
+            ASSERT_LE(text_length(font, s.c_str()), limit) << n << ": " << m->text;
+        }
+        ASSERT_LE(level4, 1) << n;
+    }
+    EXPECT_FALSE(splitting);
+}
+
+TEST_F(FrameTest, LoadmapIceLoadsIceMapAfterDestroyingAllUnits)
+{
+    ASSERT_EQ(resize_map_grids(24, 16), 0);
+    for (int i = 0; i < 24 * 16; i++) {
+        map[i] = 26;
+        terrain[i] = TERRAIN_LAND;
+    }
+    map[cell_index(3, 4)] = 0;
+    terrain[cell_index(3, 4)] = TERRAIN_WATER;
+    char name[256] = "ice";
+    ASSERT_EQ(save_map(name), 0);
+    ASSERT_NE(file_text("ice.map"), "");
+    ASSERT_EQ(resize_map_grids(40, 40), 0);
+    open_messages();
+    player.tile_x = player.tile_y = 2;
+    player.carried = unit_create(UNIT_TANK, 2, 2, 0, 0);
+    unit_create(UNIT_TRUCK, 5, 5, 0, 1);
+    run_command("loadmap ice");
+    EXPECT_EQ(listed().front(), "All units have been destroyed.");
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(player.carried, nullptr);
+    EXPECT_EQ(map_width, 24);
+    EXPECT_EQ(map_height, 16);
+    EXPECT_EQ(terrain[cell_index(3, 4)], TERRAIN_WATER);
+    EXPECT_EQ(map[cell_index(3, 4)], 0);
+    free_map_grids();
 }

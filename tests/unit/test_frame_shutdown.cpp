@@ -9,6 +9,12 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "net/packets.h"
+#include "net/transport.h"
+#include "sim/units.h"
+#include "sim/bases.h"
+#include "sim/pathfind.h"
+#include "world/grid.h"
 #include <cstring>
 #include <string>
 
@@ -170,4 +176,48 @@ TEST_F(FrameTest, PageFlippingSwapsAndAlternates)
     EXPECT_EQ(draw_page, a);
     EXPECT_EQ(scrolled_y, 32);
     EXPECT_TRUE(show_lower_next);
+}
+
+static int datagrams = 0;
+static void count_send(Channel *, const char *, const void *, int) { datagrams++; }
+
+TEST_F(FrameTest, ShutdownOfANetworkGameSendsNothing)
+{
+    Transport saved = transport;
+    transport.send = count_send;
+    datagrams = 0;
+    settings.net_driver = 1;
+    settings.net_role = 1;
+    peer_count = 1;
+    peer_table[0].active = 1;
+    snprintf(peer_table[0].address, sizeof peer_table[0].address, "127.0.0.1:24785");
+    unit_create(UNIT_TANK, 3, 3, 0, 0);
+    unit_create(UNIT_TRUCK, 4, 4, 0, 1);
+    shutdown();
+    transport = saved;
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(datagrams, 0) << "freeing the units at exit is not a kill";
+}
+
+TEST_F(FrameTest, ShutdownFreesAWholeWorldInItsOrder)
+{
+    ASSERT_EQ(resize_map_grids(30, 30), 0);
+    ASSERT_EQ(start_path_finder(), 0);
+    place_mainbase(5, 5, 0);
+    place_minibase(15, 15, 1);
+    for (int i = 0; i < 5; i++) {
+        unit_create(UNIT_TANK, 10 + i, 20, 0, 0);
+        unit_at[cell_index(10 + i, 20)] = 1;
+    }
+    open_messages();
+    msg_printf(1, "a message");
+    shutdown();
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(mbases, nullptr);
+    EXPECT_EQ(bases, nullptr);
+    EXPECT_EQ(Stack, nullptr);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(unit_at, nullptr);
+    EXPECT_EQ(minimap_terrain, nullptr);
+    EXPECT_EQ(messages, nullptr);
 }

@@ -70,6 +70,20 @@ TEST_F(GameWinTest, MiniMapTakesTheMapsSize)
     EXPECT_EQ(m->cy, m->y + 6);
 }
 
+TEST_F(GameWinTest, MiniMapOfALargeMapStaysOnTheScreen)
+{
+    GuiWindow *m = open_minimap_window();
+    ASSERT_EQ(resize_map_grids(120, 120), 0);
+    m->draw(m);
+    EXPECT_EQ(m->cw, 120);
+    EXPECT_EQ(m->x + m->w, 640);        // moved back in from the corner, no further
+    EXPECT_EQ(m->y + m->h, 480);
+    EXPECT_EQ(m->cx, m->x + 6);
+    m->x = 600;                         // the player may still drag it part way off
+    m->draw(m);
+    EXPECT_EQ(m->x, 600);
+}
+
 TEST_F(GameWinTest, MiniMapRepaintsTheTerrainWhenTheMapChanged)
 {
     terrain[3 + 2 * map_width] = 7;         // a code a map file should not hold

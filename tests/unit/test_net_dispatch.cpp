@@ -514,3 +514,16 @@ TEST_F(NetJoining, RecordsFromAnotherClientAreNotTaken)
     EXPECT_EQ(init_state, 1);
     EXPECT_TRUE(has(out, "Received unknown packet of type 4, length 1, from b:1"));
 }
+
+TEST_F(NetJoining, AMapThatWillNotLoadStillAdvancesTheTransfer)
+{
+    init_state = 3;
+    Bytes p(MAPINFO_LEN, 0);
+    p[0] = MAPINFO;
+    memcpy(&p[1], "no_such_map_here.map", 20);
+    p[84] = 120;
+    p[88] = 120;
+    shown_while([&] { dispatch_exact(p, 0); });
+    EXPECT_EQ(init_state, 4);
+    EXPECT_EQ(map_width, 64);           // the size comes from the file, never from the packet
+}

@@ -890,7 +890,12 @@ TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
     other.target_unit = ridden;
     projectile_count = 3;
 
+    clear_frills();
     unit_destroy(carried);
+    int blasts = 0;
+    for (int i = 0; i < frill_count; i++)
+        blasts += frills[i].kind == FRILL_SMALL && frills[i].tile_x == 7 && frills[i].tile_y == 7;
+    EXPECT_EQ(blasts, 1) << "a small explosion where the missile was";
     EXPECT_EQ(player.carried, nullptr);
     EXPECT_EQ(peer_table[PEER_MAX - 1].carried, nullptr);
     EXPECT_EQ(peer_table[3].carried, ridden);
@@ -1020,4 +1025,130 @@ TEST_F(UnitWorld, QuietWithoutDiagnostics)
     u->health = 0;
     steps(1);
     EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+// ---------------------------------------------------------------- shots at the craft and at bases
+
+TEST_F(UnitWorld, SomeShotsAtTheCraftAreMissilesThatChaseIt)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    player.tile_x = 8;                  // due east, 3 cells
+    player.tile_y = 5;
+    player.pix_x = player.pix_y = 15;
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 1);
+    int missiles = 0, shells = 0;
+    for (int i = 1; i <= 200; i++) {
+        game_time = i * 251;            // each step half an interval and a bit later
+        steps(1);
+        for (int k = 0; k < projectile_count; k++) {
+            Projectile &p = projectiles[k];
+            if (p.kind == KIND_MISSILE) {
+                missiles++;
+                EXPECT_EQ(p.target_craft, &player);
+                EXPECT_EQ(p.target_unit, nullptr);
+                EXPECT_EQ(p.speed, 2 << 16);
+                EXPECT_EQ(p.owner, 255);
+                // facing 0: ox = 28, oy = 0, then + 5 and + 2
+                EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 28 + 5);
+                EXPECT_EQ(p.tile_y * 32 + p.pix_y, 5 * 32 + 15 + 2);
+            } else if (p.kind == KIND_SHELL) {
+                shells++;
+                EXPECT_EQ(p.target_craft, nullptr);
+            }
+            p.kind = KIND_FREE;
+        }
+    }
+    EXPECT_EQ(u->fire_time, 200u * 251);
+    EXPECT_EQ(missiles + shells, 200) << "one shot every step";
+    EXPECT_GT(missiles, 0);
+    EXPECT_LT(missiles, 40) << "about one in twenty";
+}
+
+TEST_F(UnitWorld, GuardShellsAnEnemyMainBaseNowAndThen)
+{
+    NEEDS(projectiles_ready(), "fire_projectile");
+    add_mainbase(10, 8, 1);             // centre (12, 10): due east
+    Unit *u = unit_create(UNIT_TANK, 5, 10, 0, 0);
+    int shells = 0;
+    for (int i = 1; i <= 500; i++) {
+        game_time = i * 50;
+        steps(1);
+        for (int k = 0; k < projectile_count; k++) {
+            Projectile &p = projectiles[k];
+            if (p.kind == KIND_FREE)
+                continue;
+            shells++;
+            EXPECT_EQ(p.kind, KIND_SHELL);
+            EXPECT_EQ(p.owner, 255);
+            // the base shell's muzzle uses the whole picture: ox = 32
+            EXPECT_EQ(p.tile_x * 32 + p.pix_x, 5 * 32 + 15 + 16 + 32);
+            EXPECT_EQ(p.tile_y * 32 + p.pix_y, 10 * 32 + 15 + 16);
+            p.kind = KIND_FREE;
+        }
+    }
+    EXPECT_EQ(u->want_facing, 0);
+    EXPECT_GT(shells, 2);
+    EXPECT_LT(shells, 25) << "about one step in fifty";
+}
+
+static int windows_showing(const void *data)
+{
+    int n = 0;
+    for (GuiWindow *w = window_list; w; w = w->next)
+        n += w->data == data;
+    return n;
+}
+
+TEST_F(UnitWorld, DestroyedUnitTakesItsWindowsWithIt)
+{
+    Unit *a = unit_create(UNIT_TRUCK, 4, 4, 0, 0);
+    Unit *b = unit_create(UNIT_TRUCK, 4, 4, 0, 1);
+    ASSERT_EQ(open_unit_windows(4, 4), 2);
+    ASSERT_EQ(open_unit_windows(4, 4), 2);
+    EXPECT_EQ(windows_showing(a), 2);
+    unit_destroy(a);
+    EXPECT_EQ(windows_showing(a), 0);
+    EXPECT_EQ(windows_showing(b), 2);
+    b->health = 0;
+    steps(1);
+    EXPECT_EQ(windows_showing(b), 0);
+}
+
+TEST_F(UnitWorld, TravelToACellWithNoFreeGroundOfItsKindIsRefusedWithoutSearching)
+{
+    set_cell(5, 5, TERRAIN_WATER);      // the boat's own pond, and no other water
+    Unit *boat = unit_create(UNIT_PT_BOAT, 5, 5, 0, 0);
+    set_order(boat, ORDER_TRAVEL);
+    boat->dest_x = 15;
+    boat->dest_y = 15;
+    show_path = true;                   // every search would tell of itself
+    path_step_limit = 1 << 30;
+    CaptureStdout();
+    steps(1);
+    std::string out = GetCapturedStdout();
+    show_path = false;
+    path_step_limit = 0;
+    EXPECT_EQ(out.find("Pathfind"), std::string::npos) << out;
+    EXPECT_EQ(boat->order, ORDER_SEIZURE);
+    EXPECT_EQ(boat->path, nullptr);
+}
+
+// A unit state from a peer may carry any firing time or interval: a salvo
+// still ends.
+TEST_F(UnitWorld, SalvoFromABadFiringTimeIsCut)
+{
+    Unit *enemy = unit_create(UNIT_TRUCK, 7, 5, 0, 1);
+    Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
+    enemy->order = ORDER_SEIZURE;
+    struct Case { uint32_t fire_time; uint16_t fire_ms; } cases[] = {{5000, 500}, {0, 0}, {0, 1}};
+    for (const Case &c : cases) {
+        game_time = 1000;
+        u->target = enemy;
+        u->fire_time = c.fire_time;     // 5000: in the future, so the difference wraps
+        u->fire_ms = c.fire_ms;
+        steps(1);
+        EXPECT_EQ(u->fire_time, 1000u) << c.fire_time << " / " << c.fire_ms;
+        for (Projectile &p : projectiles)
+            p.kind = KIND_FREE;
+    }
 }

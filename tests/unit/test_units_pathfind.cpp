@@ -1,6 +1,8 @@
 // test_units_pathfind.cpp -- the path finder: list order, improvements, the step mode.
 #include "test_units_world.h"
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PathFinder : public UnitWorld {
@@ -332,4 +334,64 @@ TEST_F(PathFinder, StepModeTellsHowTheSearchWent)
     CaptureStdout();
     EXPECT_EQ(path_find(0, 0, 3, 2), nullptr);
     EXPECT_EQ(GetCapturedStdout(), "") << "quiet without the step mode";
+}
+
+// A walled yard open only on its far side: the search floods the near side first.
+static void lay_yard(int side)
+{
+    int lo = side * 3 / 10, hi = side * 7 / 10, mid = side / 2;
+    for (int i = lo; i <= hi; i++) {
+        set_terrain(lo, i, TERRAIN_BLOCKED);
+        set_terrain(i, lo, TERRAIN_BLOCKED);
+        set_terrain(i, hi, TERRAIN_BLOCKED);
+        if (i != mid)
+            set_terrain(hi, i, TERRAIN_BLOCKED);
+    }
+    search_terrain = TERRAIN_LAND;
+}
+
+// The budget is game time, which the millisecond timer moves on while the
+// search runs; here a second thread, already running, plays that timer.
+TEST_F(PathFinder, SearchGivesUpOnce200msOfGameTimeHavePassed)
+{
+    make_map(300, 300, TERRAIN_LAND);
+    lay_yard(300);
+    show_path = true;
+    path_step_limit = 1 << 30;          // the step mode never stops this search
+    std::atomic<bool> stop{false}, running{false};
+    std::thread timer([&] {
+        running = true;
+        while (!stop)
+            game_time += 1000;
+    });
+    while (!running)
+        std::this_thread::yield();
+    CaptureStdout();
+    PathNode *n = path_find(15, 150, 150, 150);
+    stop = true;
+    timer.join();
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(n, nullptr);
+    EXPECT_NE(out.find("Gave up on pathfinding after "), std::string::npos) << out;
+    EXPECT_EQ(open_head, nullptr);
+    EXPECT_EQ(alloc_tally, tally_at_start);
+    EXPECT_EQ(path_step_limit, 0);
+    show_path = false;
+}
+
+TEST_F(PathFinder, WalledYardIsReachedWhenTimeStandsStill)
+{
+    make_map(300, 300, TERRAIN_LAND);
+    lay_yard(300);
+    PathNode *n = path_find(15, 150, 150, 150);
+    ASSERT_NE(n, nullptr);
+    int steps = 0;
+    bool through_gate = false;
+    for (const PathNode *p = n; p; p = p->parent) {
+        steps++;
+        through_gate |= p->x == 210 && p->y == 150;
+    }
+    EXPECT_TRUE(through_gate);
+    EXPECT_GT(steps, 200);
+    release();
 }

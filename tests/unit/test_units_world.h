@@ -12,6 +12,8 @@
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
+#include "gui/gamewins.h"
+#include "gui/windows.h"
 
 // A GameTest on a map of land (or water) of its own, with no units, bases,
 // shots or pulses, the craft of player 0 parked on (1, 1).
@@ -64,30 +66,23 @@ protected:
         show_path = false;
     }
 
+    // grids of any size, even below what a map may have; released the world's way
     void make_map(int w, int h, uint8_t code)
     {
-        free_grids();
+        free_map_grids();
         map_width = w;
         map_height = h;
-        map = new uint16_t[w * h]();
-        terrain = new uint8_t[w * h];
+        map = static_cast<uint16_t *>(calloc(w * h, 2));
+        terrain = static_cast<uint8_t *>(malloc(w * h));
         memset(terrain, code, w * h);
         terrain_changes++;      // the path finder's regions follow this count
-        overlay = new uint16_t[w * h]();
-        unit_at = new uint8_t[w * h]();
+        overlay = static_cast<uint16_t *>(calloc(w * h, 2));
+        unit_at = static_cast<uint8_t *>(calloc(w * h, 1));
+        alloc_tally += (long)w * h * 6;
+        tally_at_start = alloc_tally;   // a new world: the count starts here
     }
 
-    void free_grids()
-    {
-        delete[] map;
-        delete[] terrain;
-        delete[] overlay;
-        delete[] unit_at;
-        map = nullptr;
-        terrain = nullptr;
-        overlay = nullptr;
-        unit_at = nullptr;
-    }
+    void free_grids() { free_map_grids(); }
 
     void set_cell(int x, int y, uint8_t code) { set_terrain(x, y, code); }
     uint8_t &occupied(int x, int y) { return unit_at[cell_index(x, y)]; }
