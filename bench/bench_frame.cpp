@@ -29,6 +29,18 @@ void BM_FullPageBlit(benchmark::State &state)
     destroy_bitmap(screen_like);
 }
 
+// the whole virtual page the frame draws on (704 x 544), for comparison
+void BM_VirtualPageBlit(benchmark::State &state)
+{
+    bench_game();
+    BITMAP *copy = create_bitmap(settings.virtual_w, settings.virtual_h);
+    for (auto _ : state) {
+        blit(draw_page, copy, 0, 0, 0, 0, settings.virtual_w, settings.virtual_h);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(copy);
+}
+
 void BM_Frame(benchmark::State &state)
 {
     bench_default_map(50);
@@ -42,6 +54,17 @@ void BM_Frame(benchmark::State &state)
     for (ScreenMessage *m = messages; m; m = m->next)
         chars += static_cast<int>(strlen(m->text));
     state.counters["characters"] = chars;
+}
+
+// the map layer alone (tiles and overlays over the whole virtual page), the
+// part of the frame that the page's size bounds
+void BM_MapView(benchmark::State &state)
+{
+    bench_default_map(50);
+    for (auto _ : state) {
+        draw_map_view();
+        benchmark::ClobberMemory();
+    }
 }
 
 void BM_BuildOverview(benchmark::State &state)
@@ -69,6 +92,8 @@ void BM_UnitStep(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FullPageBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VirtualPageBlit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOverview)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnitStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);

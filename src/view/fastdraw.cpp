@@ -132,7 +132,8 @@ bool render_mask(FONT *f, const char *s, TextMask &out)
 
 const TextMask *mask_of(FONT *f, const char *s)
 {
-    std::string key(reinterpret_cast<const char *>(&f), sizeof f);
+    static std::string key;         // reused: a lookup makes no allocation
+    key.assign(reinterpret_cast<const char *>(&f), sizeof f);
     key += s;
     auto it = text_masks.find(key);
     if (it != text_masks.end())

@@ -146,31 +146,74 @@ static void draw_cell(int mx, int my, int x, int y)
 // and the overlays put on afterwards, and no pixel differs from drawing cell
 // by cell. Otherwise (or with the terrain codes or the grid shown) false.
 static std::vector<BITMAP *> view_tiles;
+static std::vector<int> view_overlays;      // the overlay picture of each view cell, 0 none
+
+// per tile and per overlay picture, found out once a frame: 1 fits, 0 does not, -1 not yet looked at
+static std::vector<int8_t> tile_fits, overlay_fits;
+static std::vector<int> view_map_x, view_map_y;     // the map column / row of each view column / row
+
+static bool tile_picture_fits(int t)
+{
+    if (tile_fits[t] < 0) {
+        const DATAFILE *d = &tile_datafile[t];
+        const BITMAP *b = static_cast<const BITMAP *>(d->dat);
+        tile_fits[t] = b && !is_compiled(d) && d->type == DAT_BITMAP && is_memory_bitmap(const_cast<BITMAP *>(b)) &&
+                       bitmap_color_depth(const_cast<BITMAP *>(b)) == 8 && b->w >= 32 && b->h >= 32;
+    }
+    return tile_fits[t];
+}
+
+static bool overlay_picture_fits(int o)
+{
+    if (overlay_fits[o] < 0) {
+        const DATAFILE *d = &frill_gfx[o];
+        const BITMAP *b = static_cast<const BITMAP *>(d->dat);
+        bool bitmap_ok = d->type == DAT_BITMAP && b && b->w <= 32 && b->h <= 32;
+        bool other_ok = d->type != DAT_BITMAP && !is_compiled(d);   // drawn as nothing
+        overlay_fits[o] = bitmap_ok || other_ok;
+    }
+    return overlay_fits[o];
+}
 
 static bool row_by_row_fits(int rows, int cols)
 {
     if (plain_drawing || show_terrain || show_grid || !tile_datafile || tile_count <= 0 ||
         !is_memory_bitmap(draw_page) || bitmap_color_depth(draw_page) != 8 || !draw_page->clip)
         return false;
-    view_tiles.resize(static_cast<size_t>(rows) * cols);
+    bool frills = frill_gfx && frill_gfx_count > 0;
+    tile_fits.assign(static_cast<size_t>(tile_count), -1);
+    overlay_fits.assign(frills ? static_cast<size_t>(frill_gfx_count) : 0, -1);
+    view_map_x.resize(static_cast<size_t>(cols));
+    view_map_y.resize(static_cast<size_t>(rows));
+    for (int c = 0; c < cols; c++)
+        view_map_x[c] = wrap(bgx + c, map_width);
     for (int r = 0; r < rows; r++)
+        view_map_y[r] = wrap(bgy + r, map_height);
+    view_tiles.resize(static_cast<size_t>(rows) * cols);
+    view_overlays.assign(static_cast<size_t>(rows) * cols, 0);
+    for (int r = 0; r < rows; r++) {
+        int row = view_map_y[r] * map_width;
         for (int c = 0; c < cols; c++) {
-            int i = cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height));
-            const DATAFILE *t = &tile_datafile[(unsigned)map[i] % tile_count];
-            BITMAP *b = static_cast<BITMAP *>(t->dat);
-            if (!b || is_compiled(t) || t->type != DAT_BITMAP || !is_memory_bitmap(b) ||
-                bitmap_color_depth(b) != 8 || b->w < 32 || b->h < 32)
+            int i = row + view_map_x[c];
+            unsigned t = map[i];
+            if (t >= static_cast<unsigned>(tile_count))
+                t %= static_cast<unsigned>(tile_count);
+            if (!tile_picture_fits(static_cast<int>(t)))
                 return false;
-            view_tiles[static_cast<size_t>(r) * cols + c] = b;
-            if (!frill_gfx || frill_gfx_count <= 0 || overlay[i] % frill_gfx_count == 0)
+            size_t k = static_cast<size_t>(r) * cols + c;
+            view_tiles[k] = static_cast<BITMAP *>(tile_datafile[t].dat);
+            if (!frills)
                 continue;
-            const DATAFILE *o = &frill_gfx[overlay[i] % frill_gfx_count];
-            const BITMAP *ob = static_cast<const BITMAP *>(o->dat);
-            if (o->type == DAT_BITMAP && (!ob || ob->w > 32 || ob->h > 32))
+            int o = overlay[i];
+            if (o >= frill_gfx_count)
+                o %= frill_gfx_count;
+            if (o == 0)
+                continue;
+            if (!overlay_picture_fits(o))
                 return false;
-            if (o->type != DAT_BITMAP && is_compiled(o))
-                return false;
+            view_overlays[k] = o;
         }
+    }
     return true;
 }
 
@@ -212,13 +255,10 @@ void draw_map_view()
     int rows = view_rows(), cols = view_columns();
     if (row_by_row_fits(rows, cols)) {
         copy_tiles_by_rows(rows, cols);
-        if (frill_gfx && frill_gfx_count > 0)
-            for (int r = 0; r < rows; r++)
-                for (int c = 0; c < cols; c++) {
-                    int o = overlay[cell_index(wrap(bgx + c, map_width), wrap(bgy + r, map_height))] % frill_gfx_count;
-                    if (o != 0)
-                        draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
-                }
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++)
+                if (int o = view_overlays[static_cast<size_t>(r) * cols + c])
+                    draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
         return;
     }
     for (int r = 0; r < rows; r++)
@@ -251,7 +291,7 @@ static void draw_unit(const Unit *u, int X, int Y)
     BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
     int x = X + u->pix_x, y = Y + u->pix_y;
     if (b)
-        rotate_sprite(draw_page, b, x, y, itofix(u->facing & 255));
+        draw_rotated(draw_page, b, x, y, itofix(u->facing & 255));
     if (b && u->health > 0)
         draw_health_bar(u, x, y, b->w, b->h);
 }
@@ -271,7 +311,7 @@ static void draw_projectile(const Projectile &p, int X, int Y)
     if (is_compiled(obj))
         draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
     else if (obj->type == DAT_BITMAP)
-        rotate_sprite(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
+        draw_rotated(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
 }
 
 static void draw_projectiles_in(int mx, int my, int X, int Y)
@@ -303,9 +343,9 @@ static void draw_peer(const Player &p, int X, int Y)
     if (p.carried) {
         BITMAP *u = main_bitmap(OBJ_UNIT + p.carried->type);
         if (u)
-            rotate_sprite(draw_page, u, x + (s->w - u->w) / 2, y + (s->h - u->h) / 2, itofix(p.dir & 255));
+            draw_rotated(draw_page, u, x + (s->w - u->w) / 2, y + (s->h - u->h) / 2, itofix(p.dir & 255));
     }
-    rotate_sprite(draw_page, s, x, y, itofix(p.dir & 255));
+    draw_rotated(draw_page, s, x, y, itofix(p.dir & 255));
     int ty = y + s->h / 2 - (s->h > 0 ? 3 * s->w / s->h : 0) - turn_lift(p.dir, s->h) - 8;
     textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, text_colour(), -1);
 }
