@@ -1,12 +1,16 @@
 # zarvel2 -- the two commands that matter: `make run` and `make test`.
 JOBS  ?= $(shell nproc)
+# every game process keeps a core busy (its main loop never waits), so the
+# end-to-end tests share the machine at half the build's parallelism
+E2E_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
 FUZZ_SECONDS ?= 600
+SOAK_SECONDS ?= 180
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench demo clean install uninstall fuzz fuzz-build fuzz-ci
+.PHONY: all deps run test unit e2e bench demo clean install uninstall fuzz fuzz-build fuzz-ci soak asan-game
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -27,23 +31,26 @@ demo: all
 	bash tools/demo.sh $(RUN)
 
 # Unit tests under AddressSanitizer and UBSan, then the end-to-end tests
-# against the plain build.
+# against the plain build, each fuzz target briefly, and a 30-second soak of
+# a network game on a lossy line with the sanitizer build of the game.
 test: all
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
-		-DZARVEL_DATA=OFF -DZARVEL_GAME=OFF -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
-	cmake --build $(ASAN) -j $(JOBS) --target unit_tests
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=ON -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
+	cmake --build $(ASAN) -j $(JOBS) --target unit_tests zarvel2
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -L unit -j $(JOBS) --output-on-failure
-	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
+	$(MAKE) --no-print-directory fuzz-ci
+	bash tests/e2e/soak.sh $(RUN) 30 $(ASAN)/run/zarvel2
 
 unit: all
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
-		-DZARVEL_DATA=OFF -DZARVEL_GAME=OFF -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=ON -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
 	cmake --build $(ASAN) -j $(JOBS) --target unit_tests
 	cd $(ASAN) && ctest -L unit -j $(JOBS) --output-on-failure
 
 e2e: all
-	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 
 bench: all
 	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
@@ -77,6 +84,17 @@ fuzz: fuzz-build
 
 fuzz-ci: fuzz-build
 	bash tests/fuzz/run.sh $(FUZZ) 15
+
+# The game built with AddressSanitizer and UBSan, beside the unit tests.
+asan-game: all
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
+		-DZARVEL_DATA=OFF -DZARVEL_GAME=ON -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
+	cmake --build $(ASAN) -j $(JOBS) --target zarvel2
+
+# A server and three clients on 127.0.0.1 for SOAK_SECONDS (3 minutes by
+# default) with 20 % of the datagrams lost, the sanitizer build of the game.
+soak: asan-game
+	bash tests/e2e/soak.sh $(RUN) $(SOAK_SECONDS) $(ASAN)/run/zarvel2
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

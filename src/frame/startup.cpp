@@ -14,6 +14,7 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "gui/windows.h"
+#include "net/lossy.h"
 #include "net/session.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <unistd.h>
 
 MIDI *game_music = nullptr;
 bool sound_started = false;
@@ -69,6 +71,7 @@ static const OptionRule option_rules[] = {
     {"-port",      5,  OPT_NUMBER},
     {"-win",       4,  OPT_NONE},
     {"-windows",   8,  OPT_NONE},
+    {"-lossy",     6,  OPT_NUMBER},     // test option: spoils N % of sent datagrams
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -84,6 +87,26 @@ static void become_server()
     if (settings.net_driver == 0)
         settings.net_driver = 1;
     settings.net_role = 2;
+}
+
+// -lossy N, a test option: the transport drops N % of the datagrams this
+// game sends and duplicates and reorders N / 4 % each; 0 on success.
+static int start_lossy(const char *value)
+{
+    char *end = nullptr;
+    long v = strtol(value, &end, 10);
+    if (end == value || *end != 0 || v < 0 || v > 100) {
+        printf("The value after -lossy must be a share from 0 to 100.\n");
+        return 1;
+    }
+    lossy_install(static_cast<int>(v), static_cast<uint32_t>(time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16));
+    static bool reported = false;
+    if (!reported)
+        atexit(lossy_report);
+    reported = true;
+    printf("Test transport: dropping %ld %% of sent datagrams, duplicating and reordering %ld %% each.\n",
+           v, v / 4);
+    return 0;
 }
 
 // Applies one option; 0 on success, 1 when its value is unusable.
@@ -107,6 +130,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-sendfreq")) settings.send_interval = v;
     else if (!strcmp(n, "-port")) settings.port = v;
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
+    else if (!strcmp(n, "-lossy")) return start_lossy(value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
             printf("The map name after -map is too long (at most %d characters).\n",
@@ -373,6 +397,7 @@ static void start_library()
 {
     printf("Initializing..  ");
     fflush(stdout);
+    set_uformat(U_ASCII);       // every byte one character: names and texts from outside are never decoded
     if (allegro_init() != 0) {
         printf("\nThe Allegro library could not start%s%s (is there a display?).\n",
                allegro_error[0] ? ": " : "", allegro_error);

@@ -65,8 +65,10 @@ int send_packet(const void *payload, int len, const char *address)
     memcpy(send_buffer, payload, static_cast<size_t>(len));
     int32_t seq = 0;
     int e = find_peer_by_address(address);
-    if (e >= 0)
-        seq = peer_table[e].seq_out++;
+    if (e >= 0) {   // the numbering wraps round instead of overflowing
+        seq = peer_table[e].seq_out;
+        peer_table[e].seq_out = static_cast<int32_t>(static_cast<uint32_t>(seq) + 1u);
+    }
     Writer w = make_writer(send_buffer + len, 4);
     put_i32(w, seq);
     datagram_send(net_channel, address, send_buffer, len + 4);

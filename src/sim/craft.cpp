@@ -23,6 +23,7 @@
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
+#include "world/tiles.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -676,8 +677,8 @@ void draw_player_craft(BITMAP *dest)
     if (player.carried && player.carried->type < 4) {
         BITMAP *u = main_bitmap(OBJ_UNIT + player.carried->type);
         if (u)
-            rotate_sprite(dest, u, lx + 32 + (s->w - u->w) / 2, ly + (s->h - u->h) / 2, angle);
+            draw_rotated(dest, u, lx + 32 + (s->w - u->w) / 2, ly + (s->h - u->h) / 2, angle);
     }
-    rotate_sprite(dest, s, lx + 32, ly, angle);
+    draw_rotated(dest, s, lx + 32, ly, angle);
     platform.unlock_screen();
 }

@@ -292,7 +292,7 @@ static void draw_unit(const Unit *u, int X, int Y)
     BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
     int x = X + u->pix_x, y = Y + u->pix_y;
     if (b)
-        rotate_sprite(draw_page, b, x, y, itofix(u->facing & 255));
+        draw_rotated(draw_page, b, x, y, itofix(u->facing & 255));
     if (b && u->health > 0)
         draw_health_bar(u, x, y, b->w, b->h);
 }
@@ -312,7 +312,7 @@ static void draw_projectile(const Projectile &p, int X, int Y)
     if (is_compiled(obj))
         draw_sprite_clipped(draw_page, obj, X + p.pix_x, Y + p.pix_y);
     else if (obj->type == DAT_BITMAP)
-        rotate_sprite(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
+        draw_rotated(draw_page, static_cast<BITMAP *>(obj->dat), X + p.pix_x, Y + p.pix_y, itofix(p.dir & 255));
 }
 
 static void draw_projectiles_in(int mx, int my, int X, int Y)
@@ -344,9 +344,9 @@ static void draw_peer(const Player &p, int X, int Y)
     if (p.carried) {
         BITMAP *u = main_bitmap(OBJ_UNIT + p.carried->type);
         if (u)
-            rotate_sprite(draw_page, u, x + (s->w - u->w) / 2, y + (s->h - u->h) / 2, itofix(p.dir & 255));
+            draw_rotated(draw_page, u, x + (s->w - u->w) / 2, y + (s->h - u->h) / 2, itofix(p.dir & 255));
     }
-    rotate_sprite(draw_page, s, x, y, itofix(p.dir & 255));
+    draw_rotated(draw_page, s, x, y, itofix(p.dir & 255));
     int ty = y + s->h / 2 - (s->h > 0 ? 3 * s->w / s->h : 0) - turn_lift(p.dir, s->h) - 8;
     textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, text_colour(), -1);
 }

@@ -195,6 +195,10 @@ static void read_picture_cells(BITMAP *pic, int threshold)
 
 int import_picture(const char *name, int threshold, int passes)
 {
+    if (passes > IMPORT_MAX_PASSES) {    // a typed number: a few passes smooth, millions only hang
+        msg_printf(MSG_INFO, "Error: at most %d smoothing passes.", (int)IMPORT_MAX_PASSES);
+        return 1;
+    }
     PALETTE pal;
     BITMAP *pic = load_bitmap(name, pal);
     if (!pic) {
@@ -253,11 +257,11 @@ static void draw_world_sprites(BITMAP *image)
             continue;
         BITMAP *b = main_bitmap(OBJ_UNIT + u->type);
         if (b)
-            rotate_sprite(image, b, 32 * u->tile_x + u->pix_x, 32 * u->tile_y + u->pix_y, itofix(u->facing & 255));
+            draw_rotated(image, b, 32 * u->tile_x + u->pix_x, 32 * u->tile_y + u->pix_y, itofix(u->facing & 255));
     }
     BITMAP *s = ship_picture(player.sprite);
     if (s)
-        rotate_sprite(image, s, 32 * player.tile_x, 32 * player.tile_y, itofix(player.dir & 255));
+        draw_rotated(image, s, 32 * player.tile_x, 32 * player.tile_y, itofix(player.dir & 255));
 }
 
 // the picture's bytes, and whether a picture that big is sensible to make

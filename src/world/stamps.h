@@ -11,6 +11,7 @@ extern uint32_t stamp_terrain[STAMP_MAX][STAMP_MAX];    // [row][column] terrain
 void stamp_at(int x, int y);        // paints the stamp with its top-left cell at (x, y)
 void fill_map();                    // tiles the whole map with the stamp
 void toss_stamps(int n);            // n non-overlapping copies at random places
+enum { IMPORT_MAX_PASSES = 255 };   // smoothing passes an import takes at most
 int  import_picture(const char *name, int threshold, int passes);  // a picture as a new island map; 0 on success
 void fit_coast();                   // the five shore passes of the import over the inner cells
 void render_world();                // the whole world as "world.pcx"

@@ -335,3 +335,15 @@ void draw_tile(BITMAP *dest, int index, int x, int y)
     else if (obj->type == DAT_BITMAP)
         copy_block(static_cast<BITMAP *>(obj->dat), dest, x, y, 32, 32);
 }
+
+// The library's rotate_sprite shifts x and y left by 16, which is undefined
+// for a sprite left of or above the page's edge; this multiplies instead.
+// Positions beyond what 16.16 fixed point holds draw nothing.
+void draw_rotated(BITMAP *dest, BITMAP *sprite, int x, int y, fixed angle)
+{
+    if (!dest || !sprite || x < -30000 || x > 30000 || y < -30000 || y > 30000)
+        return;
+    dest->vtable->pivot_scaled_sprite_flip(dest, sprite, x * 65536 + (sprite->w * 0x10000) / 2,
+                                           y * 65536 + (sprite->h * 0x10000) / 2,
+                                           sprite->w << 15, sprite->h << 15, angle, 0x10000, FALSE);
+}

@@ -25,6 +25,7 @@ void fuzz_init()
         perror("fuzz folder");
         exit(1);
     }
+    set_uformat(U_ASCII);       // as the game runs
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
     platform_headless(640, 480);

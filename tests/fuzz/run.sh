@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # run.sh BUILD SECONDS -- runs every fuzz target for SECONDS on its seed
 # corpus (a working copy in BUILD/corpus), all at once, and fails when any
-# of them finds a crash, a hang or a sanitizer report.
+# of them finds a crash, a hang or a sanitizer report. Extra arguments go to
+# every target (for example -jobs=3 -workers=3 on a long run).
 set -u
-build=$1
+build=$(mkdir -p "$1" && cd "$1" && pwd)    # absolute: the targets work in a folder of their own
 seconds=$2
+shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 pids=""
@@ -13,7 +15,7 @@ for t in load_map animations command dispatch; do
     mkdir -p "$work" "$build/findings/$t"
     cp -n "$here/corpus/$t"/* "$work"/ 2>/dev/null
     "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$build/findings/$t/" "$work" \
+        -print_final_stats=1 "$@" -artifact_prefix="$build/findings/$t/" "$work" \
         >"$build/fuzz_$t.log" 2>&1 &
     pids="$pids $!:$t"
 done

@@ -10,6 +10,7 @@ void headless_allegro()
 {
     static bool installed = false;
     if (!installed) {
+        set_uformat(U_ASCII);   // as the game runs
         install_allegro(SYSTEM_NONE, &errno, atexit);
         installed = true;
     }
