@@ -1,5 +1,8 @@
 # zarvel2 -- the two commands that matter: `make run` and `make test`.
 JOBS  ?= $(shell nproc)
+# every game process keeps a core busy (its main loop never waits), so the
+# end-to-end tests share the machine at half the build's parallelism
+E2E_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
@@ -36,7 +39,7 @@ test: all
 	cmake --build $(ASAN) -j $(JOBS) --target unit_tests zarvel2
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -L unit -j $(JOBS) --output-on-failure
-	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 	$(MAKE) --no-print-directory fuzz-ci
 	bash tests/e2e/soak.sh $(RUN) 30 $(ASAN)/run/zarvel2
 
@@ -47,7 +50,7 @@ unit: all
 	cd $(ASAN) && ctest -L unit -j $(JOBS) --output-on-failure
 
 e2e: all
-	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 
 bench: all
 	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \

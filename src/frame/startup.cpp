@@ -430,6 +430,16 @@ static void load_main_data()
         fail_without_library("Error loading ZARVEL2.DAT!\n\n");
 }
 
+// Outside 8-bit, pictures loaded from here on are converted with their mask
+// colour kept (so sprites stay see-through), and the main datafile, loaded
+// in 8-bit before the mode was known, is converted to the screen's depth.
+static void keep_masks_in_depth()
+{
+    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    if (bitmap_color_depth(screen) != 8)
+        convert_datafile_depth(main_datafile);
+}
+
 int initialise()
 {
     atexit(shutdown);
@@ -464,6 +474,7 @@ int initialise()
     settings.virtual_h = settings.screen_h + 64;
     set_color_depth(settings.color_depth);
     set_mode();
+    keep_masks_in_depth();
     copy_driver_names();
     set_game_palette();
     if (make_pages())

@@ -457,5 +457,5 @@ void draw_stamp_outline(int px, int py)
     if (!draw_page)
         return;
     int x = px - (px + bgxoff) % 32, y = py - (py + bgyoff) % 32;
-    rect(draw_page, sx(x), sx(y), sx(x + 32 * stamp_w), sx(y + 32 * stamp_h), (tick_count & 15) + 96);
+    rect(draw_page, sx(x), sx(y), sx(x + 32 * stamp_w), sx(y + 32 * stamp_h), palette_pixel(draw_page, (tick_count & 15) + 96));
 }

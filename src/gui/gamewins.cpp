@@ -37,13 +37,15 @@ static bool valid_type(int t) { return t >= 0 && t < 4; }
 
 // the Mini-Map
 
+// The Mini-Map's colours are entries of the game palette: the index itself
+// in 8-bit, that entry's colour at other depths.
 int minimap_pixel(int code)
 {
     switch (code) {
-    case TERRAIN_WATER: return MINIMAP_WATER;
-    case TERRAIN_LAND: return MINIMAP_LAND;
-    case TERRAIN_SHORE: return MINIMAP_SHORE;
-    default: return MINIMAP_BLOCKED;    // blocked, and any code a map file should not hold
+    case TERRAIN_WATER: return palette_pixel(minimap_terrain, MINIMAP_WATER);
+    case TERRAIN_LAND: return palette_pixel(minimap_terrain, MINIMAP_LAND);
+    case TERRAIN_SHORE: return palette_pixel(minimap_terrain, MINIMAP_SHORE);
+    default: return palette_pixel(minimap_terrain, MINIMAP_BLOCKED);    // blocked, and any code a map file should not hold
     }
 }
 
@@ -72,11 +74,11 @@ static void paint_marks()
     clear(minimap_marks);
     for (Unit *u = units; u; u = u->next)
         if (strictly_inside(u->tile_x, u->tile_y))
-            putpixel(minimap_marks, u->tile_x, u->tile_y, MINIMAP_UNIT);
+            putpixel(minimap_marks, u->tile_x, u->tile_y, palette_pixel(minimap_marks, MINIMAP_UNIT));
     for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
         const Projectile &p = projectiles[i];
         if (p.kind != KIND_FREE && strictly_inside(p.tile_x, p.tile_y))
-            putpixel(minimap_marks, p.tile_x, p.tile_y, MINIMAP_SHOT);
+            putpixel(minimap_marks, p.tile_x, p.tile_y, palette_pixel(minimap_marks, MINIMAP_SHOT));
     }
 }
 
@@ -91,17 +93,17 @@ static void cross(int x, int y, int c)
 
 static void draw_markers(int D, int E)
 {
-    cross(D + player.tile_x, E + player.tile_y, (tick_count & 7) + 36);
+    cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
     if (player.home_base) {
         int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
-        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), (tick_count & 15) | 80);
+        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
     }
     if (settings.net_role == 0)
         return;
     for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
         const Player &p = peer_table[i];
         if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
-            cross(D + p.tile_x, E + p.tile_y, (tick_count & 7) + 100);
+            cross(D + p.tile_x, E + p.tile_y, palette_pixel(draw_page, (tick_count & 7) + 100));
     }
 }
 

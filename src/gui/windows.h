@@ -60,6 +60,7 @@ void draw_windows();                // the window pass: windows, mouse dispatch,
 void dispatch_mouse();              // the topmost window under the mouse takes it, else the map does
 void draw_window_frame(GuiWindow *w);   // the bevelled frame, title bar, close box, scroll bars
 void draw_bevel_button(int x1, int y1, int x2, int y2, int glyph);  // a raised button with a glyph
+int  palette_pixel(BITMAP *b, int index);  // a game palette entry as a pixel of b: the index in 8-bit, its colour otherwise
 void close_unit_windows(const void *data);  // closes every window showing data
 void gui_colours_reload();          // the frame and button colours are looked up again on next use
 int  debug_text_colour();           // (223, 207, 239)

@@ -6,6 +6,7 @@
 // than the view repeats and no index ever leaves the grids.
 #include "view/mapview.h"
 #include "view/fastdraw.h"
+#include <algorithm>
 #include <vector>
 #include "frame/clocks.h"
 #include "frame/game.h"
@@ -483,9 +484,41 @@ static void draw_frill(const Frill &f, int X, int Y)
         draw_sprite_clipped(draw_page, main_object(fr), X + f.pix_x + big_dx[fr], Y + f.pix_y + big_dy[fr]);
 }
 
+// The explosions in view in the walk's order (cell by cell, slots in order
+// within a cell), found in one pass over the slots; only where every cell
+// of the view is a different map cell. False otherwise.
+static bool draw_frills_gathered(int rows, int cols)
+{
+    if (plain_drawing || map_width < cols || map_height < rows)
+        return false;
+    view_column_of.assign(map_width, -1);
+    view_row_of.assign(map_height, -1);
+    for (int c = 0; c < cols; c++)
+        view_column_of[wrap(bgx + c, map_width)] = c;
+    for (int r = 0; r < rows; r++)
+        view_row_of[wrap(bgy + r, map_height)] = r;
+    std::vector<std::pair<int, int>> seen;      // (view cell, slot)
+    for (int i = 0; i < frill_count && i < FRILL_SLOTS; i++) {
+        const Frill &f = frills[i];
+        int k = f.kind != FRILL_FREE ? view_slot(f.tile_x, f.tile_y, cols) : -1;
+        if (k >= 0)
+            seen.emplace_back(k, i);
+    }
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; });
+    for (const auto &e : seen)
+        draw_frill(frills[e.second], 32 + 32 * (e.first % cols) - bgxoff, 32 + 32 * (e.first / cols) - bgyoff);
+    return true;
+}
+
 void draw_frills()
 {
     if (!draw_page || !map)
+        return;
+    int rows = 0;
+    while (32 + 32 * rows < settings.virtual_h - 32)
+        rows++;
+    if (draw_frills_gathered(rows, view_columns()))
         return;
     for (int r = 0; 32 + 32 * r < settings.virtual_h - 32; r++)
         for (int c = 0; c < view_columns(); c++) {

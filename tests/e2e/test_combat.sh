@@ -246,13 +246,17 @@ xdotool keyup ctrl
 grab crawling
 shots=$(look differ "$SANDBOX/calm.rgb" "$SANDBOX/crawling.rgb" 290 130 345 225)
 [ "$shots" -gt 10 ] || fail "no slow shots ahead of the craft ($shots pixels)"
+# Ctrl stays down while the screenshots are taken, so that shots keep
+# burning out however slowly a loaded machine takes its pictures.
 blast=0
+xdotool keydown ctrl
 for i in $(seq 15); do
     grab burning$i
     n=$(look blast "$SANDBOX/calm.rgb" "$SANDBOX/crawling.rgb" "$SANDBOX/burning$i.rgb" 290 130 345 225)
     [ "$n" -gt "$blast" ] && blast=$n
     [ "$blast" -ge 40 ] && break
 done
+xdotool keyup ctrl
 [ "$blast" -ge 40 ] || fail "the shots burnt out without an explosion (at most $blast pixels)"
 sleep 2.5
 grab burnt

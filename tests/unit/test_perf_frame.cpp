@@ -259,6 +259,8 @@ TEST_F(FrameDraw, FramesAreTheFramesOfAllegrosOwnCalls)
                         player.tile_x - 8 + i % 16, player.tile_y - 6 + i / 4, i % 32, (i * 7) % 32, i * 13);
     for (int i = 0; i < 12; i++)
         frill_start(i % 2 ? FRILL_SMALL : FRILL_BIG, player.tile_x - 6 + i, player.tile_y + 2, 10, 10);
+    frill_start(FRILL_BIG, player.tile_x, player.tile_y - 2, 4, 4);        // two in one cell
+    frill_start(FRILL_SMALL, player.tile_x, player.tile_y - 2, 8, 6);
     for (Unit *u = units; u; u = u->next) {
         int k = u->uid % 1000 / 2;                       // crowded around the craft, two to a cell
         u->tile_x = player.tile_x - 9 + k % 19;
