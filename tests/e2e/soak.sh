@@ -22,7 +22,7 @@ exec 9>/tmp/zarvel-net-port.lock
 flock 9                     # one server on the game's port at a time
 
 # Sanitizer reports go to files beside each game; a report ends that game.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:log_path=asan"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=asan"
 export UBSAN_OPTIONS="print_stacktrace=1:log_path=ubsan"
 
 # soak_start NAME ARGS...: as net_start, with the chosen binary.
@@ -41,12 +41,14 @@ soak_start() {
     printf -v "${name}_DISPLAY" '%s' "$DISPLAY"
 }
 
-# soak_rejoin NAME ARGS...: the same sandbox and X server, a new game.
+# soak_rejoin NAME ARGS...: the same sandbox, a new X server, a new game.
 soak_rejoin() {
     local name=$1; shift
-    local dir_var="${name}_DIR" disp_var="${name}_DISPLAY"
-    (cd "${!dir_var}" && DISPLAY=${!disp_var} exec ./zarvel2 "$@" >>stdout.txt 2>&1 9>&-) &
+    local dir_var="${name}_DIR"
+    start_x
+    (cd "${!dir_var}" && exec ./zarvel2 "$@" >>stdout.txt 2>&1 9>&-) &
     printf -v "${name}_PID" '%s' "$!"
+    printf -v "${name}_DISPLAY" '%s' "$DISPLAY"
     NET_PIDS="$NET_PIDS $!"
 }
 
@@ -70,8 +72,8 @@ check_reports() {
             echo "--- $f"; head -40 "$f"
             net_fail "a sanitizer reported in $d"
         done
-        if grep -q "runtime error:\|ERROR: AddressSanitizer" "$d/stdout.txt" 2>/dev/null; then
-            grep -m5 -A10 "runtime error:\|ERROR: AddressSanitizer" "$d/stdout.txt"
+        if grep -q "runtime error:\|ERROR: .*Sanitizer" "$d/stdout.txt" 2>/dev/null; then
+            grep -m5 -A10 "runtime error:\|ERROR: .*Sanitizer" "$d/stdout.txt"
             net_fail "a sanitizer reported in $d/stdout.txt"
         fi
     done
