@@ -243,10 +243,12 @@ int make_bases()
     if (save_palette_pcx("frillpal.pcx", game_pal)) return 1;
     lines.push_back({"PAL", "frillpal.pcx", PALETTE_OBJECT});
     if (write_pack_list("frill.lst", lines)) return 1;
+    // 350 ms a frame: a blink lasts 1.4 s, so two looks a second apart
+    // (three frames on) never catch the same light
     char ani[256];
     snprintf(ani, sizeof ani,
              "# frill.ani -- animation cycles of frill.dat: first object, count, delay in ms\n"
              "# the beacon on a main-base's lower right corner blinks\n"
-             "%d %d 250\n", FRILL_CORNER_FIRST + 3, FRILL_BEACON_FRAMES);
+             "%d %d 350\n", FRILL_CORNER_FIRST + 3, FRILL_BEACON_FRAMES);
     return write_text("frill.ani", ani);
 }
