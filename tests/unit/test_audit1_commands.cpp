@@ -152,3 +152,35 @@ TEST_F(MapCommands, BrokenMapFromTheConsoleLeavesTheWorld)
         EXPECT_EQ(std::vector<uint16_t>(map, map + 20 * 12), tiles);
     }
 }
+
+// "/loadpic" on a tile set loaded from disk: the old picture is freed, the new
+// one is a compiled sprite that the view draws, and unloading the set frees it
+// once (the sanitizer build checks both).
+TEST_F(MapCommands, LoadpicOnALoadedTileSetIsFreedOnce)
+{
+    ASSERT_EQ(make_tile_datafile("set.dat", 4, true), 0);
+    testing::internal::CaptureStdout();
+    load_tile_datafile("set");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(tile_count, 4);
+    BITMAP *pic = create_bitmap(32, 32);
+    clear_to_color(pic, 7);
+    PALETTE pal;
+    get_palette(pal);
+    save_bitmap("tile.pcx", pic, pal);
+    destroy_bitmap(pic);
+    player.tile_x = 3;
+    player.tile_y = 4;
+    map[cell_index(3, 4)] = 6;          // 6 mod 4: tile 2
+    run_command("loadpic tile.pcx");
+    run_command("loadpic tile.pcx");    // replaces its own compiled sprite
+    EXPECT_TRUE(tile_datafile[2].type == DAT_C_SPRITE || tile_datafile[2].type == DAT_XC_SPRITE);
+    EXPECT_EQ(tile_datafile[1].type, DAT_BITMAP);
+    BITMAP *page = create_bitmap(64, 64);
+    clear_to_color(page, 0);
+    draw_tile(page, 6, 16, 16);
+    EXPECT_NE(getpixel(page, 20, 20), 0) << "the new picture is drawn";
+    destroy_bitmap(page);
+    unload_tile_datafile();
+    EXPECT_EQ(tile_datafile, nullptr);
+}
