@@ -237,16 +237,20 @@ int make_bases()
     const int corner_dir[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};   // above-left, above-right, below-left, below-right
     for (int i = 0; i < 3; i++)
         if (add(corner_light(corner_dir[i][0], corner_dir[i][1], rgb(255, 190, 60), 1), "frill%02d.pcx", FRILL_CORNER_FIRST + i)) return 1;
-    static const float blink[FRILL_BEACON_FRAMES] = {1.0f, 0.6f, 0.1f, 0.6f};
+    // four different lights: however far apart two looks are, they differ
+    // unless they are a whole number of blinks apart
+    static const float blink[FRILL_BEACON_FRAMES] = {1.0f, 0.6f, 0.1f, 0.3f};
     for (int f = 0; f < FRILL_BEACON_FRAMES; f++)
         if (add(corner_light(-1, -1, rgb(255, 60, 50), blink[f]), "frill%02d.pcx", FRILL_CORNER_FIRST + 3 + f)) return 1;
     if (save_palette_pcx("frillpal.pcx", game_pal)) return 1;
     lines.push_back({"PAL", "frillpal.pcx", PALETTE_OBJECT});
     if (write_pack_list("frill.lst", lines)) return 1;
+    // 400 ms a frame: a blink lasts 1.6 s, so two looks 0.8 to 1.2 s apart
+    // are two or three frames on and never catch the same light
     char ani[256];
     snprintf(ani, sizeof ani,
              "# frill.ani -- animation cycles of frill.dat: first object, count, delay in ms\n"
              "# the beacon on a main-base's lower right corner blinks\n"
-             "%d %d 250\n", FRILL_CORNER_FIRST + 3, FRILL_BEACON_FRAMES);
+             "%d %d 400\n", FRILL_CORNER_FIRST + 3, FRILL_BEACON_FRAMES);
     return write_text("frill.ani", ani);
 }

@@ -633,8 +633,9 @@ int make_tiles()
     if (write_pack_list("tiles.lst", lines)) return 1;
     return write_text("tiles.ani",
                       "# tiles.ani -- animation cycles of tiles.dat: first object, count, delay in ms\n"
-                      "# the two water tiles take turns, so the sea shimmers\n"
-                      "0 2 400\n"
+                      "# the two water tiles take turns, so the sea shimmers; at 350 ms a\n"
+                      "# turn, two looks about a second apart mostly see different water\n"
+                      "0 2 350\n"
                       "# the radar dish turns\n"
                       "59 4 300\n");
 }

@@ -334,8 +334,20 @@ static void draw_title_bar(GuiWindow *w, const Colours &c)
     bool active = w->next == nullptr;
     int X = w->x, Y = w->y, W = w->w;
     box(X + 4, Y + 4, X + W - 4, Y + 16, active ? c.blue : c.shadow);
-    textout_centre_ex(draw_page, font, w->title, X + 2 + (W - 12) / 2 + PAGE_MARGIN, Y + 6 + PAGE_MARGIN,
+    // A title wider than its bar (a unit's address on a 64-bit machine)
+    // starts at the bar's left end and is cut at its right end, never drawn
+    // over the map beside the window.
+    int x = X + 2 + (W - 12) / 2, width = text_length(font, w->title);
+    int left = X + 2 + (W - 12) / 2 - width / 2;
+    if (left < X + 6)
+        x += X + 6 - left;
+    int cl, ct, cr, cb, clipping = get_clip_state(draw_page);
+    get_clip_rect(draw_page, &cl, &ct, &cr, &cb);
+    add_clip_rect(draw_page, X + 4 + PAGE_MARGIN, Y + 4 + PAGE_MARGIN, X + W - 4 + PAGE_MARGIN, Y + 16 + PAGE_MARGIN);
+    textout_centre_ex(draw_page, font, w->title, x + PAGE_MARGIN, Y + 6 + PAGE_MARGIN,
                       active ? c.white : c.face, -1);
+    set_clip_rect(draw_page, cl, ct, cr, cb);
+    set_clip_state(draw_page, clipping);
 }
 
 void draw_window_frame(GuiWindow *w)

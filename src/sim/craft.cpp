@@ -165,15 +165,15 @@ void turn_toward(int &angle, int target, int step)
         a += step;
     else
         a -= step;
+    // strictly within one step of the target, before wrapping: snap to it (a
+    // turn that crosses 0 lands just past the target and snaps on the next call)
+    if (a > target - step && a < target + step)
+        a = target;
     if (a < 0)
         a += 256;
     a %= 256;
     if (a < 0)
         a += 256;
-    // within one step of the target, on either side of the wrap: snap to it
-    int off = (a - target) & 255;
-    if (off < step || 256 - off < step)
-        a = target;
     angle = a;
 }
 

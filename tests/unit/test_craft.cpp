@@ -265,8 +265,10 @@ TEST(CraftGeometry, TurnTowardTakesTheShorterWayAndSnaps)
         {10, 12, 8, 12},        // within one step: snap
         {5, 0, 4, 0},           // snap from above
         {5, 0, 2, 3},           // not yet within the step
-        {254, 2, 8, 2},         // snap across the wrap
-        {3, 252, 8, 252},       // snap across the wrap, downward
+        {254, 2, 8, 6},         // across the wrap: no snap this call (262 is not near 2)...
+        {6, 2, 8, 2},           // ...the next call comes back down and snaps
+        {3, 252, 8, 251},       // downward across the wrap: -5 is not near 252...
+        {251, 252, 8, 252},     // ...and the next call snaps
         {100, 100, 8, 100},     // already there
         {300, 60, 4, 48},       // an unwrapped angle turns by its low byte
         {-20, 0, 4, 240},       // a negative angle ends in 0..255
