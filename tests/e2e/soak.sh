@@ -102,10 +102,14 @@ act() {
     DISPLAY=$D xdotool keydown Left; sleep 0.2; DISPLAY=$D xdotool keyup Left
     DISPLAY=$D xdotool keyup Up
     DISPLAY=$D xdotool keydown ctrl; sleep 0.3; DISPLAY=$D xdotool keyup ctrl
-    if [ $((round % 3)) -eq 0 ]; then
+    # Chat every third round, and every round until one line got through.
+    if [ $((round % 3)) -eq 0 ] || ! heard "$c"; then
         net_type "$D" "soak $c round $round"
     fi
 }
+
+# heard C: the server has shown a chat line of client C.
+heard() { [ "$(net_count "$SRV_DIR" "> soak $1 round")" -gt 0 ]; }
 
 start=$(date +%s)
 half=$((start + SECONDS_WANTED / 2))
@@ -134,9 +138,16 @@ while [ $(( $(date +%s) - start )) -lt "$SECONDS_WANTED" ]; do
 done
 [ "$rejoined" -eq 1 ] || net_fail "the third client never rejoined"
 
-# Chat crossed the lossy line: the server heard each client at least once.
+# Chat crossed the lossy line: the server heard each client at least once
+# (a client not yet heard goes on chatting for up to ten more lines).
 for c in C1 C2 C3; do
-    [ "$(net_count "$SRV_DIR" "> soak $c round")" -gt 0 ] || net_fail "no chat from $c reached the server"
+    for _ in $(seq 10); do
+        heard "$c" && break
+        act "$c"
+        sleep 1
+        round=$((round + 1))
+    done
+    heard "$c" || net_fail "no chat from $c reached the server"
 done
 [ "$(net_count "$SRV_DIR" "Dangerous error")$(net_count "$C1_DIR" "Dangerous error")" = "00" ] || net_fail "a transfer went astray"
 
