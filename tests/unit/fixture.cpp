@@ -15,6 +15,7 @@ void headless_allegro()
         installed = true;
     }
     set_color_depth(8);
+    rgb_map = nullptr;      // no colour table of an earlier test's palette
     platform_headless(640, 480);
 }
 

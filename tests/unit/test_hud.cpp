@@ -325,6 +325,7 @@ protected:
         ground.assign(100, TERRAIN_LAND);
         occupied.assign(100, 0);
         map = tiles.data(); overlay = frills.data(); terrain = ground.data(); unit_at = occupied.data();
+        terrain_changes++;      // a new terrain, perhaps where the last test's stood
         memset(&player, 0, sizeof player);
         player.tile_x = 6;
         player.tile_y = 2;
@@ -362,9 +363,8 @@ TEST_F(PathToolTest, OutsideCellsAreRefused)
 
 TEST_F(PathToolTest, LaysTilesAndBlocksAllButTheStart)
 {
-    PathNode *probe = path_find(2, 2, 6, 2);
-    if (!probe)
-        GTEST_SKIP() << "the path finder finds no path on open land yet";
+    search_terrain = TERRAIN_LAND;     // what lay_path takes from the craft's cell
+    ASSERT_NE(path_find(2, 2, 6, 2), nullptr) << "open land has a path";
     free_node_list(open_head);
     free_node_list(closed_head);
     open_head = closed_head = nullptr;

@@ -14,6 +14,7 @@
 #include "net/packets.h"
 #include "net/session.h"
 #include "sim/effects.h"
+#include "sim/projectiles.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -271,6 +272,42 @@ TEST_F(RegressionsNet, SequenceNumbersWrapRound)
     EXPECT_EQ(trailer_of(fake_outbox()[0]), INT32_MAX);
     EXPECT_EQ(trailer_of(fake_outbox()[1]), INT32_MIN);
     EXPECT_EQ(peer_table[1].seq_out, INT32_MIN + 1);
+}
+
+// A PROJECTILE that finds the table full is still relayed but creates
+// nothing and sets no targets: every slot stays as it was.
+TEST_F(RegressionsNet, ProjectileIntoAFullTableChangesNoSlot)
+{
+    settings.net_role = 2;
+    seat(0, 1, "one", "127.0.0.1:30000");
+    seat(1, 2, "two", "127.0.0.1:30001");
+    clear_projectiles();
+    for (int i = 0; i < PROJECTILE_SLOTS; i++) {
+        projectiles[i].kind = KIND_SHOT;
+        projectiles[i].owner = 7;
+        projectiles[i].tile_x = i % 50;
+        projectiles[i].target_unit = nullptr;
+        projectiles[i].target_craft = nullptr;
+    }
+    projectile_count = PROJECTILE_SLOTS;
+    std::vector<Projectile> before(projectiles, projectiles + PROJECTILE_SLOTS);
+    std::vector<uint8_t> p(PROJECTILE_LEN, 0);
+    p[0] = PROJECTILE;
+    p[1] = KIND_MISSILE;
+    p[2] = 10; p[3] = 11;
+    p[14] = p[15] = 0;          // a target unit uid
+    p[16] = 1;                  // and a target craft
+    dispatch_exact(p, 1);
+    EXPECT_EQ(sent_to("127.0.0.1:30000").size(), 1u);     // relayed to the other client
+    for (int i = 0; i < PROJECTILE_SLOTS; i++) {
+        EXPECT_EQ(projectiles[i].kind, before[i].kind) << i;
+        EXPECT_EQ(projectiles[i].owner, before[i].owner) << i;
+        EXPECT_EQ(projectiles[i].tile_x, before[i].tile_x) << i;
+        EXPECT_EQ(projectiles[i].target_craft, nullptr) << i;
+        EXPECT_EQ(projectiles[i].target_unit, nullptr) << i;
+    }
+    EXPECT_EQ(projectile_count, PROJECTILE_SLOTS);
+    clear_projectiles();
 }
 
 }  // namespace
