@@ -4,9 +4,13 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/startup.h"
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // progress lines reach a log file as they are printed, so a start-up that
+    // stops half-way shows the last step it reached
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     settings_defaults();
     platform_allegro();
     int r = parse_options(argc, argv);

@@ -23,15 +23,30 @@ start_x() {
     local f; f=$(mktemp)
     Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$f" 2>/dev/null &
     XPIDS="$XPIDS $!"
-    for _ in $(seq 100); do [ -s "$f" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -s "$f" ] && break; sleep 0.1; done
+    [ -s "$f" ] || fail "the virtual X server did not start"
     export DISPLAY=":$(head -1 "$f")"
     rm -f "$f"
 }
 
 # start_game ARGS...: runs ./zarvel2 in the sandbox; stdout to stdout.txt.
+# Now and then, on a loaded machine, the library's X start-up hangs before
+# the game gets going; a start that shows no progress for 20 seconds is
+# tried once more, and says so.
 start_game() {
-    (cd "$SANDBOX" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
-    GAME_PID=$!
+    local try
+    for try in 1 2; do
+        (cd "$SANDBOX" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
+        GAME_PID=$!
+        for _ in $(seq 200); do
+            grep -q "Entering the world" "$SANDBOX/stdout.txt" 2>/dev/null && return 0
+            kill -0 "$GAME_PID" 2>/dev/null || return 0
+            sleep 0.1
+        done
+        echo "note: the game made no progress starting up (try $try); starting it again"
+        kill -9 "$GAME_PID" 2>/dev/null
+        wait "$GAME_PID" 2>/dev/null
+    done
 }
 
 # wait_for FILE TEXT [SECONDS]: until FILE (in the sandbox) contains TEXT.

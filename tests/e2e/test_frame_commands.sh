@@ -20,7 +20,10 @@ screenshot start
 
 # --- the unit count, then none after /killunits
 type_line "/numunits"
-wait_for msg.log "Number of units in existence: 50" 10
+wait_for msg.log "Number of units in existence: " 10
+# 50 were placed; units that start near enemies may already have fought
+n=$(grep -m1 "Number of units in existence: " "$SANDBOX/msg.log" | grep -o '[0-9]*$')
+[ "$n" -ge 40 ] && [ "$n" -le 50 ] || fail "/numunits reported $n units"
 type_line "/killunits"
 type_line "/numunits"
 wait_for msg.log "Number of units in existence: 0" 10
@@ -54,9 +57,14 @@ grep -q "Saved the world as world.pcx ($size pixels)" "$SANDBOX/msg.log" || fail
 
 # --- a picture as a new island map
 type_line "/lv isle.pcx"
-sleep 1
-screenshot vista
-[ "$(differ reloaded vista)" -gt 20000 ] || fail "/lv did not change the view"
+changed=0
+for _ in $(seq 20); do          # a loaded machine may take a while over the import
+    sleep 0.5
+    screenshot vista
+    changed=$(differ reloaded vista)
+    [ "$changed" -gt 20000 ] && break
+done
+[ "$changed" -gt 20000 ] || fail "/lv did not change the view"
 type_line "/ss"
 wait_for msg.log "Screen shot taken." 10
 sleep 0.5
