@@ -170,43 +170,39 @@ static void on_chunkreq(const uint8_t *p, int len, int s)
     send_packet(chunk, CHUNK_LEN, peer_table[s].address);
 }
 
+// A run of record packets, one per entry of a list, then the run's end packet.
+template <class Record>
+static void send_run(int s, int code, int len, const Record *first,
+                     void (*encode)(const Record &, uint8_t *))
+{
+    uint8_t p[UNIT_LEN];                // the longest of the three records
+    if (len > static_cast<int>(sizeof p))
+        return;
+    for (const Record *r = first; r; r = r->next) {
+        memset(p, 0, sizeof p);
+        p[0] = static_cast<uint8_t>(code);
+        encode(*r, p + 1);
+        send_packet(p, len, peer_table[s].address);
+    }
+    send_one(code, s);
+}
+
 static void on_basesreq(int s)
 {
     msg_printf(MSG_INFO, "Sending bases to %s...", peer_name(s));
-    uint8_t p[BASE_LEN];
-    for (MiniBase *b = bases; b; b = b->next) {
-        memset(p, 0, sizeof p);
-        p[0] = BASE;
-        encode_minibase(*b, p + 1);
-        send_packet(p, BASE_LEN, peer_table[s].address);
-    }
-    send_one(BASE, s);
+    send_run(s, BASE, BASE_LEN, bases, encode_minibase);
 }
 
 static void on_mbasesreq(int s)
 {
     msg_printf(MSG_INFO, "Sending main-bases to %s...", peer_name(s));
-    uint8_t p[MBASE_LEN];
-    for (MainBase *b = mbases; b; b = b->next) {
-        memset(p, 0, sizeof p);
-        p[0] = MBASE;
-        encode_mainbase(*b, p + 1);
-        send_packet(p, MBASE_LEN, peer_table[s].address);
-    }
-    send_one(MBASE, s);
+    send_run(s, MBASE, MBASE_LEN, mbases, encode_mainbase);
 }
 
 static void on_unitsreq(int s)
 {
     msg_printf(MSG_INFO, "Sending units to %s...", peer_name(s));
-    uint8_t p[UNIT_LEN];
-    for (Unit *u = units; u; u = u->next) {
-        memset(p, 0, sizeof p);
-        p[0] = UNIT;
-        encode_unit(*u, p + 1);
-        send_packet(p, UNIT_LEN, peer_table[s].address);
-    }
-    send_one(UNIT, s);
+    send_run(s, UNIT, UNIT_LEN, units, encode_unit);
 }
 
 static void send_player_record(const Player &who, const char *address)
