@@ -278,15 +278,23 @@ static void on_mapinfo(const uint8_t *p, int len, int s)
     init_state++;
 }
 
+// A record of a run counts only in the run's own state of the transfer; the
+// run's end packet (the code alone) closes it with its message and moves on.
+static bool not_a_record(int state, int len, const char *done)
+{
+    if (init_state != state)
+        return true;
+    if (len != END_LEN)
+        return false;
+    msg_printf(MSG_INFO, "%s", done);
+    init_state++;
+    return true;
+}
+
 static void on_base(const uint8_t *p, int len, int s)
 {
-    if (init_state != 5)
+    if (not_a_record(5, len, "Received base information."))
         return;
-    if (len == END_LEN) {
-        msg_printf(MSG_INFO, "Received base information.");
-        init_state++;
-        return;
-    }
     MiniBase img;
     if (!long_enough(BASE, len, BASE_LEN, s) || decode_minibase(p + 1, len - 1, img))
         return;
@@ -302,13 +310,8 @@ static void on_base(const uint8_t *p, int len, int s)
 
 static void on_mbase(const uint8_t *p, int len, int s)
 {
-    if (init_state != 7)
+    if (not_a_record(7, len, "Received main-base information."))
         return;
-    if (len == END_LEN) {
-        msg_printf(MSG_INFO, "Received main-base information.");
-        init_state++;
-        return;
-    }
     MainBase img;
     if (!long_enough(MBASE, len, MBASE_LEN, s) || decode_mainbase(p + 1, len - 1, img))
         return;
@@ -364,13 +367,10 @@ static void take_over_unit(Unit *u, const Unit &img, bool has_path, bool mark_ce
 
 static void on_unit(const uint8_t *p, int len, int s)
 {
-    if (init_state != 9)
+    char done[64];
+    snprintf(done, sizeof done, "Received unit information for %d units.", units_received);
+    if (not_a_record(9, len, done))
         return;
-    if (len == END_LEN) {
-        msg_printf(MSG_INFO, "Received unit information for %d units.", units_received);
-        init_state++;
-        return;
-    }
     Unit img;
     bool has_path = false;
     if (!unit_image(p, len, UNIT, UNEW_LEN, s, img, has_path))
