@@ -75,8 +75,13 @@ keys Return                 # closes the order window
 hold_key space
 opened=0
 for attempt in 1 2 3; do
+    [ "$attempt" -gt 1 ] && keys bracketright bracketright bracketright bracketright bracketright
     xdotool keydown Up; sleep 0.8; xdotool keyup Up
-    sleep 2
+    sleep 1
+    # the craft glides on at its speed: a speed limit of 0 stops it, so the
+    # view stands still while the truck is dropped and clicked
+    keys minus minus minus minus minus minus
+    sleep 0.5
     hold_key space
     sleep 0.5
     for spot in "313 241" "281 241" "345 241" "313 209" "313 273"; do
