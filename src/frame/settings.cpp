@@ -29,6 +29,7 @@ void settings_defaults()
     settings.virtual_h = 304;
     settings.sample_volume = 255;
     settings.midi_volume = 255;
+    settings.fps = FPS_DEFAULT;
 }
 
 // The twelve items; the check boxes are items 7 to 11.
