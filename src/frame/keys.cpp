@@ -5,6 +5,7 @@
 // Alt+letter unit orders (character 0) and the console line.
 #include "frame/keys.h"
 #include "frame/clocks.h"
+#include "frame/commands.h"
 #include "frame/game.h"
 #include "frame/help.h"
 #include "frame/messages.h"
@@ -54,13 +55,42 @@ static const char *const buffered_output_advice =
 // Console line
 
 
+// The last typed line given again: a command runs once more, a chat line is
+// shown again (it is not sent twice); with nothing typed, an empty line.
+static void repeat_last_line()
+{
+    if (!strncmp(last_line, "> /", 3)) {
+        run_command(last_line + 3);
+        return;
+    }
+    char again[sizeof last_line];
+    snprintf(again, sizeof again, "%s", last_line);
+    add_message(last_line_level, again);
+}
+
+// A line that begins with "/" is a command for this machine alone: it is
+// never sent, listed or logged. "/!!", or "/" alone after a first line,
+// repeats the last typed line.
+static void run_typed_command(const char *line)
+{
+    if (!strcmp(line, "/!!") || (!strcmp(line, "/") && last_line[0])) {
+        repeat_last_line();
+        return;
+    }
+    last_line_level = MSG_TYPED;
+    snprintf(last_line, sizeof last_line, "> %s", line);
+    run_command(line + 1);
+}
+
 void submit_console_line()
 {
     int n = typed_len < 0 ? 0 : typed_len;
     if (n > (int)sizeof typed_line - 1)
         n = (int)sizeof typed_line - 1;
     typed_line[n] = 0;
-    if (n > 0) {
+    if (typed_line[0] == '/') {
+        run_typed_command(typed_line);
+    } else if (n > 0) {
         char work[1000];
         int j = 0;
         for (int i = 0; typed_line[i] && j < (int)sizeof work - 2; i++) {
@@ -69,18 +99,14 @@ void submit_console_line()
                 work[j++] = '%';
         }
         work[j] = 0;
-        snprintf(typed_line, sizeof typed_line, "%s", work);
         if (settings.net_role != 0 && settings.net_driver == 1 && peer_count != 0) {
             char chat[1100];    // send_chat puts the TEXT code in front
-            snprintf(chat, sizeof chat, "<%s> %s", player.name, typed_line);
+            snprintf(chat, sizeof chat, "<%s> %s", player.name, work);
             send_chat(chat);
         }
-        char shown[1100];
-        snprintf(shown, sizeof shown, "> %s", typed_line);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-security"
-        msg_printf(MSG_TYPED, shown);   // the doubled "%" turn back into single ones
-#pragma GCC diagnostic pop
+        last_line_level = MSG_TYPED;
+        snprintf(last_line, sizeof last_line, "> %s", typed_line);
+        msg_printf(MSG_TYPED, "> %s", typed_line);
     }
     typed_len = 0;
     typing = false;
@@ -354,10 +380,7 @@ static void key_command(int scan)
         summon_units();
         clock_hold();
         break;
-    case KEY_ASTERISK:
-        msg_printf(MSG_INFO, "Screen shot taken.");
-        take_screenshot();
-        break;
+    case KEY_ASTERISK: take_screenshot(); break;
     case KEY_MINUS_PAD: step_tile(-1); break;
     case KEY_PLUS_PAD: step_tile(1); break;
     case KEY_F1: game_state = game_state == STATE_PLAY ? STATE_HELP : STATE_PLAY; break;

@@ -2,12 +2,13 @@
 //
 // Every message goes through msg_printf: it is formatted once, logged once
 // to "msg.log" (the parts of a split message are not logged again), and
-// listed for 12 seconds. A typed line arrives as "> " + the line; one that
-// begins with "/" runs as a console command and is neither listed nor logged.
+// listed for 12 seconds. A message never runs anything, whatever its text or
+// level: console commands run from the console line's submit path alone
+// (keys.cpp), so a peer's chat line or a player's name shaped like a typed
+// command is only shown.
 #include "frame/messages.h"
 #include "view/fastdraw.h"
 #include "frame/clocks.h"
-#include "frame/commands.h"
 #include "frame/game.h"
 #include "frame/keys.h"
 #include "frame/platform.h"
@@ -209,11 +210,6 @@ static char *split_message(int level, char *text)
 
 void add_message(int level, char *text)
 {
-    if (!splitting && text[0] == '>' && text[1] && text[2] == '/') {
-        run_command(text + 3);
-        if (!strcmp(text, last_line))
-            return;
-    }
     char keep[MSG_BUF];
     snprintf(keep, sizeof keep, "%s", text);
     if (log_enabled && !splitting) {
@@ -236,16 +232,6 @@ void msg_printf(int level, const char *fmt, ...)
     if (!messages_ready) {
         printf("%s\n", buf);
         return;
-    }
-    if (!strcmp(buf, "> /!!") || (!strcmp(buf, "> /") && last_line[0])) {
-        char again[MSG_BUF];
-        snprintf(again, sizeof again, "%s", last_line);
-        add_message(last_line_level, again);
-        return;
-    }
-    if (level == MSG_TYPED) {
-        last_line_level = 0;
-        snprintf(last_line, sizeof last_line, "%s", buf);
     }
     add_message(level, buf);
 }

@@ -15,13 +15,13 @@ extern ScreenMessage *messages;  // the on-screen list, oldest first
 extern int  message_count;       // entries on the list; at most 20 after any addition
 extern bool messages_ready;      // false until start_messages; before it messages go to stdout
 extern bool log_enabled;         // "msg.log" is written
-extern char last_line[4096];     // the last typed line, for "/!!"
+extern char last_line[4096];     // the last typed line ("> " + line), for "/!!"; set by the console line alone
 extern uint8_t last_line_level;  // its level
 extern bool splitting;           // the parts of a split message are being added
 extern const char *log_path;     // "msg.log"
 
 void msg_printf(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // the one way to tell the player anything
-void add_message(int level, char *text);    // adds a formatted text (may run a console command)
+void add_message(int level, char *text);    // adds a formatted text (never runs anything)
 void start_messages();                      // opens the log and readies the list
 void expire_messages();                     // drops messages whose 12 seconds are up
 void draw_messages();                       // the list and the open console line

@@ -1,5 +1,5 @@
 // fuzz_command.cpp -- arbitrary typed lines, submitted as the player submits
-// them: through the message system, which hands "/" lines to the console.
+// them: through the console line's submit path, which runs "/" lines.
 // The folder holds a small picture "p.pcx" and a map "m.map" for the lines
 // that read files. Lines that would write files (saved maps, the world picture) are skipped so
 // a long run does not fill the disk.

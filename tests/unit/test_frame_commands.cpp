@@ -195,8 +195,8 @@ TEST_F(CommandsTest, EveryCommand)
 
 TEST_F(CommandsTest, GridToggledTwiceThroughTheConsole)
 {
-    msg_printf(0, "> /grid");
-    msg_printf(0, "> /GRID");
+    type_line("/grid");
+    type_line("/GRID");
     EXPECT_FALSE(show_grid);
     EXPECT_EQ(message_count, 2);
 }

@@ -113,6 +113,14 @@ void FrameTest::make_world(int w, int h, int terrain_code, int tile)
 
 void FrameTest::open_messages() { start_messages(); }
 
+void FrameTest::type_line(const char *line)
+{
+    typing = true;
+    typed_len = static_cast<int>(strlen(line));
+    memcpy(typed_line, line, static_cast<size_t>(typed_len));
+    submit_console_line();
+}
+
 std::string FrameTest::file_text(const char *name)
 {
     std::ifstream f(name, std::ios::binary);

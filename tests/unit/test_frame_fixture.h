@@ -13,6 +13,7 @@ protected:
 
     void make_world(int w, int h, int terrain_code, int tile);  // grids of one terrain and tile
     void open_messages();               // start_messages in the scratch folder
+    void type_line(const char *line);   // the line typed on the console and submitted
     std::string file_text(const char *name);                   // whole file, empty when missing
     std::vector<std::string> listed();  // texts of the on-screen list, oldest first
     int window_count();                 // windows in window_list

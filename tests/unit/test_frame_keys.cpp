@@ -576,6 +576,18 @@ TEST_F(NetKeysTest, ChatGoesToThePeersWithItsPercentDoubled)
     EXPECT_EQ(listed().back(), "> 50% off");
 }
 
+// A typed command runs on this machine alone: nothing of it goes out,
+// and its repeat does not either.
+TEST_F(NetKeysTest, TypedCommandStaysLocal)
+{
+    const char *const lines[] = {"/numunits", "/!!", "/"};
+    for (const char *line : lines)
+        type_line(line);
+    EXPECT_TRUE(sent.empty());
+    ASSERT_EQ(listed().size(), 3u);
+    EXPECT_EQ(listed()[2], "Number of units in existence: 0");
+}
+
 static int pick_800(int *card, int *w, int *h)
 {
     *card = GFX_AUTODETECT_WINDOWED;

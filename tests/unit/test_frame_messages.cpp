@@ -6,6 +6,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/craft.h"
 #include "view/mapview.h"
 #include <cstring>
 #include <string>
@@ -153,11 +154,11 @@ TEST_F(FrameTest, TypedCommandsRunAndAreNeitherListedNorLogged)
 {
     open_messages();
     show_grid = false;
-    msg_printf(0, "> /grid");
+    type_line("/grid");
     EXPECT_TRUE(show_grid);
-    msg_printf(0, "> /!!");
+    type_line("/!!");
     EXPECT_FALSE(show_grid);
-    msg_printf(0, "> /");
+    type_line("/");
     EXPECT_TRUE(show_grid);
     auto v = listed();
     ASSERT_EQ(v.size(), 3u);    // only the command's own messages
@@ -169,11 +170,11 @@ TEST_F(FrameTest, TypedCommandsRunAndAreNeitherListedNorLogged)
 TEST_F(FrameTest, RepeatBeforeAnythingTypedAddsAnEmptyLine)
 {
     open_messages();
-    msg_printf(0, "> /!!");
+    type_line("/!!");
     ASSERT_EQ(listed().size(), 1u);
     EXPECT_EQ(listed()[0], "");
     EXPECT_EQ(messages->level, 1);
-    msg_printf(0, "> /");   // with nothing typed, "/" alone is an empty command
+    type_line("/");     // with nothing typed, "/" alone is an empty command
     EXPECT_EQ(listed().size(), 1u);
     EXPECT_STREQ(last_line, "> /");
 }
@@ -181,13 +182,31 @@ TEST_F(FrameTest, RepeatBeforeAnythingTypedAddsAnEmptyLine)
 TEST_F(FrameTest, TypedLineIsRememberedForRepeating)
 {
     open_messages();
-    msg_printf(0, "> hi there");
+    type_line("hi there");
     EXPECT_STREQ(last_line, "> hi there");
     EXPECT_EQ(last_line_level, 0);
-    msg_printf(1, "> /!!");
+    type_line("/!!");
     auto v = listed();
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[1], "> hi there");
+}
+
+// Whatever a message says and at whatever level, showing it runs nothing:
+// a peer's chat line or a name in "%s is reconnecting..." may look typed.
+TEST_F(FrameTest, MessagesShapedLikeCommandsRunNothing)
+{
+    open_messages();
+    show_grid = false;
+    player.health = 100;
+    const char *const texts[] = {"> /grid", "> /selfdestruct", "> /!!", "> /", ">x/grid"};
+    for (int level = MSG_TYPED; level <= MSG_STATUS; level++)
+        for (const char *t : texts)
+            msg_printf(level, "%s", t);
+    type_line("/!!");       // nothing was typed: the messages left no line to repeat
+    EXPECT_FALSE(show_grid);
+    EXPECT_EQ(player.health, 100);
+    EXPECT_STREQ(last_line, "");
+    EXPECT_NE(file_text("msg.log").find("> /selfdestruct\n"), std::string::npos);
 }
 
 TEST_F(FrameTest, LogThatCannotBeOpenedIsSkipped)

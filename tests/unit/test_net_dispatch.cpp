@@ -1,6 +1,9 @@
 // test_net_dispatch.cpp -- what each received packet does, and what a wrong one does not.
 #include "test_net_fake.h"
+#include "frame/messages.h"
 #include "sim/units.h"
+#include "view/mapview.h"
+#include <unistd.h>
 #include <functional>
 
 using Bytes = std::vector<uint8_t>;
@@ -264,6 +267,38 @@ TEST_F(NetServer, TextIsRelayedAndShownWithPercentsUndoubled)
     EXPECT_EQ(sent_to("c:1"), std::vector<Bytes>{p});
     EXPECT_TRUE(sent_to("b:1").empty());
 }
+
+// A peer's line shaped as a typed command is only shown, on the server that
+// relays it and on a client that receives it: nothing runs, no file is written.
+static void command_lines_run_nothing(int sender)
+{
+    messages_ready = true;
+    log_enabled = false;
+    player.health = 100;
+    show_grid = false;
+    char dir[] = "/tmp/zarvel-peer.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string save = std::string("> /savemap ") + dir + "/wrote";
+    const char *const lines[] = {"> /selfdestruct", "> /grid", save.c_str(), "> /!!"};
+    for (const char *line : lines) {
+        Bytes p = {TEXT};
+        p.insert(p.end(), line, line + strlen(line) + 1);
+        dispatch_exact(p, sender);
+    }
+    EXPECT_EQ(player.health, 100);
+    EXPECT_FALSE(show_grid);
+    std::string wrote = std::string(dir) + "/wrote.map";
+    EXPECT_NE(access(wrote.c_str(), F_OK), 0);
+    unlink(wrote.c_str());
+    rmdir(dir);
+    EXPECT_GE(message_count, 4);
+    clear_messages();
+    messages_ready = false;
+}
+
+TEST_F(NetServer, ChatShapedAsACommandRunsNothing) { command_lines_run_nothing(1); }
+
+TEST_F(NetClient, ChatShapedAsACommandRunsNothing) { command_lines_run_nothing(0); }
 
 TEST_F(NetClient, TextWithoutItsZeroEndsAtThePayload)
 {
