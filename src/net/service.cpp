@@ -220,9 +220,11 @@ static void check_silence()
     }
 }
 
-void net_service()
+static bool network_on() { return settings.net_driver == 1 && settings.net_role != 0; }
+
+void net_receive()
 {
-    if (settings.net_driver != 1 || settings.net_role == 0)
+    if (!network_on())
         return;
     if (first_service) {
         while (datagram_waiting(net_channel))
@@ -236,6 +238,13 @@ void net_service()
             break;
         handle_datagram(n);
     }
+}
+
+void net_service()
+{
+    if (!network_on())
+        return;
+    net_receive();
     if (game_state == STATE_CONNECT) {
         client_init_step();
         return;

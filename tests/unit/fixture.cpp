@@ -3,6 +3,7 @@
 #include "frame/clocks.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "gui/windows.h"
 #include <cerrno>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ void headless_allegro()
     }
     set_color_depth(8);
     rgb_map = nullptr;      // no colour table of an earlier test's palette
+    gui_colours_reload();   // nor window colours looked up in an earlier test's depth or palette
     platform_headless(640, 480);
 }
 
