@@ -1,7 +1,7 @@
 // bench_pathfind.cpp -- the path finder on random maps with 30 % of the cells
 // blocked, corner to corner: ours, the linear-list version it replaced, and
-// an A* built on Boost's astar_search over the same grid, neighbours and
-// estimate. Also a goal on another island, with and without the region
+// Boost's A* over the same grid, neighbours and estimate, each side's path
+// checked before it is timed. Also a goal on another island, with and without the region
 // check, the terrain changed before each query; and the regions' labelling.
 #include <benchmark/benchmark.h>
 #include <allegro.h>
@@ -12,9 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-#include "frame/clocks.h"
-#include "frame/platform.h"
-#include "frame/settings.h"
+#include "bench_world.h"
 #include "path_linear.h"
 #include "sim/pathfast.h"
 #include "sim/pathfind.h"
@@ -23,25 +21,11 @@
 
 namespace {
 
-void quiet_game()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    set_color_depth(8);
-    platform_headless(640, 480);
-    settings_defaults();
-    reset_clocks();         // game_time stays 0: the 200 ms budget never cuts a search short
-    start_path_finder();
-}
-
 // A random map with its corners and a ring around them clear, so that the
 // corner-to-corner search is long and (for these seeds) succeeds.
 void random_map(int side, unsigned seed)
 {
-    quiet_game();
+    bench_game();           // game_time stands still: the 200 ms budget never cuts a search short
     resize_map_grids(side, side);
     srand(seed);
     for (int i = 0; i < side * side; i++)
@@ -53,14 +37,6 @@ void random_map(int side, unsigned seed)
         }
     terrain_changes++;
     search_terrain = TERRAIN_LAND;
-}
-
-int count_list(PathNode *head)
-{
-    int n = 0;
-    for (PathNode *p = head ? head->next : nullptr; p; p = p->next)
-        n++;
-    return n;
 }
 
 std::vector<int> list_cells(PathNode *head)

@@ -465,6 +465,19 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
+void enter_mode()
+{
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    set_color_depth(settings.color_depth);
+    set_mode();
+    keep_masks_in_depth();
+    copy_driver_names();
+    set_game_palette();
+    if (make_pages())
+        mode_failure();
+}
+
 int initialise()
 {
     atexit(shutdown);
@@ -495,15 +508,7 @@ int initialise()
     fflush(stdout);
     if (choose_mode())
         return 1;
-    settings.virtual_w = settings.screen_w + 64;
-    settings.virtual_h = settings.screen_h + 64;
-    set_color_depth(settings.color_depth);
-    set_mode();
-    keep_masks_in_depth();
-    copy_driver_names();
-    set_game_palette();
-    if (make_pages())
-        mode_failure();
+    enter_mode();
     load_ships();
     load_default_map();
     load_frill_gfx("frill.dat");
