@@ -21,7 +21,7 @@ const BenchGoal goals[] = {
      {"BM_PathFind/100", nullptr}, 0, 0, 1},
     {"linear lists / path_find, same path and lists, 256 x 256", {"BM_PathFindLinear/256", nullptr},
      {"BM_PathFind/256", nullptr}, '>', 20, 1},
-    {"unreachable goal, cell changed first: full search / region check", {"BM_Unreachable/0", nullptr},
+    {"unreachable goal, cell changed: full search / region check", {"BM_Unreachable/0", nullptr},
      {"BM_Unreachable/1", nullptr}, 0, 0, 1},
     {"regions of a 256 x 256 map labelled afresh (ms)", {"BM_RegionLabelling/256", nullptr}, {nullptr, nullptr},
      '<', 1, 1e3},
