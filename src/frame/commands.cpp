@@ -120,10 +120,9 @@ static bool one_word(const char *c)
         destroy_units();
     } else if (is(c, "la") || is(c, "lastattacker"))
         msg_printf(MSG_INFO, "Last attacker had ID #: %d", player.lastattacker);
-    else if (is(c, "ss") || is(c, "screenshot")) {
-        msg_printf(MSG_INFO, "Screen shot taken.");
+    else if (is(c, "ss") || is(c, "screenshot"))
         take_screenshot();
-    } else if (is(c, "baseregen")) {
+    else if (is(c, "baseregen")) {
         if (player.home_base)
             player.home_base->health = BASE_HEALTH;
     } else if (is(c, "numunits"))

@@ -7,7 +7,9 @@
 #include "frame/help.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/savefile.h"
 #include "frame/settings.h"
 #include <allegro.h>
 #include <cstdio>
@@ -152,6 +154,7 @@ void take_screenshot()
                                      settings.screen_h);
     if (!view)
         return;
-    save_bitmap("dump.pcx", view, pal);
+    if (save_picture("dump.pcx", view, pal) == 0)
+        msg_printf(MSG_INFO, "Screen shot taken.");
     destroy_bitmap(view);
 }

@@ -15,4 +15,4 @@ extern const char *help_path;   // "zarvel2.txt"
 
 int  read_help_text(const char *path);  // fills help_lines, wrapping to the screen; 0 on success
 void help_screen();             // one frame of the help screen
-void take_screenshot();         // saves the visible screen as "dump.pcx"
+void take_screenshot();         // saves the visible screen as "dump.pcx" and says so, or says why not

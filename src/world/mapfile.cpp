@@ -10,6 +10,7 @@
 #include "world/mapfile.h"
 #include "frame/messages.h"
 #include "frame/reader.h"
+#include "frame/savefile.h"
 #include "sim/craft.h"
 #include "world/grid.h"
 #include "world/tiles.h"
@@ -108,17 +109,16 @@ int save_map(char *name, size_t cap)
     }
     MapHeader h;
     fill_save_header(h);
-    PACKFILE *f = pack_fopen(name, "wp");
-    if (!f) {
-        msg_printf(MSG_INFO, "Unable to open %s for writing!", name);
+    PACKFILE *f = save_open(name, true);
+    if (!f)
         return 1;
-    }
     uint8_t image[MAP_HEADER_SIZE];
     encode_map_header(h, image);
     pack_fwrite(image, MAP_HEADER_SIZE, f);
     pack_fwrite(terrain, (long)map_width * map_height, f);
     write_tiles(f);
-    pack_fclose(f);
+    if (save_close(f))
+        return 1;
     msg_printf(MSG_INFO, "%s", h.description);
     return 0;
 }

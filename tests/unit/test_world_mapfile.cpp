@@ -294,5 +294,5 @@ TEST_F(WorldMapFile, UnwritableFileIsReported)
     char name[MAP_NAME_CAP] = "no/such/folder/x.map";
     testing::internal::CaptureStdout();
     EXPECT_EQ(save_map(name), 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open no/such/folder/x.map for writing!"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Could not save no/such/folder/x.map: No such file or directory"), std::string::npos);
 }
