@@ -51,20 +51,21 @@ sleep 0.5
 screenshot help_top
 before=$(top_line help_top)
 [ "$before" -eq 2 ] || fail "the help screen does not start at its first line (line $before second)"
-xdotool keydown Down; sleep 0.1; xdotool keyup Down
-sleep 0.5
-screenshot help_tapped
-tapped=$(top_line help_tapped)
-echo "a tap of Down: from line $before to line $tapped"
-[ "$tapped" -ge $((before + 1)) ] && [ "$tapped" -le $((before + 8)) ] ||
-    fail "a tap of Down moved the help screen from line $before to $tapped"
-xdotool keydown Down; sleep 1; xdotool keyup Down
-sleep 0.5
-screenshot help_held
-held=$(top_line help_held)
-echo "a second's hold of Down: from line $tapped to line $held"
-[ "$held" -ge $((tapped + 10)) ] && [ "$held" -le $((tapped + 48)) ] ||
-    fail "a second's hold of Down moved the help screen from line $tapped to $held"
+# hold_down SECONDS NAME LEAST MOST: holds Down, then checks that the screen
+# moved from line $at by LEAST to MOST lines; $at follows it.
+hold_down() {
+    xdotool keydown Down; sleep "$1"; xdotool keyup Down
+    sleep 0.5
+    screenshot "$2"
+    local now; now=$(top_line "$2")
+    echo "Down held $1 s: from line $at to line $now"
+    [ "$now" -ge $((at + $3)) ] && [ "$now" -le $((at + $4)) ] ||
+        fail "Down held $1 s moved the help screen from line $at to $now"
+    at=$now
+}
+at=$before
+hold_down 0.1 help_tapped 1 8
+hold_down 1 help_held 10 48
 keys F1
 
 # --- frames are paced: the closing report's rate is at most the default 120
