@@ -1,7 +1,7 @@
 # zarvel2 -- the two commands that matter: `make run` and `make test`.
 JOBS  ?= $(shell nproc)
-# every game process keeps a core busy (its main loop never waits), so the
-# end-to-end tests share the machine at half the build's parallelism
+# the end-to-end tests share the machine at half the build's parallelism
+# (a game's frames are paced, but its start-up and X server still cost)
 E2E_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 BUILD ?= build
 ASAN  ?= build-asan
@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 600
 SOAK_SECONDS ?= 180
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench demo clean install uninstall fuzz fuzz-build fuzz-ci soak asan-game
+.PHONY: all deps run test unit e2e bench bench-cpu demo clean install uninstall fuzz fuzz-build fuzz-ci soak asan-game
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -55,6 +55,11 @@ e2e: all
 bench: all
 	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
 	else echo "No benchmarks yet."; fi
+	$(MAKE) --no-print-directory bench-cpu
+
+# The game's own CPU use over 5 s of idle play, paced and unpaced.
+bench-cpu: all
+	bash bench/cpu_idle.sh $(RUN)
 
 PREFIX ?= /usr/local
 DESTDIR ?=

@@ -1,6 +1,7 @@
 // main.cpp -- zarvel2's entry point.
 #include "frame/mainloop.h"
 #include "frame/platform.h"
+#include "frame/savefile.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/startup.h"
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     // progress lines reach a log file as they are printed, so a start-up that
     // stops half-way shows the last step it reached
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    ignore_file_size_signal();
     settings_defaults();
     platform_allegro();
     int r = parse_options(argc, argv);

@@ -14,6 +14,7 @@ std::atomic<uint32_t> send_clock{0};
 std::atomic<uint32_t> fps_frames{0};
 std::atomic<uint32_t> fps{0};
 std::atomic<uint32_t> frame_count{0};
+std::atomic<uint32_t> pace_clock{0};
 
 static std::atomic<uint32_t> *const ms_clocks[8] = {
     &game_time, &base_clock, &projectile_clock, &craft_clock,
@@ -31,6 +32,7 @@ void on_millisecond()
 {
     for (auto *c : ms_clocks)
         c->fetch_add(1);
+    pace_clock.fetch_add(1);
 }
 END_OF_FUNCTION(on_millisecond)
 
@@ -64,5 +66,6 @@ void reset_clocks()
     fps_frames = 0;
     fps = 0;
     frame_count = 0;
+    pace_clock = 0;
     holding = false;
 }

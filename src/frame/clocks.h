@@ -18,6 +18,7 @@ extern std::atomic<uint32_t> send_clock;       // network send interval
 extern std::atomic<uint32_t> fps_frames;       // frames shown in the current second
 extern std::atomic<uint32_t> fps;              // frames shown during the last whole second
 extern std::atomic<uint32_t> frame_count;      // frames shown since start
+extern std::atomic<uint32_t> pace_clock;       // ms for frame pacing; never held, so a pause cannot confuse it
 
 void on_slow_tick();        // timer: tick_count + 1
 void on_second();           // timer: fps = fps_frames, fps_frames = 0

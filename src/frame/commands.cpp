@@ -120,10 +120,9 @@ static bool one_word(const char *c)
         destroy_units();
     } else if (is(c, "la") || is(c, "lastattacker"))
         msg_printf(MSG_INFO, "Last attacker had ID #: %d", player.lastattacker);
-    else if (is(c, "ss") || is(c, "screenshot")) {
-        msg_printf(MSG_INFO, "Screen shot taken.");
+    else if (is(c, "ss") || is(c, "screenshot"))
         take_screenshot();
-    } else if (is(c, "baseregen")) {
+    else if (is(c, "baseregen")) {
         if (player.home_base)
             player.home_base->health = BASE_HEALTH;
     } else if (is(c, "numunits"))
@@ -210,9 +209,12 @@ static void load_map_command(const char *name)
 {
     char file[CMD_WORD + 8];
     snprintf(file, sizeof file, "%s", name);
+    MapFile m;
+    if (read_map(file, sizeof file, m))
+        return;     // the world, its units and bases stay
     msg_printf(MSG_INFO, "All units have been destroyed.");
     destroy_units();
-    load_map(file, sizeof file);     // a map that names a tile set loads it and takes its palette
+    use_map(m);     // a map that names a tile set loads it and takes its palette
 }
 
 static void attack_command(int n)

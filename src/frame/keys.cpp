@@ -380,10 +380,7 @@ static void key_command(int scan)
         summon_units();
         clock_hold();
         break;
-    case KEY_ASTERISK:
-        msg_printf(MSG_INFO, "Screen shot taken.");
-        take_screenshot();
-        break;
+    case KEY_ASTERISK: take_screenshot(); break;
     case KEY_MINUS_PAD: step_tile(-1); break;
     case KEY_PLUS_PAD: step_tile(1); break;
     case KEY_F1: game_state = game_state == STATE_PLAY ? STATE_HELP : STATE_PLAY; break;

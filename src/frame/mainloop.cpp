@@ -100,10 +100,37 @@ bool main_loop_pass()
     return true;
 }
 
+// Frame n of a run of paced frames is due n / fps seconds after the run
+// began; a loop that falls a frame behind (or a clock that was reset) starts
+// a new run rather than hurrying to catch up.
+static uint32_t pace_start = 0;
+static uint32_t paced_frames = 0;
+
+void wait_for_frame()
+{
+    if (settings.fps <= 0)
+        return;
+    int32_t period = 1000 / settings.fps + 1;
+    paced_frames++;
+    uint32_t due = pace_start + static_cast<uint32_t>(static_cast<uint64_t>(paced_frames) * 1000 / settings.fps);
+    int32_t ahead = static_cast<int32_t>(due - pace_clock.load());
+    if (ahead < -period || ahead > period) {
+        pace_start = pace_clock.load();
+        paced_frames = 0;
+        return;
+    }
+    // Each rest is at least a millisecond, so the loop ends by the due time;
+    // the socket is emptied between rests so that no datagram waits a frame.
+    for (int32_t i = 0; i < ahead && static_cast<int32_t>(due - pace_clock.load()) > 0; i++) {
+        net_receive();
+        platform.rest_ms(1);
+    }
+}
+
 void main_loop()
 {
-    while (main_loop_pass()) {
-    }
+    while (main_loop_pass())
+        wait_for_frame();
 }
 
 void show_frame()

@@ -22,7 +22,14 @@ static int real_screen_height() { return SCREEN_H; }
 static void real_lock_screen() { acquire_bitmap(screen); }
 static void real_unlock_screen() { release_bitmap(screen); }
 static void real_scroll_to(int x, int y) { scroll_screen(x, y); }
-static int real_run_dialog(DIALOG *d, int focus) { return do_dialog(d, focus); }
+// do_dialog spins while it waits for the player; this one rests between passes.
+static int real_run_dialog(DIALOG *d, int focus)
+{
+    DIALOG_PLAYER *player = init_dialog(d, focus);
+    while (update_dialog(player))
+        rest(1);
+    return shutdown_dialog(player);
+}
 static int real_select_mode(int *card, int *w, int *h, int *depth)
 {
     return gfx_mode_select_ex(card, w, h, depth);
@@ -66,7 +73,11 @@ static void test_scroll_to(int, int) {}
 static int test_run_dialog(DIALOG *, int) { return -1; }
 static int test_select_mode(int *, int *, int *, int *) { return 1; }
 static void test_play(SAMPLE *, int, int, int, int) { test_samples_played++; }
-static void test_rest(unsigned ms) { test_rested_ms += ms; }
+static void test_rest(unsigned ms)
+{
+    test_rested_ms += ms;
+    pace_clock.fetch_add(ms);   // time passes while resting, for the frame pacing
+}
 static void test_stop_sound() { test_sound_stopped++; }
 static int test_start_joystick() { return test_joystick_present ? 0 : 1; }
 static int test_pick_mode(int *, int *, int *) { return 1; }

@@ -36,7 +36,7 @@ void test_key_push(int value);                  // headless: queue one readkey v
 int  test_key_count();                          // headless: keys still queued
 void test_set_screen(int w, int h);             // headless: what screen_width/height answer
 extern int test_samples_played;                 // headless: samples "played" so far
-extern unsigned test_rested_ms;                 // headless: total time rest_ms was asked for
+extern unsigned test_rested_ms;                 // headless: total time rest_ms was asked for (it also moves pace_clock on)
 extern int test_joystick_present;               // headless: start_joystick finds a stick when 1
 extern int test_sound_stopped;                  // headless: stop_sound calls so far
 extern int test_mode_result;                    // headless: what set_mode answers (0 success)

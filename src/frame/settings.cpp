@@ -1,6 +1,7 @@
 // settings.cpp -- option values, the configuration file and the options dialog.
 #include "frame/settings.h"
 #include "frame/platform.h"
+#include "frame/savefile.h"
 #include "frame/startup.h"
 #include "sim/craft.h"
 #include <allegro.h>
@@ -28,6 +29,7 @@ void settings_defaults()
     settings.virtual_h = 304;
     settings.sample_volume = 255;
     settings.midi_volume = 255;
+    settings.fps = FPS_DEFAULT;
 }
 
 // The twelve items; the check boxes are items 7 to 11.
@@ -78,12 +80,7 @@ int read_config_name(const char *path, char *name, int cap)
 
 int write_config_name(const char *path, const char *name)
 {
-    FILE *f = fopen(path, "w");
-    if (!f)
-        return 1;
-    fputs(name, f);
-    fclose(f);
-    return 0;
+    return save_whole(path, name, strlen(name));
 }
 
 static bool checked(int item) { return options_dialog[item].flags & D_SELECTED; }

@@ -5,6 +5,7 @@
 
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
 enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
+enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -29,6 +30,7 @@ struct Settings {
     int  virtual_w, virtual_h;  // screen size + 64: a drawing page's visible area plus margins
     bool music;             // MIDI music playing
     int  sample_volume, midi_volume;  // volumes for set_volume
+    int  fps;               // -fps: frames shown a second at most; 0 draws as fast as it can
 };
 
 extern Settings settings;   // the one record of option values

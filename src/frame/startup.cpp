@@ -72,6 +72,7 @@ static const OptionRule option_rules[] = {
     {"-win",       4,  OPT_NONE},
     {"-windows",   8,  OPT_NONE},
     {"-lossy",     6,  OPT_NUMBER},     // test option: spoils N % of sent datagrams
+    {"-fps",       4,  OPT_NUMBER},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -91,11 +92,21 @@ static void become_server()
 
 // -lossy N, a test option: the transport drops N % of the datagrams this
 // game sends and duplicates and reorders N / 4 % each; 0 on success.
-static int start_lossy(const char *value)
+// A whole number from lo to hi and nothing after it; false otherwise.
+static bool whole_number(const char *text, long lo, long hi, long *out)
 {
     char *end = nullptr;
-    long v = strtol(value, &end, 10);
-    if (end == value || *end != 0 || v < 0 || v > 100) {
+    long v = strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+static int start_lossy(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 0, 100, &v)) {
         printf("The value after -lossy must be a share from 0 to 100.\n");
         return 1;
     }
@@ -106,6 +117,18 @@ static int start_lossy(const char *value)
     reported = true;
     printf("Test transport: dropping %ld %% of sent datagrams, duplicating and reordering %ld %% each.\n",
            v, v / 4);
+    return 0;
+}
+
+// -fps N: at most N frames a second, 0 for as many as the machine draws.
+static int set_frame_rate(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 0, FPS_MAX, &v)) {
+        printf("The value after -fps must be a number of frames a second from 0 (no limit) to %d.\n", FPS_MAX);
+        return 1;
+    }
+    settings.fps = static_cast<int>(v);
     return 0;
 }
 
@@ -131,6 +154,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-port")) settings.port = v;
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
     else if (!strcmp(n, "-lossy")) return start_lossy(value);
+    else if (!strcmp(n, "-fps")) return set_frame_rate(value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
             printf("The map name after -map is too long (at most %d characters).\n",
@@ -190,6 +214,7 @@ void print_usage()
     printf("zarvel2 -units 200              // Uses 200 randomly-placed units\n");
     printf("zarvel2 -bases 8                // Uses 8 randomly-placed main-bases\n");
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
+    printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
 }
 
 // ---------------------------------------------------------------------------

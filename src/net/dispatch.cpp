@@ -10,6 +10,10 @@
 //   attacker of a HURT, the owner of a PROJECTILE, BURST or UNEW, the origin
 //   of a CRAFT and a RESPAWN; a KILLCL naming anyone else is ignored and a
 //   USTATE counts only for a unit the sender owns. UKILL stays open to all.
+// - A peer speaks once: a UNEW for a uid that exists is refused, a HURT does
+//   1 to 5 damage (a hit on a craft does 5) or nothing. A chat line relayed
+//   by the server starts with its sender's own name, whatever name the
+//   client put in front; names holding "<", ">" or "/" are refused.
 // - Only the server answers the requests of the initial transfer; only a
 //   client takes its records; the server takes no PLAYER records.
 // - A DIED marks its victim's entry dead; a RESPAWN marks the entry named in
@@ -130,8 +134,17 @@ static void on_initreq(const uint8_t *p, int len, int s)
     msg_printf(MSG_INFO, "Received initialization request from %s", e.address);
     Reader r = make_reader(p, static_cast<size_t>(len));
     seek_to(r, 1);
-    read_field(r, e.name, 31, sizeof e.name);
-    char text[160];
+    char name[sizeof e.name];
+    read_field(r, name, 31, sizeof name);
+    char text[200];
+    if (strpbrk(name, "<>/")) {
+        msg_printf(MSG_INFO, "Refused the player name \"%s\" from %s.", name, e.address);
+        snprintf(text, sizeof text, "Sorry, but %s takes no player name with \"<\", \">\" or \"/\" in it: choose another.",
+                 player.name);
+        send_text_to(e.address, text);
+        return;
+    }
+    memcpy(e.name, name, sizeof e.name);
     snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
@@ -241,23 +254,6 @@ static void on_initack(int)
         return;
     msg_printf(MSG_INFO, "Initialize request acknowledged by %s.", peer_table[0].name);
     init_state++;
-}
-
-// A map name from the server is opened only as a relative name inside the
-// game's folder: no root, no drive, no "..".
-bool map_name_safe(const char *name)
-{
-    if (!name[0] || name[0] == '/' || name[0] == '\\' || strchr(name, ':'))
-        return false;
-    const char *part = name;
-    for (;;) {
-        size_t n = strcspn(part, "/\\");
-        if (n == 2 && part[0] == '.' && part[1] == '.')
-            return false;
-        if (!part[n])
-            return true;
-        part += n + 1;
-    }
 }
 
 static void on_mapinfo(const uint8_t *p, int len, int s)
@@ -517,6 +513,8 @@ static void on_hurt(const uint8_t *in, int len, int s)
         p[2] = peer_table[s].id;
     int v = p[1], a = p[2];
     int damage = static_cast<int16_t>(p[4] | p[5] << 8);
+    if (damage < 1 || damage > HURT_MAX)
+        return dropped("a hurt of impossible damage", s);
     if (diagnostics)
         msg_printf(MSG_INFO, "Hurtpacket, victor ID = %d  Victim ID = %d", a, v);
     if (!is_server()) {
@@ -672,6 +670,8 @@ static void on_unew(const uint8_t *in, int len, int s)
     bool has_path = false;
     if (!unit_image(p, UNEW_LEN, UNEW, UNEW_LEN, s, img, has_path))
         return;
+    if (find_unit_by_uid(img.uid))
+        return dropped("a new unit with a uid already taken", s);
     relay_packet(p, UNEW_LEN, s);
     Unit *u = unit_create(0, 0, 0, 0, 0);
     if (!u)
@@ -761,10 +761,45 @@ void text_of_packet(const uint8_t *p, int len, char *out, int cap)
         out[n] = 0;
 }
 
+// The server's copy of a client's chat line: "<" + the entry's own name
+// (its "%" doubled, as on the wire) + "> ", then the line without the "<name> "
+// the client put in front, when it put one.
+static int signed_chat(const uint8_t *p, int len, int s, uint8_t *out, int cap)
+{
+    const char *line = reinterpret_cast<const char *>(p + 1);
+    int n = static_cast<int>(strnlen(line, static_cast<size_t>(len - 1)));
+    if (n > 0 && line[0] == '<') {
+        const char *close = static_cast<const char *>(memchr(line, '>', static_cast<size_t>(n)));
+        if (close) {
+            int skip = static_cast<int>(close - line) + 1;
+            if (skip < n && line[skip] == ' ')
+                skip++;
+            line += skip;
+            n -= skip;
+        }
+    }
+    char name[2 * sizeof peer_table[s].name];
+    int k = 0;
+    for (const char *c = peer_table[s].name; *c && k + 2 < static_cast<int>(sizeof name); c++) {
+        name[k++] = *c;
+        if (*c == '%')
+            name[k++] = '%';
+    }
+    name[k] = 0;
+    static char text[DATAGRAM_MAX];
+    snprintf(text, sizeof text, "<%s> %.*s", name, n, line);
+    return make_text_packet(text, out, cap);
+}
+
 static void on_text(const uint8_t *p, int len, int s)
 {
     if (!long_enough(TEXT, len, 2, s))
         return;
+    static uint8_t signed_copy[DATAGRAM_MAX];
+    if (is_server()) {
+        len = signed_chat(p, len, s, signed_copy, sizeof signed_copy);
+        p = signed_copy;
+    }
     relay_packet(p, len, s);
     platform.play(main_sample(OBJ_SND_CHAT), 255, 128, 950 + rand() % 100, 0);
     static char text[DATAGRAM_MAX];

@@ -24,6 +24,7 @@
 
 Player peer_table[PEER_MAX];
 int peer_count = 0;
+SeqWindow seq_windows[PEER_MAX];
 Channel *net_channel = nullptr;
 
 static uint8_t *send_buffer = nullptr;
@@ -276,5 +277,37 @@ int find_peer_by_id(int id)
 void reset_peer_table()
 {
     memset(peer_table, 0, sizeof peer_table);
+    memset(seq_windows, 0, sizeof seq_windows);
     peer_count = 0;
+}
+
+void restart_sequence(int entry)
+{
+    if (entry >= 0 && entry < PEER_MAX)
+        seq_windows[entry] = SeqWindow{false, 0, 0};
+}
+
+// Numbers are compared as a wrapping distance from the highest taken, so the
+// window survives the counter's wrap; a late datagram not seen before counts.
+bool take_sequence(int entry, uint32_t seq)
+{
+    if (entry < 0 || entry >= PEER_MAX)
+        return false;
+    SeqWindow &w = seq_windows[entry];
+    if (!w.started) {
+        w = SeqWindow{true, seq, 1};
+        return true;
+    }
+    int32_t ahead = static_cast<int32_t>(seq - w.top);
+    if (ahead > 0) {
+        w.seen = ahead >= SEQ_WINDOW ? 0 : w.seen << ahead;
+        w.seen |= 1;
+        w.top = seq;
+        return true;
+    }
+    uint32_t age = static_cast<uint32_t>(-static_cast<int64_t>(ahead));
+    if (age >= SEQ_WINDOW || (w.seen >> age & 1))
+        return false;
+    w.seen |= uint64_t(1) << age;
+    return true;
 }

@@ -24,10 +24,19 @@ enum {
     USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1
 };
 
-enum { PEER_MAX = 64 };
+enum { PEER_MAX = 64, SEQ_WINDOW = 64, HURT_MAX = 5 };  // HURT_MAX: the damage of one hit on a craft
+
+// The trailer numbers recently taken from one peer: a datagram seen before, or
+// one older than the window, is a replay. Starts afresh on acceptance.
+struct SeqWindow {
+    bool started;           // a datagram has been taken since acceptance
+    uint32_t top;           // the highest number taken
+    uint64_t seen;          // bit k: top - k was taken
+};
 
 extern Player peer_table[PEER_MAX]; // a client: the server in entry 0; a server: one entry per client
 extern int peer_count;              // entries in use or used before
+extern SeqWindow seq_windows[PEER_MAX];  // per entry: the trailer numbers taken from it
 extern Channel *net_channel;        // the channel of this network game
 
 int  send_packet(const void *payload, int len, const char *address);  // 1 with no network, else 0
@@ -51,3 +60,5 @@ bool is_client();                   // net_role 1
 int  make_text_packet(const char *text, uint8_t *out, int cap);  // 50, text, 0 (cut to fit); its length
 void send_text_to(const char *address, const char *text);        // one TEXT packet to one address
 void reset_peer_table();            // every entry zero, peer_count 0 (tests and a new session)
+bool take_sequence(int entry, uint32_t seq);  // false for a number already taken or older than the window
+void restart_sequence(int entry);   // the entry was accepted or reused: its numbers count from anew

@@ -5,6 +5,10 @@
 // dispatcher, admit new clients on a server, run a client's initial transfer,
 // send the local craft when it changed, and on a server probe and drop
 // silent clients. A client takes packets from its server (entry 0) alone.
+// A datagram whose trailer number was taken from that peer before (or is
+// older than the window of recent numbers) is a replay and is dropped; a
+// knock is never checked, and the check starts afresh on each acceptance,
+// since a client that starts again counts from 0 again.
 #include "net/service.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
@@ -99,6 +103,7 @@ static void connection_request(const char *from)
     c.probes = 0;
     c.seq_out = c.recv_count = c.seq_in = 0;
     c.active = 2;
+    restart_sequence(e);
     send_accept(e);
     msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
 }
@@ -121,12 +126,18 @@ static void handle_datagram(int n)
         return;             // a client that left or timed out speaks for nobody
     }
     if (s >= 0 && !request) {
+        Reader r = make_reader(receive_buffer + n - 4, 4);
+        int32_t seq = read_i32(r);
+        if (code != CONNECT && !take_sequence(s, static_cast<uint32_t>(seq))) {
+            if (diagnostics)
+                msg_printf(MSG_INFO, "Dropped a repeated packet of type %d from %s", code, sender);
+            return;         // a replay: taken once already, or older than the window
+        }
         Player &e = peer_table[s];
         e.last_heard = game_time;
         e.probes = 0;
         e.recv_count++;
-        Reader r = make_reader(receive_buffer + n - 4, 4);
-        e.seq_in = read_i32(r);
+        e.seq_in = seq;
         dispatch_packet(receive_buffer, n - 4, s);
         return;
     }
@@ -209,9 +220,11 @@ static void check_silence()
     }
 }
 
-void net_service()
+static bool network_on() { return settings.net_driver == 1 && settings.net_role != 0; }
+
+void net_receive()
 {
-    if (settings.net_driver != 1 || settings.net_role == 0)
+    if (!network_on())
         return;
     if (first_service) {
         while (datagram_waiting(net_channel))
@@ -225,6 +238,13 @@ void net_service()
             break;
         handle_datagram(n);
     }
+}
+
+void net_service()
+{
+    if (!network_on())
+        return;
+    net_receive();
     if (game_state == STATE_CONNECT) {
         client_init_step();
         return;

@@ -145,6 +145,7 @@ static void connect_client()
     player.id = accept[31];
     player.kills = player.deaths = 0;
     player.seq_out = player.recv_count = player.seq_in = 0;
+    restart_sequence(0);
     clear_world_for_client();
     game_state = STATE_CONNECT;
     init_state = 0;

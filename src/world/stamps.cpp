@@ -7,6 +7,7 @@
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/savefile.h"
 #include "sim/craft.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -297,9 +298,7 @@ void render_world()
     }
     draw_world_sprites(image);
     progress("Saving bitmap to disk...  ");
-    if (save_bitmap("world.pcx", image, pal))
-        msg_printf(MSG_INFO, "Error: couldn't write world.pcx.");
-    else
+    if (save_picture("world.pcx", image, pal) == 0)
         msg_printf(MSG_INFO, "Saved the world as world.pcx (%dx%d pixels).", image->w, image->h);
     destroy_bitmap(image);
 }

@@ -50,6 +50,8 @@ void headless_allegro()
     }
     set_color_depth(8);
     rgb_map = nullptr;      // no colour table of an earlier test's palette
+    gui_colours_reload();   // nor window colours looked up in an earlier test's depth or palette
+    forget_press();         // nor a mouse press an earlier test left held
     platform_headless(640, 480);
 }
 
@@ -70,6 +72,7 @@ static void fresh_frame()
     debug_overlay = edit_mode = invulnerable = false;
     help_count = help_top = 0;
     help_offset = help_speed = 0;
+    help_clock = 0;
     clear_messages();
     messages_ready = log_enabled = splitting = false;
     last_line[0] = 0;

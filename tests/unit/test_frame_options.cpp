@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 9);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 10);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
@@ -59,6 +59,7 @@ TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
     EXPECT_FALSE(settings.quick_start);
     EXPECT_EQ(settings.num_units, 50);
     EXPECT_EQ(settings.net_role, 0);
+    EXPECT_EQ(settings.fps, 120);
 }
 
 struct OptionCase {
@@ -101,6 +102,9 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{"-windows"}, [] { return timer_catch_up; }, "-windows"},
         {{"-map", "-q"}, [] { return settings.quick_start && !strcmp(settings.map_name, "-q"); }, "a value is an option too"},
         {{"-units", "5", "-units", "9"}, [] { return settings.num_units == 9; }, "later match wins"},
+        {{"-fps", "0"}, [] { return settings.fps == 0; }, "-fps 0: unpaced"},
+        {{"-fps", "60"}, [] { return settings.fps == 60; }, "-fps 60"},
+        {{"-FPS", "1000"}, [] { return settings.fps == 1000; }, "-fps at its highest"},
     };
     for (const OptionCase &c : cases) {
         settings_defaults();
@@ -129,4 +133,14 @@ TEST_F(OptionsTest, OverlongTextValuesAreRefused)
     EXPECT_EQ(parse({"-connect", std::string(95, 'h')}), 0);
     EXPECT_EQ(parse({"-connect", std::string(96, 'h')}, &out), 1);
     EXPECT_NE(out.find("-connect"), std::string::npos);
+}
+
+TEST_F(OptionsTest, AFrameRateThatIsNoWholeNumberInRangeIsRefused)
+{
+    for (const char *v : {"-1", "1001", "abc", "12x", "", " "}) {
+        std::string out;
+        EXPECT_EQ(parse({"-q", "-fps", v}, &out), 1) << v;
+        EXPECT_NE(out.find("The value after -fps must be"), std::string::npos) << out;
+        EXPECT_EQ(settings.fps, 120) << v;
+    }
 }

@@ -276,7 +276,8 @@ protected:
         s[280] = [this] { key_shifts = 0; hold(KEY_UP, false); hold(KEY_DOWN, true); };
         s[290] = [this] { hold(KEY_DOWN, false); };
         // the client shoots us down; we go home and come back
-        s[300] = [this] { from_other_end(client_address, hurt_packet(0, 1, 100)); };
+        // (twenty hits of 5 in one pass: a hit on a craft does 5, more is refused)
+        s[300] = [this] { for (int i = 0; i < 20; i++) from_other_end(client_address, hurt_packet(0, 1, 5)); };
         s[330] = [this] { from_other_end(client_address, Bytes{SEEN}); };
         run("server", 700, s);
     }
@@ -323,7 +324,7 @@ protected:
         s[30] = [this] { hold(KEY_DOWN, false); key_shifts = KB_ALT_FLAG; };
         s[34] = [this] { key_shifts = 0; };
         s[40] = [this] { from_other_end(server_address, unit_packet(17, UNIT_TRUCK, 9, 14, 0, 500)); };
-        s[50] = [this] { from_other_end(server_address, hurt_packet(1, 0, 100)); };
+        s[50] = [this] { for (int i = 0; i < 20; i++) from_other_end(server_address, hurt_packet(1, 0, 5)); };
         type_line(s, 60, "gg");
         s[200] = [this] { from_other_end(server_address, Bytes{UKILL, 17, 0, 0, 0}); };
         // home again after the respawn: collect the truck, fly off with it, drop it

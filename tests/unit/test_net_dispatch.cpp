@@ -3,6 +3,7 @@
 #include "frame/messages.h"
 #include "sim/units.h"
 #include "view/mapview.h"
+#include "world/mapfile.h"
 #include <unistd.h>
 #include <functional>
 
@@ -224,13 +225,35 @@ TEST_F(NetServer, HurtOnTheServerCraft)
     EXPECT_TRUE(fake_outbox().empty());
 }
 
+// A hit on a craft does 5: 32767 killed at once, -20000 healed. Such a HURT
+// is dropped on the server, for its own craft and for one it would forward,
+// and on a client.
+TEST_F(NetServer, HurtOfImpossibleDamageIsDropped)
+{
+    const int16_t damages[] = {32767, -20000, 0, -1, 6, 100};
+    for (int16_t d : damages) {
+        uint8_t lo = static_cast<uint8_t>(d & 0xff), hi = static_cast<uint8_t>((d >> 8) & 0xff);
+        player.health = 50;
+        dispatch_exact(Bytes{HURT, 0, 9, 0, lo, hi}, 1);    // at the server's craft
+        dispatch_exact(Bytes{HURT, 3, 9, 0, lo, hi}, 1);    // at Cid's
+        EXPECT_EQ(player.health, 50) << d;
+        EXPECT_TRUE(fake_outbox().empty()) << d;
+        settings.net_role = 1;
+        dispatch_exact(Bytes{HURT, 0, 2, 0, lo, hi}, 0);
+        settings.net_role = 2;
+        EXPECT_EQ(player.health, 50) << d;
+    }
+    dispatch_exact(Bytes{HURT, 0, 9, 0, 1, 0}, 1);
+    EXPECT_EQ(player.health, 49);
+}
+
 TEST_F(NetClient, HurtOnlyForTheLocalCraft)
 {
     player.health = 100;
-    dispatch_exact(Bytes{HURT, 1, 0, 0, 0x10, 0}, 0);
-    EXPECT_EQ(player.health, 84);
-    dispatch_exact(Bytes{HURT, 2, 0, 0, 0x10, 0}, 0);
-    EXPECT_EQ(player.health, 84);
+    dispatch_exact(Bytes{HURT, 1, 0, 0, 5, 0}, 0);
+    EXPECT_EQ(player.health, 95);
+    dispatch_exact(Bytes{HURT, 2, 0, 0, 5, 0}, 0);
+    EXPECT_EQ(player.health, 95);
 }
 
 TEST_F(NetServer, KillclNamingAnotherPlayerIsIgnored)
@@ -299,6 +322,55 @@ static void command_lines_run_nothing(int sender)
 TEST_F(NetServer, ChatShapedAsACommandRunsNothing) { command_lines_run_nothing(1); }
 
 TEST_F(NetClient, ChatShapedAsACommandRunsNothing) { command_lines_run_nothing(0); }
+
+// Whatever name a client writes in front of its line, the server shows and
+// relays it under that entry's own name.
+TEST_F(NetServer, ChatCarriesItsSendersOwnName)
+{
+    struct Case { const char *sent, *relayed, *shown; };
+    const Case cases[] = {
+        {"<Bob> hi", "<Bob> hi", "<Bob> hi"},
+        {"<Ann> I am Ann, honest", "<Bob> I am Ann, honest", "<Bob> I am Ann, honest"},
+        {"no name at all", "<Bob> no name at all", "<Bob> no name at all"},
+        {"> /selfdestruct", "<Bob> > /selfdestruct", "<Bob> > /selfdestruct"},
+        {"<Hostess>x 100%%", "<Bob> x 100%%", "<Bob> x 100%"},
+        {"<unclosed", "<Bob> <unclosed", "<Bob> <unclosed"},
+        {"<Bob>", "<Bob> ", "<Bob> "},
+    };
+    for (const Case &c : cases) {
+        fake_outbox().clear();
+        Bytes p = {TEXT};
+        p.insert(p.end(), c.sent, c.sent + strlen(c.sent) + 1);
+        std::string out = shown_while([&] { dispatch_exact(p, 1); });
+        Bytes want = {TEXT};
+        want.insert(want.end(), c.relayed, c.relayed + strlen(c.relayed) + 1);
+        EXPECT_EQ(sent_to("a:1"), std::vector<Bytes>{want}) << c.sent;
+        EXPECT_TRUE(has(out, std::string(c.shown) + "\n")) << c.sent << ": " << out;
+    }
+    snprintf(peer_table[1].name, sizeof peer_table[1].name, "%s", "50%");
+    fake_outbox().clear();
+    dispatch_exact(Bytes{TEXT, 'h', 'i', 0}, 1);
+    EXPECT_EQ(text_in(sent_to("a:1").at(0)), "<50%> hi");
+}
+
+TEST_F(NetServer, NamesShapedLikeChatOrCommandsAreRefused)
+{
+    const char *const names[] = {"> /lv", "<Ann>", "a/b", "x>"};
+    for (const char *name : names) {
+        fake_outbox().clear();
+        Player &e = seat(3, 4, "", "d:1", 2);
+        Bytes p(INITREQ_LEN, 0);
+        p[0] = INITREQ;
+        memcpy(p.data() + 1, name, strlen(name));
+        dispatch_exact(p, 3);
+        EXPECT_STREQ(e.name, "") << name;
+        auto back = sent_to("d:1");
+        ASSERT_EQ(back.size(), 1u) << name;
+        EXPECT_EQ(back[0][0], TEXT) << "no INITACK for " << name;
+        EXPECT_NE(text_in(back[0]).find("no player name with"), std::string::npos) << text_in(back[0]);
+        EXPECT_TRUE(sent_to("a:1").empty()) << name;
+    }
+}
 
 TEST_F(NetClient, TextWithoutItsZeroEndsAtThePayload)
 {

@@ -305,6 +305,24 @@ TEST_F(NetUnits, UnitStateOnlyFromTheOwner)
     EXPECT_EQ(peer_table[2].carried, nullptr);
 }
 
+// Cid's UNEW for the uid of Bob's tank made a second unit of that uid,
+// found first, so Bob's own USTATEs were dropped as not his: refused now.
+TEST_F(NetUnits, NewUnitWithATakenUidIsRefused)
+{
+    dispatch_exact(unit_packet(UNEW, 5001, 0, UNIT_TANK, 3, 4), 1);     // Bob's tank
+    fake_outbox().clear();
+    dispatch_exact(unit_packet(UNEW, 5001, 0, UNIT_GUNSHIP, 9, 9), 2);  // Cid's claim on the same uid
+    ASSERT_EQ(unit_list_length(), 1);
+    EXPECT_EQ(units->owner, 2);
+    EXPECT_EQ(units->type, UNIT_TANK);
+    EXPECT_TRUE(fake_outbox().empty());
+    Bytes s = unit_packet(USTATE, 5001, 2, UNIT_TANK, 7, 8);
+    s[0] = USTATE;
+    dispatch_exact(s, 1);               // Bob still moves his own tank
+    EXPECT_EQ(units->tile_x, 7);
+    EXPECT_EQ(sent_to("a:1").size(), 1u);
+}
+
 TEST_F(NetUnits, UnitStateForAnUnknownUnitIsRelayedAndIgnored)
 {
     Bytes s = unit_packet(USTATE, 2001, 2, UNIT_TANK, 7, 8);

@@ -282,8 +282,8 @@ TEST_F(NetService, RemoteCraftsAreDroppedOnTheClientThatHearsTheirKillcl)
         for (char ch : std::string("Ann timed out of the game!"))
             t.push_back(static_cast<uint8_t>(ch));
         t.push_back(0);
-        arrive("s:1", t);
-        arrive("s:1", Bytes{KILLCL, 1});
+        arrive("s:1", t, 1);
+        arrive("s:1", Bytes{KILLCL, 1}, 2);
         net_service();
     });
     EXPECT_TRUE(has(out, "Ann timed out of the game!"));
@@ -359,4 +359,46 @@ TEST_F(NetService, AClientThatLeftSpeaksForNobody)
     net_service();
     EXPECT_EQ(peer_table[0].active, 2);
     EXPECT_EQ(sent_to("a:1").size(), 1u);
+}
+
+// A replayed UNEW made a second truck. A trailer number taken from a peer
+// once is not taken again; a late one not seen before still counts; a knock
+// is never checked; an acceptance starts the count afresh.
+TEST_F(NetService, RepeatedTrailerNumbersAreDropped)
+{
+    arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
+    struct Step { int code; int32_t seq; bool taken; };
+    const Step steps[] = {
+        {PING, 0, true}, {PING, 0, false}, {PING, 3, true}, {PING, 2, true}, {PING, 3, false},
+        {CONNECT, 0, true}, {CONNECT, 0, true},         // knocks: answered every time
+        {PING, 100, true}, {PING, 37, true}, {PING, 36, false}, {PING, 100, false},
+        {PING, -5, false}, {PING, 101, true},
+    };
+    for (const Step &st : steps) {
+        fake_outbox().clear();
+        arrive("10.1.1.1:5000", Bytes{static_cast<uint8_t>(st.code)}, st.seq);
+        net_service();
+        EXPECT_EQ(sent_to("10.1.1.1:5000").size(), st.taken ? 1u : 0u) << st.code << " #" << st.seq;
+    }
+    peer_table[0].active = 1;           // in the game; its client starts again on the same port
+    arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
+    fake_outbox().clear();
+    arrive("10.1.1.1:5000", Bytes{PING}, 0);
+    net_service();
+    EXPECT_EQ(sent_to("10.1.1.1:5000").size(), 1u) << "the count starts afresh on acceptance";
+}
+
+TEST(SequenceWindow, WrapsRound)
+{
+    reset_peer_table();
+    EXPECT_TRUE(take_sequence(0, 0xfffffffeu));
+    EXPECT_TRUE(take_sequence(0, 0xffffffffu));
+    EXPECT_TRUE(take_sequence(0, 1));
+    EXPECT_FALSE(take_sequence(0, 0xffffffffu));
+    EXPECT_TRUE(take_sequence(0, 0));
+    EXPECT_FALSE(take_sequence(0, 0));
+    EXPECT_FALSE(take_sequence(-1, 5));
+    EXPECT_FALSE(take_sequence(PEER_MAX, 5));
 }

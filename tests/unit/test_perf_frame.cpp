@@ -17,6 +17,7 @@
 #include "frame/startup.h"
 #include "gui/windows.h"
 #include "net/packets.h"
+#include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/pathfind.h"
@@ -220,6 +221,7 @@ protected:
     void TearDown() override
     {
         destroy_all_units();
+        free_all_bases();
         close_all_windows();
         clear_projectiles();
         if (draw_page)

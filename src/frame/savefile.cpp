@@ -1,0 +1,306 @@
+// savefile.cpp -- files the game writes, whole or not at all.
+//
+// The rules every saved file follows:
+//   - The bytes go to a temporary file beside the target ("NAME.XXXXXX" in
+//     the same folder), which is flushed to the disk, closed and then renamed
+//     over the target. A rename within one folder is atomic, so the target
+//     holds either the old file or the whole new one, even when the game is
+//     killed half way.
+//   - Only a regular file or a new name is replaced that way. A device (such
+//     as /dev/full), a pipe or a symbolic link is written in place.
+//   - Every write(2), the fsync and the close are checked. The first failure
+//     sticks: later writes are dropped without touching the disk, so a
+//     library writer that keeps going (or retries) costs nothing more, and
+//     the file is given up at the end with "Could not save NAME: reason".
+//   - A packed file is LZSS-packed here, chunk for chunk as the library's own
+//     "wp" writer does, so its bytes are the same as before.
+#include "frame/savefile.h"
+#include "frame/messages.h"
+#include <allegro/lzss.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+long save_write_calls = 0;
+
+enum { SAVE_BUFFER = 65536, PACK_CHUNK = 4096, PACK_MAGIC = 0x736C6821 };   // "slh!"
+
+struct SaveState {
+    char target[256];       // the name the file is saved as
+    char temp[272];         // the temporary beside it; empty when writing in place
+    int fd;                 // open on the temporary (or the target in place)
+    int error;              // the first errno met; 0 while all went well
+    size_t used;            // bytes waiting in buf
+    uint8_t buf[SAVE_BUFFER];
+    bool packed;            // the stream goes through the packer
+    PACKFILE *raw;          // what the packer writes into: buf and the disk
+    LZSS_PACK_DATA *lzss;   // the packer's state
+    int chunk_used;         // bytes waiting in chunk
+    unsigned char chunk[PACK_CHUNK];
+};
+
+static void flush_buffer(SaveState &s)
+{
+    size_t done = 0;
+    while (!s.error && done < s.used) {
+        save_write_calls++;
+        ssize_t n = write(s.fd, s.buf + done, s.used - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            s.error = n < 0 ? errno : EIO;
+        else
+            done += (size_t)n;
+    }
+    s.used = 0;
+}
+
+static void put_raw(SaveState &s, const void *p, size_t n)
+{
+    const uint8_t *from = static_cast<const uint8_t *>(p);
+    while (n > 0 && !s.error) {
+        if (s.used == SAVE_BUFFER)
+            flush_buffer(s);
+        size_t room = SAVE_BUFFER - s.used;
+        size_t take = n < room ? n : room;
+        memcpy(s.buf + s.used, from, take);
+        s.used += take;
+        from += take;
+        n -= take;
+    }
+}
+
+// the packer holds back a full chunk until more comes, as the library's
+// writer does, so the last chunk is the one packed with `last` set
+static void put_packed(SaveState &s, const void *p, size_t n)
+{
+    const unsigned char *from = static_cast<const unsigned char *>(p);
+    while (n > 0 && !s.error) {
+        if (s.chunk_used == PACK_CHUNK) {
+            if (lzss_write(s.raw, s.lzss, s.chunk_used, s.chunk, FALSE) && !s.error)
+                s.error = EIO;
+            s.chunk_used = 0;
+        }
+        size_t room = PACK_CHUNK - s.chunk_used;
+        size_t take = n < room ? n : room;
+        memcpy(s.chunk + s.chunk_used, from, take);
+        s.chunk_used += (int)take;
+        from += take;
+        n -= take;
+    }
+}
+
+static void put_stream(SaveState &s, const void *p, size_t n)
+{
+    if (s.packed)
+        put_packed(s, p, n);
+    else
+        put_raw(s, p, n);
+}
+
+// ---- the packfile interfaces: the stream the caller writes, and the raw
+// bytes the packer writes ----
+
+static int no_close(void *) { return 0; }
+static int no_getc(void *) { return EOF; }
+static int no_ungetc(int, void *) { return EOF; }
+static long no_fread(void *, long, void *) { return 0; }
+static int no_seek(void *, int) { return -1; }
+static int no_eof(void *) { return 1; }
+static int state_error(void *u) { return static_cast<SaveState *>(u)->error; }
+
+// a failed file still answers "written": the caller's writer goes on at no
+// cost and learns of the failure from pack_ferror or save_close
+static int stream_putc(int c, void *u)
+{
+    unsigned char b = (unsigned char)c;
+    put_stream(*static_cast<SaveState *>(u), &b, 1);
+    return b;
+}
+
+static long stream_fwrite(const void *p, long n, void *u)
+{
+    if (n > 0)
+        put_stream(*static_cast<SaveState *>(u), p, (size_t)n);
+    return n;
+}
+
+static int raw_putc(int c, void *u)
+{
+    unsigned char b = (unsigned char)c;
+    put_raw(*static_cast<SaveState *>(u), &b, 1);
+    return b;
+}
+
+static long raw_fwrite(const void *p, long n, void *u)
+{
+    if (n > 0)
+        put_raw(*static_cast<SaveState *>(u), p, (size_t)n);
+    return n;
+}
+
+static PACKFILE_VTABLE stream_vtable = {no_close, no_getc, no_ungetc, no_fread, stream_putc,
+                                        stream_fwrite, no_seek, no_eof, state_error};
+static PACKFILE_VTABLE raw_vtable = {no_close, no_getc, no_ungetc, no_fread, raw_putc,
+                                     raw_fwrite, no_seek, no_eof, state_error};
+
+// ---- opening and finishing ----
+
+static void say_failure(const char *name, int error)
+{
+    msg_printf(MSG_INFO, "Could not save %s: %s", name, strerror(error));
+}
+
+static mode_t new_file_mode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// the temporary beside the target, or the target itself when it is not a
+// regular file; -1 with errno set when neither opens
+static int open_target(SaveState &s)
+{
+    struct stat st;
+    bool exists = lstat(s.target, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        s.temp[0] = 0;
+        return open(s.target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    if (snprintf(s.temp, sizeof s.temp, "%s.XXXXXX", s.target) >= (int)sizeof s.temp) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int fd = mkstemp(s.temp);
+    if (fd >= 0)
+        fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    else
+        s.temp[0] = 0;
+    return fd;
+}
+
+static void free_state(SaveState *s)
+{
+    if (s->raw)
+        pack_fclose(s->raw);
+    if (s->lzss)
+        free_lzss_pack_data(s->lzss);
+    free(s);
+}
+
+// the file given up: the temporary goes, the target is left as it was
+static void discard(SaveState *s)
+{
+    close(s->fd);
+    if (s->temp[0])
+        unlink(s->temp);
+    free_state(s);
+}
+
+PACKFILE *save_open(const char *name, bool packed)
+{
+    if (!name || !name[0]) {
+        msg_printf(MSG_INFO, "Could not save a file without a name.");
+        return nullptr;
+    }
+    SaveState *s = static_cast<SaveState *>(calloc(1, sizeof(SaveState)));
+    if (!s) {
+        say_failure(name, ENOMEM);
+        return nullptr;
+    }
+    if (snprintf(s->target, sizeof s->target, "%s", name) >= (int)sizeof s->target) {
+        say_failure(name, ENAMETOOLONG);
+        free(s);
+        return nullptr;
+    }
+    s->fd = open_target(*s);
+    if (s->fd < 0) {
+        say_failure(name, errno);
+        free(s);
+        return nullptr;
+    }
+    s->packed = packed;
+    s->raw = pack_fopen_vtable(&raw_vtable, s);
+    s->lzss = packed ? create_lzss_pack_data() : nullptr;
+    PACKFILE *f = s->raw && (s->lzss || !packed) ? pack_fopen_vtable(&stream_vtable, s) : nullptr;
+    if (!f) {
+        say_failure(name, ENOMEM);
+        discard(s);
+        return nullptr;
+    }
+    if (packed) {
+        uint8_t magic[4] = {(uint8_t)(PACK_MAGIC >> 24), (uint8_t)(PACK_MAGIC >> 16),
+                            (uint8_t)(PACK_MAGIC >> 8), (uint8_t)PACK_MAGIC};
+        put_raw(*s, magic, 4);
+    }
+    return f;
+}
+
+// every byte out, flushed and closed; the first failure in s.error
+static void finish_writing(SaveState &s)
+{
+    if (s.packed && !s.error && lzss_write(s.raw, s.lzss, s.chunk_used, s.chunk, TRUE) && !s.error)
+        s.error = EIO;
+    flush_buffer(s);
+    if (s.temp[0] && !s.error && fsync(s.fd) != 0)
+        s.error = errno;
+    if (close(s.fd) != 0 && !s.error)
+        s.error = errno;
+}
+
+int save_close(PACKFILE *f)
+{
+    if (!f)
+        return 1;
+    SaveState *s = static_cast<SaveState *>(f->userdata);
+    pack_fclose(f);
+    finish_writing(*s);
+    if (s->temp[0] && !s->error && rename(s->temp, s->target) != 0)
+        s->error = errno;
+    if (s->error && s->temp[0])
+        unlink(s->temp);
+    int failed = s->error != 0;
+    if (failed)
+        say_failure(s->target, s->error);
+    free_state(s);
+    return failed;
+}
+
+void save_abandon(PACKFILE *f)
+{
+    if (!f)
+        return;
+    SaveState *s = static_cast<SaveState *>(f->userdata);
+    pack_fclose(f);
+    discard(s);
+}
+
+int save_whole(const char *name, const void *data, size_t len)
+{
+    PACKFILE *f = save_open(name, false);
+    if (!f)
+        return 1;
+    if (len > 0)
+        pack_fwrite(data, (long)len, f);
+    return save_close(f);
+}
+
+int save_picture(const char *name, BITMAP *bmp, const RGB *pal)
+{
+    PACKFILE *f = save_open(name, false);
+    if (!f)
+        return 1;
+    save_pcx_pf(f, bmp, const_cast<RGB *>(pal));
+    return save_close(f);
+}
+
+void ignore_file_size_signal()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}

@@ -1,0 +1,13 @@
+// savefile.h -- files the game writes, whole or not at all.
+#pragma once
+#include <allegro.h>
+#include <cstddef>
+
+extern long save_write_calls;   // write(2) calls made for saved files since start (tests count them)
+
+PACKFILE *save_open(const char *name, bool packed);  // a packfile for NAME (LZSS-packed like "wp" when asked); null, with the message, when it cannot be made
+int  save_close(PACKFILE *f);                        // finishes the file: 0 when NAME now holds it whole, else 1 with the message and the old file kept
+void save_abandon(PACKFILE *f);                      // drops a file half made: the old file stays, nothing is said
+int  save_whole(const char *name, const void *data, size_t len);  // the bytes as NAME in one go; 0 on success, else 1 with the message
+int  save_picture(const char *name, BITMAP *bmp, const RGB *pal);  // a PCX picture, saved the same way; 0 on success
+void ignore_file_size_signal();                      // a write past the file-size limit fails instead of killing the game
