@@ -1,6 +1,6 @@
 // bench_combat.cpp -- what the combat simulation costs: one 20 ms projectile
-// step with a full table against 50, 500 and 2000 units (every hit test is a
-// linear scan), placing the default bases at random, placing one main-base
+// step with a full table against 50, 500 and 2000 units (each hit test looks
+// at the units of the cells around the shot), placing the default bases at random, placing one main-base
 // where there is no room (10000 failed attempts), and a Mini-Map frame's
 // radar pulses.
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ void BM_ProjectileStep(benchmark::State &state)
         projectile_clock = 21;
         projectiles_step();
     }
-    destroy_all_units();
+    bench_clear_units();
     clear_projectiles();
 }
 

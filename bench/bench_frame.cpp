@@ -1,8 +1,8 @@
-// bench_frame.cpp -- what a frame and a unit step cost: the frame (map view,
-// sprites, craft, explosions, windows, messages and the HUD) at 640 x 480 x 8
-// on the default map with 50 units and the Mini-Map, against one full-page
-// blit (the memory-bandwidth floor); the overview; and one 50 ms unit step
-// with 50, 500 and 2000 units on a 256 x 256 map.
+// bench_frame.cpp -- what a frame costs without a screen: the frame (map
+// view, sprites, craft, explosions, windows, messages and the HUD) at 640 x
+// 480 x 8 on the default map with 50 units and the Mini-Map, against one
+// full-page blit from memory to memory; the map layer alone; the overview.
+// The frame as shown on an X display is measured by zarvel_bench_screen.
 #include <benchmark/benchmark.h>
 #include <allegro.h>
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "sim/units.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 
@@ -27,18 +26,6 @@ void BM_FullPageBlit(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     destroy_bitmap(screen_like);
-}
-
-// the whole virtual page the frame draws on (704 x 544), for comparison
-void BM_VirtualPageBlit(benchmark::State &state)
-{
-    bench_game();
-    BITMAP *copy = create_bitmap(settings.virtual_w, settings.virtual_h);
-    for (auto _ : state) {
-        blit(draw_page, copy, 0, 0, 0, 0, settings.virtual_w, settings.virtual_h);
-        benchmark::ClobberMemory();
-    }
-    destroy_bitmap(copy);
 }
 
 void BM_Frame(benchmark::State &state)
@@ -76,24 +63,9 @@ void BM_BuildOverview(benchmark::State &state)
     }
 }
 
-void BM_UnitStep(benchmark::State &state)
-{
-    int n = static_cast<int>(state.range(0));
-    bench_open_map(256, n);
-    for (auto _ : state) {
-        base_clock = 51;
-        units_step();
-    }
-    state.counters["per unit"] = benchmark::Counter(static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    destroy_all_units();
-}
-
 } // namespace
 
 BENCHMARK(BM_FullPageBlit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VirtualPageBlit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOverview)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UnitStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
 // bench_pathfind.cpp -- the path finder on random maps with 30 % of the cells
 // blocked, corner to corner: ours, the linear-list version it replaced, and
 // an A* built on Boost's astar_search over the same grid, neighbours and
-// estimate. Also a goal on another island, with and without the region check.
+// estimate. Also a goal on another island, with and without the region
+// check, the terrain changed before each query; and the regions' labelling.
 #include <benchmark/benchmark.h>
 #include <allegro.h>
 #include <boost/graph/adjacency_list.hpp>
@@ -15,6 +16,7 @@
 #include "path_linear.h"
 #include "sim/pathfast.h"
 #include "sim/pathfind.h"
+#include "sim/regions.h"
 #include "world/grid.h"
 
 namespace {
@@ -167,16 +169,70 @@ void split_map(int side)
     terrain_changes++;
 }
 
+// One cell in the start's half turned from land to rock or back before each
+// query, far from the wall: the goal stays out of reach, and the regions
+// must follow the change.
+void change_terrain(int side, int64_t query)
+{
+    int x = 10 + static_cast<int>(query % 7), y = 10 + static_cast<int>(query / 7 % (side - 20));
+    int c = cell_index(x, y);
+    set_terrain(x, y, terrain[c] == TERRAIN_LAND ? TERRAIN_BLOCKED : TERRAIN_LAND);
+}
+
+// Both sides must answer "no path" on the changing terrain first.
+bool unreachable_checked(benchmark::State &state, int side)
+{
+    for (int64_t q = 0; q < 20; q++) {
+        change_terrain(side, q);
+        if (path_find(side - 1, side - 1, 0, 0) || path_find_indexed(side - 1, side - 1, 0, 0)) {
+            state.SkipWithError("a path across the wall: the two sides would answer differently");
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_Unreachable(benchmark::State &state)
 {
     int side = 256;
     split_map(side);
+    if (!unreachable_checked(state, side))
+        return;
     bool region_check = state.range(0) != 0;
+    int64_t query = 0;
     for (auto _ : state) {
+        change_terrain(side, query++);
         PathNode *n = region_check ? path_find(side - 1, side - 1, 0, 0)
                                    : path_find_indexed(side - 1, side - 1, 0, 0);
         benchmark::DoNotOptimize(n);
     }
+}
+
+// The regions of a whole map labelled afresh, as a new map needs.
+void BM_RegionLabelling(benchmark::State &state)
+{
+    int side = static_cast<int>(state.range(0));
+    split_map(side);
+    for (auto _ : state) {
+        regions_relabel();
+        benchmark::ClobberMemory();
+    }
+}
+
+// The regions following a change of one cell.
+void BM_RegionUpdate(benchmark::State &state)
+{
+    int side = static_cast<int>(state.range(0));
+    split_map(side);
+    regions_update();
+    uint32_t fresh = region_full_labellings;
+    int64_t query = 0;
+    for (auto _ : state) {
+        change_terrain(side, query++);
+        regions_update();
+        benchmark::ClobberMemory();
+    }
+    state.counters["afresh/update"] = static_cast<double>(region_full_labellings - fresh) / state.iterations();
 }
 
 } // namespace
@@ -185,3 +241,5 @@ BENCHMARK(BM_PathFind)->Arg(100)->Arg(256)->Arg(512)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PathFindLinear)->Arg(100)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostAstar)->Arg(100)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unreachable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionLabelling)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionUpdate)->Arg(256)->Unit(benchmark::kMicrosecond);

@@ -209,9 +209,12 @@ static void load_map_command(const char *name)
 {
     char file[CMD_WORD + 8];
     snprintf(file, sizeof file, "%s", name);
+    MapFile m;
+    if (read_map(file, sizeof file, m))
+        return;     // the world, its units and bases stay
     msg_printf(MSG_INFO, "All units have been destroyed.");
     destroy_units();
-    load_map(file, sizeof file);     // a map that names a tile set loads it and takes its palette
+    use_map(m);     // a map that names a tile set loads it and takes its palette
 }
 
 static void attack_command(int n)

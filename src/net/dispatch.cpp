@@ -256,23 +256,6 @@ static void on_initack(int)
     init_state++;
 }
 
-// A map name from the server is opened only as a relative name inside the
-// game's folder: no root, no drive, no "..".
-bool map_name_safe(const char *name)
-{
-    if (!name[0] || name[0] == '/' || name[0] == '\\' || strchr(name, ':'))
-        return false;
-    const char *part = name;
-    for (;;) {
-        size_t n = strcspn(part, "/\\");
-        if (n == 2 && part[0] == '.' && part[1] == '.')
-            return false;
-        if (!part[n])
-            return true;
-        part += n + 1;
-    }
-}
-
 static void on_mapinfo(const uint8_t *p, int len, int s)
 {
     if (init_state != 3 || !long_enough(MAPINFO, len, MAPINFO_LEN, s))

@@ -6,5 +6,4 @@ extern int unknown_packets;         // packets with a code nobody handles
 extern bool server_record_taken;    // a client stored the server's own record
 
 void dispatch_packet(const uint8_t *payload, int len, int sender);  // sender: index into peer_table
-bool map_name_safe(const char *name);   // a relative file name without ".." components
 void text_of_packet(const uint8_t *p, int len, char *out, int cap);  // a TEXT payload's text, "%%" as "%"

@@ -1,4 +1,4 @@
-// pathfast.cpp -- cell indexes, the ordered open list and terrain regions
+// pathfast.cpp -- cell indexes, the ordered open list and the region check
 // for the path finder.
 //
 // The open list's order is the game's: a new node goes in front of the first
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 #include "sim/pathfind.h"
+#include "sim/regions.h"
 #include "world/grid.h"
 
 namespace {
@@ -41,11 +42,6 @@ enum { SLOT_CLOSED = -1, SLOT_NONE = -2 };
 
 std::vector<CellEntry> cells;
 uint32_t search_number = 0;
-
-std::vector<int32_t> region;        // region label of every cell
-uint32_t region_changes = 0;
-const uint8_t *region_terrain = nullptr;
-int region_w = -1, region_h = -1;
 
 uint32_t next_prio()
 {
@@ -200,42 +196,6 @@ void pull_up(int t)
 
 bool stamped(int cell) { return cells[cell].stamp == search_number; }
 
-void label_regions()
-{
-    int n = map_width * map_height;
-    region.assign(n, -1);
-    std::vector<int> queue;
-    queue.reserve(n);
-    int label = 0;
-    for (int start = 0; start < n; start++) {
-        if (region[start] >= 0)
-            continue;
-        uint8_t code = terrain[start];
-        region[start] = label;
-        queue.clear();
-        queue.push_back(start);
-        for (size_t q = 0; q < queue.size(); q++) {
-            int c = queue[q], cx = c % map_width, cy = c / map_width;
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dx = -1; dx <= 1; dx++) {
-                    int x = cx + dx, y = cy + dy;
-                    if (x < 0 || y < 0 || x >= map_width || y >= map_height)
-                        continue;
-                    int k = x + y * map_width;
-                    if (region[k] < 0 && terrain[k] == code) {
-                        region[k] = label;
-                        queue.push_back(k);
-                    }
-                }
-        }
-        label++;
-    }
-    region_changes = terrain_changes;
-    region_terrain = terrain;
-    region_w = map_width;
-    region_h = map_height;
-}
-
 } // namespace
 
 void path_index_begin()
@@ -325,13 +285,12 @@ bool path_goal_unreachable(int sx, int sy, int gx, int gy)
     int goal = cell_index(gx, gy);
     if (terrain[goal] != search_terrain)
         return true;
-    if (region_changes != terrain_changes || region_terrain != terrain ||
-        region_w != map_width || region_h != map_height)
-        label_regions();
+    regions_update();
+    int32_t want = region_of(goal);
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             int x = sx + dx, y = sy + dy;
-            if ((dx || dy) && cell_inside(x, y) && region[cell_index(x, y)] == region[goal])
+            if ((dx || dy) && cell_inside(x, y) && region_of(cell_index(x, y)) == want)
                 return false;
         }
     return true;

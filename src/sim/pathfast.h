@@ -22,8 +22,7 @@ int  open_size();                           // nodes on the open list
 void open_link(PathNode *head);             // writes the list order into head->next ... (the list as the caller keeps it)
 void close_node(PathNode *n);               // marks n closed on its cell
 
-// Regions: 8-connected areas of cells with the same terrain code, kept
-// current through terrain_changes. Used to answer "no path" at once.
+// The regions of regions.h answer "no path" at once.
 bool path_goal_unreachable(int sx, int sy, int gx, int gy);  // true when the goal is not of search_terrain or no neighbour of the start shares its region (goals off the map: false)
 
 PathNode *path_node_new();                  // a cleared node, counted in alloc_tally (free_node_list gives it back)

@@ -19,10 +19,12 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/unitcells.h"
 #include "sim/units.h"
 #include "world/grid.h"
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 Projectile projectiles[PROJECTILE_SLOTS];
 int projectile_count = 0;
@@ -307,21 +309,43 @@ static void test_peer_craft(Projectile &p)
     }
 }
 
-// picture sizes of the unit types, looked up once per step; 32 x 32 when missing
+// picture sizes of the unit types, looked up once per step; 32 x 32 when
+// missing; and twice the largest half of each, how far left of (and above) a
+// shot a unit's corner may stand for the shot to be inside its box
 static int unit_w[256], unit_h[256];
+static int box_reach_x, box_reach_y;
 
 static void read_unit_sizes()
 {
+    box_reach_x = box_reach_y = 0;
     for (int t = 0; t < 256; t++) {
         BITMAP *b = t < 4 ? main_bitmap(OBJ_UNIT + t) : nullptr;
         unit_w[t] = b ? b->w : 32;
         unit_h[t] = b ? b->h : 32;
+        if (unit_w[t] / 2 * 2 > box_reach_x)
+            box_reach_x = unit_w[t] / 2 * 2;
+        if (unit_h[t] / 2 * 2 > box_reach_y)
+            box_reach_y = unit_h[t] / 2 * 2;
     }
+}
+
+static int64_t floor_cell(int64_t pixel) { return pixel >= 0 ? pixel / 32 : -((31 - pixel) / 32); }
+
+// The units whose box may hold the shot, in list order: a unit's corner
+// (cell * 32 + pixel, its pixel 0..31) lies at most box_reach - 1 pixels
+// left of the shot and at least one pixel left of it.
+static void units_near_shot(const Projectile &p, std::vector<Unit *> &out)
+{
+    int64_t x = static_cast<int64_t>(p.tile_x) * 32 + p.pix_x, y = static_cast<int64_t>(p.tile_y) * 32 + p.pix_y;
+    units_on_cells(floor_cell(x - box_reach_x + 1), floor_cell(y - box_reach_y + 1),
+                   floor_cell(x - 1), floor_cell(y - 1), out);
 }
 
 static void test_units(Projectile &p)
 {
-    for (Unit *u = units; u; u = u->next) {
+    static std::vector<Unit *> near;
+    units_near_shot(p, near);
+    for (Unit *u : near) {
         if (u == player.carried)
             continue;
         int w = unit_w[u->type], h = unit_h[u->type];
@@ -417,8 +441,10 @@ static void step_once()
     read_unit_sizes();
     if (debug_overlay && player.speed != 0)
         frill_start(FRILL_SMALL, player.tile_x, player.tile_y, player.pix_x + 4, player.pix_y);
+    unit_cells_build();
     for (int i = 0; i < projectile_count; i++)
         step_slot(projectiles[i]);
+    unit_cells_clear();
 }
 
 void projectiles_step()

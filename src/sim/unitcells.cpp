@@ -1,14 +1,18 @@
 // unitcells.cpp -- the unit step's cell index.
 //
-// Built at the start of every unit step, in list order: each unit gets its
-// place in the list (its ordinal) and is filed on its cell (units off the map
-// on a list of their own). During the step only the unit being stepped moves,
+// Built at the start of every unit step and every projectile step, in list
+// order: each unit gets its place in the list (its ordinal) and is filed on
+// its cell (units off the map, or whose pixel lies outside its cell, on a
+// list of their own, which every question looks at). During the step only the unit being stepped moves,
 // and it is filed again after its step; a unit leaving the list is marked
 // gone. The answer is the candidate with the smallest ordinal among the units
 // on the cells in reach, each tested with the very condition of the plain
-// walk, so it is the unit that walk would find. While no index is built (a
-// short list, or outside the step) the plain walk answers.
+// walk, so it is the unit that walk would find; a shot is given the units of
+// the cells its hit boxes can reach in list order, and tests each as before.
+// While no index is built (a short list, or outside the steps) the plain walk
+// answers.
 #include "sim/unitcells.h"
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -34,8 +38,12 @@ std::vector<int> cell_first;        // the first ordinal on the cell
 uint32_t build_number = 0;
 int cursor = 0;                     // where ordinal_of found the last unit
 
+// A unit whose pixel lies outside its cell (a record from outside) could be
+// on any cell: it is kept with those off the map.
 int cell_of(const Unit *u)
 {
+    if (u->pix_x < 0 || u->pix_x > 31 || u->pix_y < 0 || u->pix_y > 31)
+        return -1;
     return cell_inside(u->tile_x, u->tile_y) ? cell_index(u->tile_x, u->tile_y) : -1;
 }
 
@@ -168,26 +176,53 @@ void unit_cells_forget(const Unit *u)
         list_head = u->next;
 }
 
-Unit *first_enemy_within(const Unit *u, int cells)
+// Calls visit(ordinal) for every unit filed on the cells x0..x1 x y0..y1
+// (clipped to the map) and every unit off the map.
+template <typename Visit>
+void each_filed(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit visit)
 {
-    if (!active || units != list_head)
-        return plain_walk(u, cells);
-    int64_t x0 = static_cast<int64_t>(u->tile_x) - (cells - 1), x1 = static_cast<int64_t>(u->tile_x) + (cells - 1);
-    int64_t y0 = static_cast<int64_t>(u->tile_y) - (cells - 1), y1 = static_cast<int64_t>(u->tile_y) + (cells - 1);
-    if (x0 < 0) x0 = 0;
-    if (y0 < 0) y0 = 0;
-    if (x1 > map_width - 1) x1 = map_width - 1;
-    if (y1 > map_height - 1) y1 = map_height - 1;
-    int best = -1;
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, map_width - 1);
+    y1 = std::min<int64_t>(y1, map_height - 1);
     for (int64_t y = y0; y <= y1; y++)
         for (int64_t x = x0; x <= x1; x++) {
             int c = static_cast<int>(x + y * map_width);
             if (cell_stamp[c] != build_number)
                 continue;
             for (int k = cell_first[c]; k >= 0; k = filed[k].next)
-                consider(k, u, cells, best);
+                visit(k);
         }
     for (int k : off_map)
-        consider(k, u, cells, best);
+        visit(k);
+}
+
+Unit *first_enemy_within(const Unit *u, int cells)
+{
+    if (!active || units != list_head)
+        return plain_walk(u, cells);
+    int best = -1;
+    each_filed(static_cast<int64_t>(u->tile_x) - (cells - 1), static_cast<int64_t>(u->tile_y) - (cells - 1),
+               static_cast<int64_t>(u->tile_x) + (cells - 1), static_cast<int64_t>(u->tile_y) + (cells - 1),
+               [&](int k) { consider(k, u, cells, best); });
     return best >= 0 ? filed[best].unit : nullptr;
+}
+
+void units_on_cells(int64_t x0, int64_t y0, int64_t x1, int64_t y1, std::vector<Unit *> &out)
+{
+    out.clear();
+    if (!active || units != list_head) {
+        for (Unit *u = units; u; u = u->next)
+            out.push_back(u);
+        return;
+    }
+    static std::vector<int> picked;
+    picked.clear();
+    each_filed(x0, y0, x1, y1, [](int k) {
+        if (filed[k].unit)
+            picked.push_back(k);
+    });
+    std::sort(picked.begin(), picked.end());
+    for (int k : picked)
+        out.push_back(filed[k].unit);
 }

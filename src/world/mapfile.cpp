@@ -4,9 +4,9 @@
 //   0 magic 314159 (i32)   4 width (i32)   8 height (i32)
 //   12 description[80]     92 author[80]   172 tileset[40]
 //   212 terrain, one byte per cell; then the tile indices, two bytes per cell.
-// The header is built and read field by field; a size that no map may have is
-// refused before the old grids are touched, so a bad file never costs the
-// running world anything.
+// The header is built and read field by field. A load reads the whole file
+// into grids of its own and checks it before anything of the running world
+// is released, so a cut or broken file never costs the world anything.
 #include "world/mapfile.h"
 #include "frame/messages.h"
 #include "frame/reader.h"
@@ -123,25 +123,86 @@ int save_map(char *name, size_t cap)
     return 0;
 }
 
-// the tile block as far as it goes; 0 when it was complete
-static int read_tiles(PACKFILE *f)
+bool map_name_safe(const char *name)
 {
-    long cells = (long)map_width * map_height;
-    uint8_t *buf = static_cast<uint8_t *>(malloc(cells * 2));
-    if (!buf)
-        return 1;
-    long got = pack_fread(buf, cells * 2, f);
-    if (got < 0)
-        got = 0;
-    Reader r = make_reader(buf, got);
-    for (long i = 0; i < got / 2; i++)
-        map[i] = read_u16(r);
-    free(buf);
-    return got < cells * 2;
+    if (!name[0] || name[0] == '/' || name[0] == '\\' || strchr(name, ':'))
+        return false;
+    const char *part = name;
+    for (;;) {
+        size_t n = strcspn(part, "/\\");
+        if (n == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (!part[n])
+            return true;
+        part += n + 1;
+    }
 }
 
-int load_map(char *name, size_t cap)
+void drop_map(MapFile &m)
 {
+    free(m.terrain);
+    free(m.tiles);
+    m.terrain = nullptr;
+    m.tiles = nullptr;
+}
+
+// exactly n bytes of the stream into buf; 1 when the file ends first
+static int read_block(PACKFILE *f, void *buf, long n)
+{
+    return pack_fread(buf, n, f) != n;
+}
+
+// the header, checked; 1 with the message when it is unusable
+static int read_header(PACKFILE *f, const char *name, MapHeader &h)
+{
+    uint8_t image[MAP_HEADER_SIZE];
+    if (read_block(f, image, MAP_HEADER_SIZE) || decode_map_header(image, MAP_HEADER_SIZE, h)) {
+        msg_printf(MSG_INFO, "Opened %s for reading, but reading failed!", name);
+        return 1;
+    }
+    if (h.magic != MAP_MAGIC) {
+        msg_printf(MSG_INFO, "Error: %s is not a valid Zarvel2 map file.", name);
+        return 1;
+    }
+    if (!map_size_ok(h.width, h.height)) {
+        msg_printf(MSG_INFO, "Error: %s has an unusable map size of %dx%d.", name, (int)h.width, (int)h.height);
+        return 1;
+    }
+    return 0;
+}
+
+// the terrain and tile blocks into new grids of m; 1 with the message when either is short
+static int read_blocks(PACKFILE *f, const char *name, MapFile &m)
+{
+    long cells = (long)m.header.width * m.header.height;
+    m.terrain = static_cast<uint8_t *>(malloc(cells));
+    m.tiles = static_cast<uint16_t *>(malloc(cells * 2));
+    uint8_t *bytes = static_cast<uint8_t *>(malloc(cells * 2));
+    int failed = 0;
+    if (!m.terrain || !m.tiles || !bytes) {
+        msg_printf(MSG_INFO, "Error: not enough memory for the %dx%d map in %s.", (int)m.header.width,
+                   (int)m.header.height, name);
+        failed = 1;
+    } else if (read_block(f, m.terrain, cells)) {
+        msg_printf(MSG_INFO, "Opened %s for reading, failed while reading terrain data!", name);
+        failed = 1;
+    } else if (read_block(f, bytes, cells * 2)) {
+        msg_printf(MSG_INFO, "Opened %s for reading, failed while reading tile index data!", name);
+        failed = 1;
+    } else {
+        Reader r = make_reader(bytes, cells * 2);
+        for (long i = 0; i < cells; i++)
+            m.tiles[i] = read_u16(r);
+    }
+    free(bytes);
+    if (failed)
+        drop_map(m);
+    return failed;
+}
+
+int read_map(char *name, size_t cap, MapFile &m)
+{
+    m = MapFile{};
     if (apply_map_name_rule(name, cap)) {
         msg_printf(MSG_INFO, "Error: that map name is empty or too long.");
         return 1;
@@ -151,53 +212,58 @@ int load_map(char *name, size_t cap)
         msg_printf(MSG_INFO, "Unable to open %s for reading!", name);
         return 1;
     }
-    uint8_t image[MAP_HEADER_SIZE];
-    long got = pack_fread(image, MAP_HEADER_SIZE, f);
-    MapHeader h;
-    if (got < MAP_HEADER_SIZE || decode_map_header(image, (int)got, h)) {
-        msg_printf(MSG_INFO, "Opened %s for reading, but reading failed!", name);
-        pack_fclose(f);
+    int failed = read_header(f, name, m.header) || read_blocks(f, name, m);
+    pack_fclose(f);
+    if (failed)
         return 1;
+    snprintf(m.name, sizeof m.name, "%s", name);
+    return 0;
+}
+
+// The map's tile set, when it names one that stays inside the game's folder;
+// otherwise the tiles in use stay, as for a tile set that is missing.
+static void take_tileset(const MapHeader &h, const char *map_name)
+{
+    if (!h.tileset[0]) {
+        tileset_name[0] = 0;
+        msg_printf(MSG_INFO, "Loaded %s by %s (using internal tileset)", h.description, h.author);
+        return;
     }
-    if (h.magic != MAP_MAGIC) {
-        msg_printf(MSG_INFO, "Error: %s is not a valid Zarvel2 map file.", name);
-        pack_fclose(f);
-        return 1;
-    }
-    if (!map_size_ok(h.width, h.height)) {
-        msg_printf(MSG_INFO, "Error: %s has an unusable map size of %dx%d.", name, (int)h.width, (int)h.height);
-        pack_fclose(f);
-        return 1;
-    }
-    if (resize_map_grids(h.width, h.height)) {
-        msg_printf(MSG_INFO, "Error: not enough memory for the %dx%d map in %s.", (int)h.width, (int)h.height, name);
-        pack_fclose(f);
-        return 1;
+    if (!map_name_safe(h.tileset)) {
+        msg_printf(MSG_INFO, "Refused the tile set \"%s\" named by %s: only files in the game's folder are loaded.",
+                   h.tileset, map_name);
+        return;
     }
     snprintf(tileset_name, sizeof tileset_name, "%s", h.tileset);
+    char tiles[256];
+    snprintf(tiles, sizeof tiles, "%s", h.tileset);
+    load_tile_datafile(tiles);
+}
+
+int use_map(MapFile &m)
+{
+    if (resize_map_grids(m.header.width, m.header.height)) {
+        msg_printf(MSG_INFO, "Error: not enough memory for the %dx%d map in %s.", (int)m.header.width,
+                   (int)m.header.height, m.name);
+        drop_map(m);
+        return 1;
+    }
     long cells = (long)map_width * map_height;
-    got = pack_fread(terrain, cells, f);
+    memcpy(terrain, m.terrain, cells);
+    memcpy(map, m.tiles, cells * 2);
     terrain_changes++;
-    if (got < cells) {
-        msg_printf(MSG_INFO, "Opened %s for reading, failed while reading terrain data!", name);
-        pack_fclose(f);
-        return 1;
-    }
-    if (read_tiles(f)) {
-        msg_printf(MSG_INFO, "Opened %s for reading, failed while reading tile index data!", name);
-        pack_fclose(f);
-        return 1;
-    }
-    pack_fclose(f);
-    if (tileset_name[0]) {
-        char tiles[256];
-        snprintf(tiles, sizeof tiles, "%s", tileset_name);
-        load_tile_datafile(tiles);
-    } else {
-        msg_printf(MSG_INFO, "Loaded %s by %s (using internal tileset)", h.description, h.author);
-    }
-    map_header = h;
-    snprintf(map_path, sizeof map_path, "%s", name);
+    drop_map(m);
+    take_tileset(m.header, m.name);
+    map_header = m.header;
+    snprintf(map_path, sizeof map_path, "%s", m.name);
     map_dirty = 1;
     return 0;
+}
+
+int load_map(char *name, size_t cap)
+{
+    MapFile m;
+    if (read_map(name, cap, m))
+        return 1;
+    return use_map(m);
 }

@@ -22,4 +22,15 @@ enum { MAP_NAME_CAP = 256 };    // the name buffer a caller hands in holds this 
 
 int  apply_map_name_rule(char *name, size_t cap);  // ".map" appended in place when the name has no dot; 1 when empty or no room
 int  save_map(char *name, size_t cap = MAP_NAME_CAP);  // the name rule, then the map; 0 on success
-int  load_map(char *name, size_t cap = MAP_NAME_CAP);  // the name rule, then the map; 0 on success, 1 on failure
+struct MapFile {
+    MapHeader header;       // checked: the magic and a size a map may have
+    uint8_t *terrain;       // every cell's terrain code
+    uint16_t *tiles;        // every cell's tile index
+    char name[256];         // the file name as opened
+};
+
+int  read_map(char *name, size_t cap, MapFile &m);     // the name rule, then the whole file into m; 0 on success, else 1 with the message and nothing changed
+int  use_map(MapFile &m);                              // m becomes the world's map (and its tile set loads); m is released either way; 0 on success
+void drop_map(MapFile &m);                             // releases m unused
+int  load_map(char *name, size_t cap = MAP_NAME_CAP);  // read_map, then use_map; 0 on success, 1 on failure with the old world kept
+bool map_name_safe(const char *name);                  // a relative name without "..": a name from a file or the network stays in the game's folder

@@ -118,14 +118,12 @@ void load_tile_datafile(const char *name)
     char opened[256];
     if (find_datafile(name, opened, sizeof opened)) {
         msg_printf(MSG_INFO, "Error: Unable to open tile datafile %s", opened);
-        tileset_name[0] = 0;
-        return;
+        return;     // the name stays: a later save still names the map's tile set
     }
     preset_palette(opened);
     DATAFILE *d = load_datafile(opened);
     if (!d) {
         msg_printf(MSG_INFO, "Error: Unable to load tile datafile %s", opened);
-        tileset_name[0] = 0;
         return;
     }
     snprintf(tileset_name, sizeof tileset_name, "%s", opened);

@@ -18,6 +18,7 @@ void headless_allegro()
     set_color_depth(8);
     rgb_map = nullptr;      // no colour table of an earlier test's palette
     gui_colours_reload();   // nor window colours looked up in an earlier test's depth or palette
+    forget_press();         // nor a mouse press an earlier test left held
     platform_headless(640, 480);
 }
 

@@ -166,9 +166,9 @@ TEST_F(CommandsTest, EveryCommand)
         {"loadpal nothing.pcx", nullptr, [&] { EXPECT_EQ(last(), "Couldn't load that file."); }, "loadpal"},
         {"loadpic nothing.pcx", nullptr, [&] { EXPECT_EQ(message_count, 0) << "no tile datafile"; }, "loadpic"},
         {"loadmap nothere", [&] { carry(2, 0); }, [&] {
-             EXPECT_EQ(listed().front(), "All units have been destroyed.");
-             EXPECT_EQ(units, nullptr);
-             EXPECT_EQ(player.carried, nullptr);
+             EXPECT_EQ(listed().front(), "Unable to open nothere.map for reading!");
+             EXPECT_NE(units, nullptr) << "a load that fails keeps the units";
+             EXPECT_NE(player.carried, nullptr);
          }, "loadmap"},
         {"lv nothere.pcx", [&] { carry(1, 0); }, [&] {
              EXPECT_EQ(listed().front(), "All units have been destroyed.");
@@ -223,7 +223,10 @@ TEST_F(CommandsTest, OverlongLinesAreRefusedWithAMessage)
     clear_messages();
     std::string fits = "loadmap " + std::string(79, 'm');
     run_command(fits.c_str());
-    EXPECT_EQ(listed().front(), "All units have been destroyed.");
+    std::string said;
+    for (const std::string &part : listed())
+        said += part;   // the long line is split for the screen
+    EXPECT_EQ(said.rfind("Unable to open " + std::string(79, 'm') + ".map for reading!", 0), 0u) << said;
 }
 
 TEST_F(CommandsTest, InvertedTileTable)

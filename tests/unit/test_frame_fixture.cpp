@@ -52,6 +52,7 @@ void FrameTest::SetUp()
     last_line_level = 1;
     help_count = help_top = 0;
     help_offset = help_speed = 0;
+    help_clock = 0;
     player = Player{};
     player.max_speed = 5 * 65536;
     peer_count = 0;

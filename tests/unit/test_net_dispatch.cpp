@@ -3,6 +3,7 @@
 #include "frame/messages.h"
 #include "sim/units.h"
 #include "view/mapview.h"
+#include "world/mapfile.h"
 #include <unistd.h>
 #include <functional>
 

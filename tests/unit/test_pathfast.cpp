@@ -3,6 +3,8 @@
 // the reference.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 #include "fixture.h"
 #include "path_linear.h"
@@ -11,6 +13,7 @@
 #include "frame/game.h"
 #include "sim/pathfast.h"
 #include "sim/pathfind.h"
+#include "sim/regions.h"
 #include "world/grid.h"
 #include "world/stamps.h"
 
@@ -110,6 +113,75 @@ TEST_F(PathFast, RegionLabelsFollowTerrainChanges)
     EXPECT_TRUE(path_goal_unreachable(1, 1, 8, 8));
     set_terrain(5, 4, TERRAIN_LAND);                    // a gap in the wall
     EXPECT_FALSE(path_goal_unreachable(1, 1, 8, 8));
+}
+
+// the regions of the terrain by a plain flood fill, one number per cell
+std::vector<int> flooded_regions()
+{
+    std::vector<int> out(map_width * map_height, -1), queue;
+    int next = 0;
+    for (int s = 0; s < map_width * map_height; s++) {
+        if (out[s] >= 0)
+            continue;
+        out[s] = next;
+        queue.assign(1, s);
+        for (size_t q = 0; q < queue.size(); q++) {
+            int cx = queue[q] % map_width, cy = queue[q] / map_width;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    int x = cx + dx, y = cy + dy, k = x + y * map_width;
+                    if (cell_inside(x, y) && out[k] < 0 && terrain[k] == terrain[s]) {
+                        out[k] = next;
+                        queue.push_back(k);
+                    }
+                }
+        }
+        next++;
+    }
+    return out;
+}
+
+// "" when region_of splits the map as the flood fill does, else the first cell that differs
+std::string regions_differ()
+{
+    std::vector<int> want = flooded_regions();
+    std::map<int, int32_t> as_label;
+    std::map<int32_t, int> as_region;
+    for (int c = 0; c < map_width * map_height; c++) {
+        int32_t got = region_of(c);
+        auto a = as_label.emplace(want[c], got).first;
+        auto b = as_region.emplace(got, want[c]).first;
+        if (a->second != got || b->second != want[c])
+            return "cell " + std::to_string(c % map_width) + "," + std::to_string(c / map_width);
+    }
+    return "";
+}
+
+// Edits of one cell, of a few and of many, that join regions, split them,
+// make islands and fill them: after each the regions are those of the map
+// as it now is, and most edits did not label the map afresh.
+TEST_F(PathFast, RegionsFollowEveryEditAsAFreshLabellingDoes)
+{
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        random_map(41, 29, 0, seed);
+        for (int i = 0; i < 41 * 29; i++)
+            terrain[i] = static_cast<uint8_t>(rand() % 100 < 45 ? TERRAIN_WATER : rand() % 10 ? TERRAIN_LAND : TERRAIN_BLOCKED);
+        terrain_changes++;
+        regions_update();
+        ASSERT_EQ(regions_differ(), "") << "seed " << seed;
+        uint32_t fresh_before = region_full_labellings;
+        const int edits = 200;
+        for (int e = 0; e < edits; e++) {
+            int cells = e % 50 == 49 ? 100 : e % 5 == 4 ? 1 + rand() % 6 : 1;
+            int x = rand() % 41, y = rand() % 29;
+            for (int k = 0; k < cells; k++)
+                terrain[cell_index((x + k % 10) % 41, (y + k / 10) % 29)] = static_cast<uint8_t>(rand() % 3);
+            terrain_changes++;
+            regions_update();
+            ASSERT_EQ(regions_differ(), "") << "seed " << seed << " edit " << e;
+        }
+        EXPECT_LT(region_full_labellings - fresh_before, static_cast<uint32_t>(edits / 2)) << "seed " << seed;
+    }
 }
 
 // The game's entry: start on the goal first, the region check, then the

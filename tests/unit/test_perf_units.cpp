@@ -1,6 +1,7 @@
-// test_perf_units.cpp -- the unit step's cell index gives the answers of the
-// plain walk over the unit list: the same targets, the same shots, the same
-// moves, step after step, in crowded worlds with every order at work.
+// test_perf_units.cpp -- the cell index of the unit and projectile steps gives
+// the answers of the plain walk over the unit list: the same targets, the
+// same shots, the same hits, the same moves, step after step, in crowded
+// worlds with every order at work.
 #include "test_units_world.h"
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,15 @@ Unit *plain_first_enemy(const Unit *u)
 }
 
 const int owners[4] = {0, 1, 2, 255};
+
+// units below the health they were made with
+long hurt_units()
+{
+    long n = 0;
+    for (Unit *u = units; u; u = u->next)
+        n += u->health < u->max_health;
+    return n;
+}
 
 class UnitCells : public UnitWorld {
 protected:
@@ -83,15 +93,21 @@ protected:
             d.insert(d.end(), std::begin(fields), std::end(fields));
         }
         d.push_back(projectile_count);
-        for (int i = 0; i < projectile_count; i++)
-            d.push_back(projectiles[i].pix_x * 1000 + projectiles[i].dir);
+        for (int i = 0; i < projectile_count; i++) {
+            const Projectile &p = projectiles[i];
+            long fields[] = {p.kind, p.tile_x, p.tile_y, p.pix_x, p.pix_y, p.dir};
+            d.insert(d.end(), std::begin(fields), std::end(fields));
+        }
+        for (const Frill &f : frills)
+            d.push_back(f.kind == FRILL_FREE ? -1 : f.tile_x * 100000L + f.tile_y * 100 + f.pix_x);
         return d;
     }
 
-    // steps the crowded world; some units die on the way
+    // steps the crowded world, units and shots; some units die on the way
     std::vector<std::vector<long>> run(unsigned seed, int min_units)
     {
         unit_cells_min_units = min_units;
+        clear_frills();
         crowded_world(seed, 260);
         std::vector<std::vector<long>> out;
         for (int step = 0; step < 160; step++) {
@@ -102,9 +118,11 @@ protected:
                         u->health = 0;
             base_clock = 51;
             units_step();
+            projectile_clock += 50;
+            projectiles_step();
             out.push_back(digest());
         }
-        out.push_back({rand()});
+        out.push_back({rand(), hurt_units()});
         destroy_all_units();
         for (Projectile &p : projectiles)
             p = Projectile{}, p.kind = KIND_FREE;
@@ -154,7 +172,8 @@ TEST_F(UnitCells, StepsWithTheIndexAreTheStepsWithoutIt)
         ASSERT_EQ(plain.size(), indexed.size());
         for (size_t step = 0; step < plain.size(); step++)
             ASSERT_EQ(plain[step], indexed[step]) << "seed " << seed << " step " << step;
-        EXPECT_LT(plain.back().size(), plain.front().size()) << "units died on the way";
+        EXPECT_LT(plain[plain.size() - 2].size(), plain.front().size()) << "units died on the way";
+        EXPECT_GT(plain.back()[1], 10) << "shots hit units";
         EXPECT_NE(plain[5], plain[60]) << "the world moved";
     }
 }
@@ -172,4 +191,49 @@ TEST_F(UnitCells, AUnitTheIndexDoesNotKnowIsStillFound)
     Unit *late = unit_create(UNIT_TANK, 6, 6, 0, 2);
     EXPECT_EQ(first_enemy_within(a, 5), late);
     unit_cells_clear();
+}
+
+// Shots at every pixel around a pile of units of every type, overlapping,
+// some with a pixel outside their cell and some off the map: each shot hurts
+// the units the plain walk hurts, in its order (the explosions and sounds
+// draw rand() in that order).
+TEST_F(UnitCells, AShotHitsWhatThePlainWalkHits)
+{
+    auto pile = [] {
+        srand(3);
+        for (int i = 0; i < 90; i++) {
+            Unit *u = unit_create(i % 4, 4 + rand() % 4, 4 + rand() % 4, 0, i % 3);
+            u->pix_x = rand() % 32;
+            u->pix_y = rand() % 32;
+        }
+        unit_create(UNIT_TANK, 6, 6, 0, 1)->pix_x = 40;     // drawn a cell further right
+        unit_create(UNIT_TANK, 6, 6, 0, 1)->pix_y = -5;
+        unit_create(UNIT_TANK, -1, 5, 0, 1)->pix_x = 30;    // off the map, its box reaching onto it
+    };
+    for (int limit : {INT_MAX, 0}) {
+        SCOPED_TRACE(limit);
+        unit_cells_min_units = limit;
+        pile();
+        std::vector<long> healths;
+        int hits = 0;
+        for (int y = 2 * 32; y < 10 * 32; y += 3)
+            for (int x = 0; x < 10 * 32; x += 3) {
+                clear_projectiles();
+                fire_projectile(0, KIND_SHELL, 255, nullptr, nullptr, x / 32, y / 32, x % 32, y % 32, 0);
+                projectile_clock = 21;
+                projectiles_step();
+                hits += projectiles[0].kind == KIND_FREE;
+            }
+        for (Unit *u = units; u; u = u->next)
+            healths.push_back(u->health);
+        healths.push_back(rand());
+        static std::vector<long> plain;
+        if (limit == INT_MAX) {
+            plain = healths;
+            EXPECT_GT(hits, 1000);
+        } else {
+            EXPECT_EQ(healths, plain);
+        }
+        destroy_all_units();
+    }
 }

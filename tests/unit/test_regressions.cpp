@@ -59,6 +59,7 @@ TEST_F(Regressions, EveryByteIsOneCharacter)
 
 TEST_F(Regressions, OddFileNamesAreRefusedAndTheWorldStays)
 {
+    std::string tileset_before = tileset_name;
     for (const char *n : odd_names) {
         char name[MAP_NAME_CAP];
         snprintf(name, sizeof name, "%s", n);
@@ -74,7 +75,7 @@ TEST_F(Regressions, OddFileNamesAreRefusedAndTheWorldStays)
         EXPECT_EQ(read_animations(n, d), 1) << n;
         load_tile_datafile(n);
         EXPECT_EQ(tile_datafile, nullptr);
-        EXPECT_STREQ(tileset_name, "");
+        EXPECT_EQ(tileset_name, tileset_before) << "a failed load keeps the name a save writes";
         load_frill_gfx(n);
         EXPECT_EQ(frill_gfx, nullptr);
     }

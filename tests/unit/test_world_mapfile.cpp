@@ -6,6 +6,7 @@
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -243,35 +244,120 @@ TEST_F(WorldMapFile, UnpackedFileWithThePlainSignatureLoads)
     EXPECT_EQ(map[5], 256 + 5);
 }
 
-TEST_F(WorldMapFile, FileCutInTheTileBlockKeepsWhatArrived)
+TEST_F(WorldMapFile, FileCutInItsBlocksKeepsTheOldWorld)
 {
-    write_stream("cut.map", stream(10, 10, 100, 51));
-    int r;
-    std::string out = load("cut.map", &r);
-    EXPECT_EQ(r, 1);
-    EXPECT_NE(out.find("Opened cut.map for reading, failed while reading tile index data!"), std::string::npos) << out;
-    ASSERT_EQ(map_width, 10);
-    ASSERT_EQ(map_height, 10);
-    for (int i = 0; i < 100; i++)
-        ASSERT_EQ(terrain[i], i % 4) << i;
-    for (int i = 0; i < 25; i++)
-        ASSERT_EQ(map[i], 256 + i) << i;
-    for (int i = 25; i < 100; i++)
-        ASSERT_EQ(map[i], 0) << i;              // the half cell at 25 and all after it
-    EXPECT_STREQ(map_path, "before.map");
+    struct Case {
+        const char *file;
+        long terrain_bytes, tile_bytes;
+        const char *message;
+    } cases[] = {
+        {"cut.map", 100, 51, "Opened cut.map for reading, failed while reading tile index data!"},
+        {"cutter.map", 40, 0, "Opened cutter.map for reading, failed while reading terrain data!"},
+    };
+    uint16_t *old_map = map;
+    terrain[77] = 3;
+    map[5] = 9;
+    for (auto &c : cases) {
+        write_stream(c.file, stream(10, 10, c.terrain_bytes, c.tile_bytes));
+        int r;
+        std::string out = load(c.file, &r);
+        EXPECT_EQ(r, 1);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_TRUE(same_world_as_before(old_map)) << c.file;
+        EXPECT_EQ(terrain[77], 3) << c.file;
+        EXPECT_EQ(map[5], 9) << c.file;
+    }
 }
 
-TEST_F(WorldMapFile, FileCutInTheTerrainBlockKeepsTheNewSize)
+// Cut at every offset, packed and plain: each load is refused and the world
+// (its grids, the header, the tile set and the name) is as before, byte for byte.
+TEST_F(WorldMapFile, MapCutAtEveryOffsetKeepsTheOldWorld)
 {
-    write_stream("cutter.map", stream(10, 10, 40, 0));
+    TestTiles tiles(3);
+    snprintf(tileset_name, sizeof tileset_name, "before.dat");
+    std::vector<uint8_t> whole = stream(6, 5, 30, 60);
+    for (int i = 0; i < 10000; i++) {
+        terrain[i] = (uint8_t)(i % 3);
+        map[i] = (uint16_t)(i * 7);
+    }
+    std::vector<uint8_t> old_terrain(terrain, terrain + 10000);
+    std::vector<uint16_t> old_tiles(map, map + 10000);
+    MapHeader old_header = map_header;
+    uint16_t *old_map = map;
+    for (const char *mode : {"wp", "w!"})
+        for (size_t cut = 0; cut < whole.size(); cut++) {
+            write_stream("cut.map", first_bytes(whole, cut), mode);
+            int r;
+            load("cut.map", &r);
+            ASSERT_EQ(r, 1) << mode << " " << cut;
+            ASSERT_TRUE(same_world_as_before(old_map)) << mode << " " << cut;
+            ASSERT_TRUE(std::equal(old_terrain.begin(), old_terrain.end(), terrain)) << cut;
+            ASSERT_TRUE(std::equal(old_tiles.begin(), old_tiles.end(), map)) << cut;
+            ASSERT_EQ(memcmp(&old_header, &map_header, sizeof old_header), 0) << cut;
+            ASSERT_EQ(tile_datafile, tiles.objects);
+            ASSERT_STREQ(tileset_name, "before.dat");
+        }
+    write_stream("cut.map", whole);
     int r;
-    std::string out = load("cutter.map", &r);
-    EXPECT_EQ(r, 1);
-    EXPECT_NE(out.find("Opened cutter.map for reading, failed while reading terrain data!"), std::string::npos) << out;
-    ASSERT_EQ(map_width, 10);
-    EXPECT_EQ(terrain[39], 39 % 4);
-    EXPECT_EQ(terrain[40], 0);
-    EXPECT_EQ(map[0], 0);
+    load("cut.map", &r);
+    EXPECT_EQ(r, 0) << "the whole file loads";
+    EXPECT_EQ(map_width, 6);
+}
+
+// A tile-set name from a map file may not leave the game's folder: the map
+// loads, the tiles in use stay, and the player is told.
+TEST_F(WorldMapFile, HostileTilesetNamesAreRefused)
+{
+    mkdir("x", 0755);
+    ASSERT_EQ(make_tile_datafile("x/tiles.dat", 4, true), 0);
+    std::string here = dir->path("x/tiles.dat");
+    TestTiles *tiles = new TestTiles(3);
+    snprintf(tileset_name, sizeof tileset_name, "mine.dat");
+    for (const char *name : {"../x/tiles.dat", "x/../../x/tiles.dat", "/etc/passwd", here.c_str(),
+                             "c:tiles.dat", "..\\x\\tiles.dat", ".."}) {
+        std::vector<uint8_t> bytes = stream(8, 6, 48, 96);
+        snprintf((char *)bytes.data() + 172, 40, "%s", name);
+        write_stream("far.map", bytes);
+        int r;
+        std::string out = load("far.map", &r);
+        EXPECT_EQ(r, 0) << name;
+        EXPECT_NE(out.find(std::string("Refused the tile set \"") + name + "\" named by far.map"), std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("Loaded tile datafile"), std::string::npos) << out;
+        EXPECT_EQ(tile_datafile, tiles->objects) << name;
+        EXPECT_STREQ(tileset_name, "mine.dat") << name;
+        EXPECT_EQ(map_width, 8);
+    }
+    delete tiles;
+    tile_datafile = nullptr;
+    tile_count = 0;
+    // the same tile set by a name inside the folder loads
+    std::vector<uint8_t> bytes = stream(8, 6, 48, 96);
+    snprintf((char *)bytes.data() + 172, 40, "x/tiles.dat");
+    write_stream("near.map", bytes);
+    std::string out = load("near.map");
+    EXPECT_NE(out.find("Loaded tile datafile x/tiles.dat"), std::string::npos) << out;
+    EXPECT_EQ(tile_count, 4);
+}
+
+// A tile set that fails to load leaves the map's name, so a save still names it.
+TEST_F(WorldMapFile, FailedTilesetLoadKeepsTheNameForTheNextSave)
+{
+    std::vector<uint8_t> bytes = stream(8, 6, 48, 96);
+    snprintf((char *)bytes.data() + 172, 40, "gone.dat");
+    write_stream("gone.map", bytes);
+    std::string out = load("gone.map");
+    EXPECT_NE(out.find("Unable to open tile datafile gone.dat"), std::string::npos) << out;
+    testing::internal::CaptureStdout();
+    load_tile_datafile("alsogone.dat");
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(tileset_name, "gone.dat");
+    char name[MAP_NAME_CAP] = "again.map";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_map(name), 0);
+    testing::internal::GetCapturedStdout();
+    load("again.map");
+    EXPECT_STREQ(map_header.tileset, "gone.dat");
 }
 
 TEST_F(WorldMapFile, OverlongTilesetNameIsNotCutIntoTheFile)

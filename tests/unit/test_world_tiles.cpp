@@ -71,7 +71,7 @@ TEST_F(WorldTiles, TileCountStopsAtThePalette)
     EXPECT_NE(tile_datafile, nullptr);      // still used for its tiles
 }
 
-TEST_F(WorldTiles, MissingTileDatafileKeepsTheOldOneButForgetsItsName)
+TEST_F(WorldTiles, MissingTileDatafileKeepsTheOldOneAndItsName)
 {
     ASSERT_EQ(make_tile_datafile("good.dat", 2, true), 0);
     load("good.dat");
@@ -79,13 +79,14 @@ TEST_F(WorldTiles, MissingTileDatafileKeepsTheOldOneButForgetsItsName)
     std::string out = load("nothere");
     EXPECT_TRUE(has(out, "Error: Unable to open tile datafile nothere.dat")) << out;
     EXPECT_EQ(tile_datafile, before);
-    EXPECT_STREQ(tileset_name, "");
+    EXPECT_STREQ(tileset_name, "good.dat") << "a later save still names the tile set";
     FILE *f = fopen("junk.dat", "w");
     fputs("not a datafile", f);
     fclose(f);
     out = load("junk.dat");
     EXPECT_TRUE(has(out, "Error: Unable to load tile datafile junk.dat")) << out;
     EXPECT_EQ(tile_datafile, before);
+    EXPECT_STREQ(tileset_name, "good.dat");
 }
 
 TEST_F(WorldTiles, MoreThanFiftyTilesSwitchTheSheet)
