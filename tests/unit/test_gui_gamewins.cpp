@@ -9,10 +9,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        pulses = nullptr;
         pulses_pending = 0;
         tick_count = 3;
-        peer_count = 0;
     }
     void TearDown() override
     {
