@@ -12,6 +12,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "frame/signals.h"
 #include "frame/startup.h"
 #include "gui/editor.h"
 #include "gui/gamewins.h"
@@ -207,7 +208,7 @@ static void send_leaving(const void *payload, int len)
     }
 }
 
-static void quit_game()
+void quit_game()
 {
     msg_printf(MSG_INFO, "Quitting...");
     game_state = STATE_QUIT;
@@ -234,7 +235,7 @@ static void toggle_weapon(int slot, int off)
 static void pause_game()
 {
     clock_hold();
-    while (!platform.key_waiting())
+    while (!platform.key_waiting() && !stop_requested())
         platform.rest_ms(10);
     clock_hold();
 }

@@ -13,5 +13,6 @@ extern bool invulnerable;       // the local craft takes no damage
 
 void edit_console_line();       // one key for the open console line
 void handle_keys();             // the space bar and at most one key command
+void quit_game();               // Esc, or a stop signal: the leaving packet to the peers, then STATE_QUIT
 void submit_console_line();     // a "/" line runs here alone; any other is sent and shown; then closes it
 void change_gfx_mode();         // F4: the run-time mode change

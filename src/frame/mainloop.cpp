@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "gui/windows.h"
 #include "net/service.h"
 #include "sim/bases.h"
@@ -70,6 +71,8 @@ static void connect_pass()
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
+    if (stop_requested() && game_state != STATE_QUIT)
+        quit_game();
     switch (game_state) {
     case STATE_QUIT:
         return false;

@@ -25,22 +25,6 @@ protected:
     {
         GameTest::SetUp();
         ASSERT_EQ(resize_map_grids(20, 20), 0);
-        map_width = 20;
-        map_height = 20;
-        memset(&player, 0, sizeof player);
-        memset(peer_table, 0, sizeof peer_table);
-        peer_count = 0;
-        heading = -1;
-        death_tick = death_frill_tick = 0;
-        death_reported = 0;
-        respawn_time = last_nuke_time = last_income_time = 0;
-        slide_x = slide_y = 0;
-        afterburner = 0;
-        steer_up = steer_down = steer_left = steer_right = 0;
-        spawn_first = 1;
-        game_state = STATE_PLAY;
-        memset(const_cast<char *>(key), 0, KEY_MAX);
-        key_shifts = 0;
         settings.screen_w = 640;
         settings.screen_h = 480;
         home.tile_x = 5;

@@ -4,9 +4,11 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
+#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "gui/windows.h"
 #include "net/packets.h"
 #include "net/transport.h"
@@ -586,6 +588,34 @@ TEST_F(NetKeysTest, TypedCommandStaysLocal)
     EXPECT_TRUE(sent.empty());
     ASSERT_EQ(listed().size(), 3u);
     EXPECT_EQ(listed()[2], "Number of units in existence: 0");
+}
+
+// A stop signal only sets a flag; the next pass of the main loop ends the
+// game as Esc does, the leaving packet first. The handlers are put back after.
+TEST_F(NetKeysTest, StopSignalEndsTheGameAsEscDoes)
+{
+    struct sigaction before[3];
+    const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; i++)
+        sigaction(sigs[i], nullptr, &before[i]);
+    install_stop_signals();
+    for (int s : sigs) {
+        stop_signal = 0;
+        game_state = STATE_PLAY;
+        sent.clear();
+        for (int i = 0; i < 3; i++)
+            peer_table[i].active = i == 1 ? 0 : 1;
+        raise(s);
+        EXPECT_TRUE(stop_requested()) << s;
+        EXPECT_EQ(game_state, STATE_PLAY) << "the handler itself does nothing else";
+        EXPECT_FALSE(main_loop_pass()) << "the loop ends";
+        EXPECT_EQ(game_state, STATE_QUIT) << s;
+        ASSERT_EQ(sent.size(), 2u) << s;
+        EXPECT_EQ(sent[0].second[0], KILLCL);
+    }
+    stop_signal = 0;
+    for (int i = 0; i < 3; i++)
+        sigaction(sigs[i], &before[i], nullptr);
 }
 
 static int pick_800(int *card, int *w, int *h)
