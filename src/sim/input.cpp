@@ -74,7 +74,7 @@ void apply_commands(const CraftInput &in)
         toggle_weapon(in.weapon);
     if (in.speed_limit)
         change_speed_limit(in.speed_limit);
-    if (in.recall) {
+    if (in.recall) {    // a long recall is not made up afterwards in a burst of steps
         clock_hold();
         summon_units();
         clock_hold();
