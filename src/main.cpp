@@ -1,4 +1,5 @@
 // main.cpp -- zarvel2's entry point.
+#include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
@@ -20,7 +21,13 @@ int main(int argc, char **argv)
         return 0;
     if (r > 0)
         return 1;
-    if (initialise())
+    r = initialise();
+    if (r < 0) {
+        quit_game();
+        closing_report();
+        return 0;
+    }
+    if (r > 0)
         return 1;
     main_loop();
     closing_report();

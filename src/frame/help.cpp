@@ -5,6 +5,7 @@
 // at its last fitting space, or, without one, split in the middle (the
 // middle character is dropped). Lines past the table's 600 are not read.
 #include "frame/help.h"
+#include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
@@ -68,40 +69,56 @@ int read_help_text(const char *path)
     return 0;
 }
 
+// The help text scrolls in steps of HELP_STEP_MS of game time, whatever the
+// frame rate: a held arrow gains a pixel a step up to HELP_TOP_SPEED, a
+// released one loses two.
+uint32_t help_clock = 0;
+
 static signed char clamp_speed(int s)
 {
-    return (signed char)(s < -20 ? -20 : s > 20 ? 20 : s);
+    return (signed char)(s < -HELP_TOP_SPEED ? -HELP_TOP_SPEED : s > HELP_TOP_SPEED ? HELP_TOP_SPEED : s);
+}
+
+static int next_speed(int speed)
+{
+    if (key[KEY_DOWN])
+        return help_top + 1 < help_count ? speed + 1 : 0;
+    if (key[KEY_UP])
+        return help_top > 0 || help_offset > 0 ? speed - 1 : 0;
+    if (speed < 0)
+        return speed + 2 > 0 ? 0 : speed + 2;
+    return speed - 2 < 0 ? 0 : speed - 2;
+}
+
+static void scroll_step()
+{
+    help_speed = clamp_speed(next_speed(help_speed));
+    int pitch = text_height(font) + 2;
+    int offset = help_offset + help_speed;
+    if (offset >= pitch) {
+        offset -= pitch;
+        help_top++;
+    } else if (offset < 0 && help_top > 0) {
+        offset += pitch;
+        help_top--;
+    } else if (offset < 0) {
+        offset = 0;
+        help_speed = 0;
+    }
+    help_offset = (signed char)offset;
 }
 
 static void scroll_help()
 {
-    int speed = help_speed;
-    if (key[KEY_DOWN]) {
-        speed++;
-    } else if (key[KEY_UP]) {
-        if (help_top > 0)
-            speed--;
-    } else if (speed < 0) {
-        speed += 2;
-        if (speed > 0)
-            speed = 0;
-    } else if (speed > 0) {
-        speed -= 2;
-        if (speed < 0)
-            speed = 0;
+    uint32_t behind = game_time - help_clock;
+    if (behind > 10 * HELP_STEP_MS) {   // back on the screen after a while: no burst
+        help_clock = game_time - HELP_STEP_MS;
+        behind = HELP_STEP_MS;
     }
-    help_speed = clamp_speed(speed);
-    int h = text_height(font);
-    int offset = (signed char)(help_offset + help_speed);
-    if (offset < -2 - h) {
-        offset = 0;
-        if (help_top > 0)
-            help_top--;
-    } else if (offset > h + 2) {
-        offset = 0;
-        help_top++;
+    for (; behind >= HELP_STEP_MS; behind -= HELP_STEP_MS) {
+        help_clock += HELP_STEP_MS;
+        scroll_step();
     }
-    help_offset = (signed char)offset;
 }
 
 void help_screen()

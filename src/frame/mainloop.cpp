@@ -7,11 +7,13 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "gui/windows.h"
 #include "net/service.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/hud.h"
@@ -24,7 +26,7 @@ void game_tick()
         edit_console_line();
     else
         handle_keys();
-    player_tick();
+    player_tick(read_pilot_input());
     units_step();
     production_tick();
     projectiles_step();
@@ -70,6 +72,8 @@ static void connect_pass()
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
+    if (stop_requested() && game_state != STATE_QUIT)
+        quit_game();
     switch (game_state) {
     case STATE_QUIT:
         return false;

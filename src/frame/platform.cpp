@@ -1,6 +1,7 @@
 // platform.cpp -- the seam: Allegro's real functions, and headless stand-ins for tests.
 #include "frame/platform.h"
 #include "frame/clocks.h"
+#include "frame/signals.h"
 #include <deque>
 
 Platform platform;
@@ -22,11 +23,12 @@ static int real_screen_height() { return SCREEN_H; }
 static void real_lock_screen() { acquire_bitmap(screen); }
 static void real_unlock_screen() { release_bitmap(screen); }
 static void real_scroll_to(int x, int y) { scroll_screen(x, y); }
-// do_dialog spins while it waits for the player; this one rests between passes.
+// do_dialog spins while it waits for the player; this one rests between
+// passes, and a stop signal ends it.
 static int real_run_dialog(DIALOG *d, int focus)
 {
     DIALOG_PLAYER *player = init_dialog(d, focus);
-    while (update_dialog(player))
+    while (!stop_requested() && update_dialog(player))
         rest(1);
     return shutdown_dialog(player);
 }

@@ -13,6 +13,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "frame/signals.h"
 #include "gui/windows.h"
 #include "net/lossy.h"
 #include "net/session.h"
@@ -284,7 +285,8 @@ static void show_title()
     set_palette(desktop_palette);
 }
 
-// Chooses the mode; 1 when the player cancels the mode selection.
+// Chooses the mode; 1 when the player cancels the mode selection, -1 when a
+// stop signal ended the options dialog.
 static int choose_mode()
 {
     if (settings.quick_start) {
@@ -295,6 +297,8 @@ static int choose_mode()
     }
     show_title();
     run_options_dialog();
+    if (stop_requested())
+        return -1;
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))
         return 1;
@@ -429,6 +433,7 @@ static void start_library()
         exit(1);
     }
     atexit(release_library_objects);
+    install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     install_timer();
     srand(time(nullptr));
@@ -506,8 +511,9 @@ int initialise()
     install_mouse();
     printf("\nEntering the world of ZARVEL2...\n");
     fflush(stdout);
-    if (choose_mode())
-        return 1;
+    int chosen = choose_mode();
+    if (chosen)
+        return chosen;
     enter_mode();
     load_ships();
     load_default_map();

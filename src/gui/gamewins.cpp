@@ -11,6 +11,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
@@ -160,16 +161,22 @@ static Unit *moving_carried_unit()
     return u && u->order == ORDER_TRAVEL ? u : nullptr;
 }
 
+// The destination follows the pointer for the whole press; the diagnostics
+// line tells of the first cell only.
 static int minimap_client(GuiWindow *w)
 {
+    static bool told = false;
+    if (press_began)
+        told = false;
     Unit *u = moving_carried_unit();
     if (!u)
         return 0;
     if (mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch) {
         u->dest_x = static_cast<int16_t>(mouse_x - w->cx);
         u->dest_y = static_cast<int16_t>(mouse_y - w->cy);
-        if (diagnostics)
+        if (diagnostics && !told)
             msg_printf(MSG_INFO, "Dest for unit #%d set to (%d,%d)", u->uid, u->dest_x, u->dest_y);
+        told = true;
     }
     return 0;
 }
@@ -237,9 +244,10 @@ static void order_draw(GuiWindow *w)
     }
 }
 
+// A press on a picture buys (or is refused) once, on the frame it began.
 static int order_client(GuiWindow *w)
 {
-    if (pending_type != -1)
+    if (pending_type != -1 || !press_began)
         return 0;
     if (!(mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch))
         return 0;
@@ -251,7 +259,9 @@ static int order_client(GuiWindow *w)
             continue;
         int X = picture_x(w, i, maxw);
         if (mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
-            order_unit(i);
+            CraftInput in = no_input();
+            in.buy = static_cast<int8_t>(i);
+            apply_commands(in);
             return 1;
         }
     }

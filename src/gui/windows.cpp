@@ -28,6 +28,21 @@ bool window_jitter = false;
 BITMAP *mouse_sprite = nullptr;
 bool gui_first_init = true;
 WinKindState kind_state[KIND_COUNT];
+bool press_began = false;
+
+// A press belongs to what it began on until the button is released: the
+// window that took it then, or else the map (press_window null).
+static GuiWindow *press_window = nullptr;
+static bool press_on_map = false;
+static bool button_was_down = false;
+
+void forget_press()
+{
+    press_window = nullptr;
+    press_on_map = false;
+    button_was_down = false;
+    press_began = false;
+}
 
 static void allegro_move_pointer(int x, int y)
 {
@@ -187,6 +202,8 @@ int window_count()
 
 static void forget_window(const GuiWindow *w)
 {
+    if (press_window == w)
+        press_window = nullptr;
     for (WinKindState &s : kind_state) {
         if (s.dragged == w) s.dragged = nullptr;
         if (s.armed == w) s.armed = nullptr;
@@ -425,32 +442,61 @@ static void draw_all_windows()
     }
 }
 
+// Gives the mouse to w; true when it took it (it is raised then).
+static bool offer_mouse(GuiWindow *w)
+{
+    if (!w->input(w))
+        return false;
+    if (window_is_open(w))
+        raise_window(w);
+    return true;
+}
+
+// The topmost window that takes the mouse, or null when none did.
+static GuiWindow *offer_to_windows()
+{
+    if (windows_hidden || stamp_selecting)
+        return nullptr;
+    std::vector<GuiWindow *> takers;
+    for (GuiWindow *w = window_list; w; w = w->next)
+        if (w->input)
+            takers.push_back(w);
+    for (size_t i = takers.size(); i-- > 0;)
+        if (window_is_open(takers[i]) && offer_mouse(takers[i]))
+            return takers[i];
+    return nullptr;
+}
+
+static void map_mouse()
+{
+    if (edit_mode)
+        edit_mouse();
+    else
+        inspect_units();
+}
+
 void dispatch_mouse()
 {
     if (!edit_mode)
         stamp_selecting = false;    // a map selection ends with edit mode
     if (edit_mode && stamp_selecting)
         draw_stamp_outline(sel_x, sel_y);
-    if (!windows_hidden && !stamp_selecting) {
-        std::vector<GuiWindow *> takers;
-        for (GuiWindow *w = window_list; w; w = w->next)
-            if (w->input)
-                takers.push_back(w);
-        for (size_t i = takers.size(); i-- > 0;) {
-            GuiWindow *w = takers[i];
-            if (!window_is_open(w))
-                continue;
-            if (w->input(w)) {
-                if (window_is_open(w))
-                    raise_window(w);
-                return;
-            }
-        }
+    bool down = mouse_pressed();
+    press_began = down && !button_was_down;
+    bool held = down && button_was_down;
+    button_was_down = down;
+    if (held) {
+        if (press_on_map)
+            map_mouse();
+        else if (press_window)
+            offer_mouse(press_window);
+        return;     // a window that closed under its press leaves the rest of it to nobody
     }
-    if (edit_mode)
-        edit_mouse();
-    else
-        inspect_units();
+    GuiWindow *taker = offer_to_windows();
+    press_window = down ? taker : nullptr;
+    press_on_map = down && !taker;
+    if (!taker)
+        map_mouse();
 }
 
 void draw_windows()

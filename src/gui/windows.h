@@ -43,6 +43,7 @@ extern bool window_jitter;          // windows wander
 extern BITMAP *mouse_sprite;        // the mouse pointer picture
 extern bool gui_first_init;         // init_gui has not run yet
 extern WinKindState kind_state[KIND_COUNT];     // the standard behaviour's state per kind
+extern bool press_began;            // the mouse button went down this frame: what a press does once, it does now
 extern void (*move_pointer)(int x, int y);      // moves the mouse pointer (position_mouse); tests replace it
 
 GuiWindow *open_window(int x, int y, int cw, int ch, int flags, const char *title,
@@ -57,7 +58,8 @@ void set_window_title(GuiWindow *w, const char *title);  // replaces its caption
 void window_geometry(GuiWindow *w); // client area and size from x, y, cw, ch and flags
 void init_gui();                    // the window system and its Mini-Map
 void draw_windows();                // the window pass: windows, mouse dispatch, pointer
-void dispatch_mouse();              // the topmost window under the mouse takes it, else the map does
+void dispatch_mouse();              // a new press goes to the topmost window that takes it, else the map; it stays there until released
+void forget_press();                // no press under way (start of a test)
 void draw_window_frame(GuiWindow *w);   // the bevelled frame, title bar, close box, scroll bars
 void draw_bevel_button(int x1, int y1, int x2, int y2, int glyph);  // a raised button with a glyph
 int  palette_pixel(BITMAP *b, int index);  // a game palette entry as a pixel of b: the index in 8-bit, its colour otherwise

@@ -13,6 +13,7 @@
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "net/packets.h"
 #include "net/transport.h"
 #include "sim/bases.h"
@@ -94,6 +95,11 @@ static void knock(uint8_t *accept)
     for (;;) {
         if (console_key_waiting())
             give_up();
+        if (stop_requested()) {
+            printf("\nStopped by a signal while knocking.\n");
+            transport_stop();
+            exit(0);
+        }
         if (datagram_waiting(net_channel)) {
             int n = datagram_receive(net_channel, buf, sizeof buf, from, sizeof from);
             if (n >= ACCEPT_LEN + 4 && buf[0] == ACCEPT && strcmp(from, server_target) == 0) {

@@ -1,12 +1,15 @@
 // fixture.h -- what every unit test starts from: Allegro without a screen,
-// the headless platform seam, default settings and frozen clocks.
+// the headless platform seam, a fresh world, default settings and frozen clocks.
 #pragma once
 #include <gtest/gtest.h>
 #include <allegro.h>
 
 void headless_allegro();    // installs Allegro once (SYSTEM_NONE), 8-bit colour, headless seam at 640 x 480
+void fresh_world();         // every piece of game state as the game starts: no map, units, bases, shots,
+                            // peers, windows or messages; what the game made is released (a test takes
+                            // back grids, units or datafiles of its own in its TearDown)
 
-// A test case that starts from a quiet game: defaults, clocks at 0, rand seeded with 1.
+// A test case that starts from a quiet game: a fresh world, defaults, clocks at 0, rand seeded with 1.
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -46,21 +46,9 @@ protected:
         GameTest::SetUp();
         played_sounds().clear();
         platform.play = record_play;
-        memset(&player, 0, sizeof player);
         player.health = 100;
         player.max_speed = itofix(3);
         player.tile_x = player.tile_y = 20;
-        memset(peer_table, 0, sizeof peer_table);
-        peer_count = 0;
-        diagnostics = false;
-        debug_overlay = false;
-        invulnerable = false;
-        for (int i = 0; i < WEAPON_SLOTS; i++) {
-            weapon_on[i] = i == 0;
-            weapon_last[i] = 0;
-        }
-        clear_projectiles();
-        clear_frills();
         build_fake_main();
         make_map(40, 40, TERRAIN_LAND);
     }

@@ -38,29 +38,10 @@ void FrameTest::SetUp()
     shown_page = create_bitmap(704, 576);
     clear_bitmap(draw_page);
     clear_bitmap(shown_page);
-    game_state = STATE_PLAY;
-    typing = false;
-    typed_len = 0;
     typed_max = 68;
-    memset(typed_line, 0, sizeof typed_line);
-    space_held = false;
-    mark_x = mark_y = 10;
-    debug_overlay = edit_mode = invulnerable = diagnostics = false;
-    windows_hidden = window_jitter = false;
-    messages_ready = log_enabled = splitting = false;
-    last_line[0] = 0;
-    last_line_level = 1;
-    help_count = help_top = 0;
-    help_offset = help_speed = 0;
-    player = Player{};
     player.max_speed = 5 * 65536;
-    peer_count = 0;
-    memset(peer_table, 0, sizeof peer_table);
     memset(weapon_on, 0, sizeof weapon_on);
-    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
     ship_count = 4;
-    tile_count = 0;
-    tile_datafile = nullptr;
 }
 
 void FrameTest::TearDown()

@@ -1,6 +1,7 @@
 // test_frame_help.cpp -- reading and wrapping the help text, scrolling it, and the screenshot.
 #include "test_frame_fixture.h"
 #include "frame/game.h"
+#include "frame/clocks.h"
 #include "frame/help.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
@@ -108,49 +109,106 @@ TEST_F(FrameTest, WrappingNeverOverfillsTheTable)
     EXPECT_EQ(help_count, HELP_MAX_LINES);
 }
 
-TEST_F(FrameTest, DownArrowScrollsFasterUpToTwenty)
+// Shows the help screen for `ms` of game time in frames `frame_ms` apart.
+static void help_for(int ms, int frame_ms)
+{
+    for (int t = 0; t < ms; t += frame_ms) {
+        game_time += frame_ms;
+        help_screen();
+    }
+}
+
+static void write_lines(int n)
 {
     std::string text;
-    for (int i = 0; i < 200; i++)
+    for (int i = 0; i < n; i++)
         text += "line\n";
     write_file("zarvel2.txt", text);
+}
+
+TEST_F(FrameTest, DownArrowGainsAPixelAStepUpToItsTopSpeed)
+{
+    write_lines(200);
     key[KEY_DOWN] = 1;
-    help_screen();
+    help_for(10, 10);
     EXPECT_EQ(help_speed, 1);
     EXPECT_EQ(help_offset, 1);
-    help_screen();
+    help_for(10, 10);
     EXPECT_EQ(help_speed, 2);
     EXPECT_EQ(help_offset, 3);
-    for (int i = 0; i < 40; i++)
-        help_screen();
-    EXPECT_EQ(help_speed, 20);
-    EXPECT_GT(help_top, 10);
+    help_for(400, 10);
+    EXPECT_EQ(help_speed, HELP_TOP_SPEED);
     key[KEY_DOWN] = 0;
+    help_for(10, 10);
+    EXPECT_EQ(help_speed, HELP_TOP_SPEED - 2) << "it decays by two";
+    help_for(100, 10);
+    EXPECT_EQ(help_speed, 0);
+}
+
+TEST_F(FrameTest, ScrollingSpeedDoesNotDependOnTheFrameRate)
+{
+    // a tap of a tenth of a second and a held second, at 1000, 120 and 30 frames a second
+    for (int frame_ms : {1, 8, 33}) {
+        write_lines(200);
+        help_top = 0;
+        help_offset = help_speed = 0;
+        help_clock = game_time;
+        key[KEY_DOWN] = 1;
+        help_for(100, frame_ms);
+        key[KEY_DOWN] = 0;
+        help_for(500, frame_ms);
+        EXPECT_GE(help_top, 2) << frame_ms << " ms frames: a tap moves a few lines";
+        EXPECT_LE(help_top, 5) << frame_ms << " ms frames";
+        int tapped = help_top;
+        key[KEY_DOWN] = 1;
+        help_for(1000, frame_ms);
+        key[KEY_DOWN] = 0;
+        help_for(500, frame_ms);
+        EXPECT_GE(help_top - tapped, 30) << frame_ms << " ms frames";
+        EXPECT_LE(help_top - tapped, 480 / (text_height(font) + 2)) << frame_ms << " ms frames: a screenful at most";
+    }
+}
+
+TEST_F(FrameTest, ReturningToTheHelpScreenBringsNoBurst)
+{
+    write_lines(200);
+    key[KEY_DOWN] = 1;
+    help_for(50, 10);
+    int top = help_top, offset = help_offset;
+    game_time += 60000;                 // a minute of play elsewhere
     help_screen();
-    EXPECT_EQ(help_speed, 18) << "it decays by two";
+    EXPECT_EQ(help_top * 10 + help_offset - (top * 10 + offset), HELP_TOP_SPEED) << "one step, not six thousand";
 }
 
 TEST_F(FrameTest, UpArrowAtTheTopDoesNotScroll)
 {
     write_file("zarvel2.txt", "a\nb\n");
     key[KEY_UP] = 1;
-    for (int i = 0; i < 5; i++)
-        help_screen();
+    help_for(50, 10);
     EXPECT_EQ(help_speed, 0);
     EXPECT_EQ(help_top, 0);
     EXPECT_EQ(help_offset, 0);
 }
 
-TEST_F(FrameTest, UpArrowScrollsBackTowardsTheTop)
+TEST_F(FrameTest, UpArrowScrollsBackToTheTopAndStops)
 {
     write_file("zarvel2.txt", std::string(100, '\n'));
     help_screen();
     help_top = 5;
     key[KEY_UP] = 1;
-    for (int i = 0; i < 40; i++)
-        help_screen();
+    help_for(100, 10);
     EXPECT_LT(help_top, 5);
-    EXPECT_GE(help_top, 0);
+    help_for(2000, 10);
+    EXPECT_EQ(help_top, 0);
+    EXPECT_EQ(help_offset, 0);
+}
+
+TEST_F(FrameTest, DownArrowStopsAtTheLastLine)
+{
+    write_lines(20);
+    key[KEY_DOWN] = 1;
+    help_for(3000, 10);
+    EXPECT_EQ(help_top, 19);
 }
 
 TEST_F(FrameTest, ScreenshotIsTheVisibleScreen)

@@ -4,14 +4,17 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
+#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "gui/windows.h"
 #include "net/packets.h"
 #include "net/transport.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -316,6 +319,34 @@ TEST_F(KeysTest, SpaceBarActsOncePerPress)
     EXPECT_FALSE(space_held);
 }
 
+// The held controls reach the craft only through the input record.
+TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
+{
+    struct Case { int key; int shifts; bool CraftInput::*field; };
+    const Case cases[] = {
+        {KEY_UP, 0, &CraftInput::forward},        {KEY_DOWN, 0, &CraftInput::back},
+        {KEY_LEFT, 0, &CraftInput::left},         {KEY_RIGHT, 0, &CraftInput::right},
+        {0, KB_SHIFT_FLAG, &CraftInput::afterburner}, {0, KB_CTRL_FLAG, &CraftInput::fire},
+        {0, KB_ALT_FLAG, &CraftInput::burst},
+    };
+    bool CraftInput::*all[] = {&CraftInput::forward, &CraftInput::back, &CraftInput::left, &CraftInput::right,
+                               &CraftInput::afterburner, &CraftInput::fire, &CraftInput::burst};
+    for (const Case &c : cases) {
+        if (c.key)
+            key[c.key] = 1;
+        key_shifts = c.shifts;
+        CraftInput in = read_pilot_input();
+        for (bool CraftInput::*f : all)
+            EXPECT_EQ(in.*f, f == c.field) << c.key << " " << c.shifts;
+        EXPECT_EQ(in.weapon, 0);
+        EXPECT_EQ(in.order, -1) << "a held key is no command";
+        EXPECT_EQ(in.buy, -1);
+        if (c.key)
+            key[c.key] = 0;
+    }
+    key_shifts = 0;
+}
+
 TEST_F(KeysTest, SpaceBarInDebugModeLaysBlocks)
 {
     debug_overlay = true;
@@ -586,6 +617,34 @@ TEST_F(NetKeysTest, TypedCommandStaysLocal)
     EXPECT_TRUE(sent.empty());
     ASSERT_EQ(listed().size(), 3u);
     EXPECT_EQ(listed()[2], "Number of units in existence: 0");
+}
+
+// A stop signal only sets a flag; the next pass of the main loop ends the
+// game as Esc does, the leaving packet first. The handlers are put back after.
+TEST_F(NetKeysTest, StopSignalEndsTheGameAsEscDoes)
+{
+    struct sigaction before[3];
+    const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; i++)
+        sigaction(sigs[i], nullptr, &before[i]);
+    install_stop_signals();
+    for (int s : sigs) {
+        stop_signal = 0;
+        game_state = STATE_PLAY;
+        sent.clear();
+        for (int i = 0; i < 3; i++)
+            peer_table[i].active = i == 1 ? 0 : 1;
+        raise(s);
+        EXPECT_TRUE(stop_requested()) << s;
+        EXPECT_EQ(game_state, STATE_PLAY) << "the handler itself does nothing else";
+        EXPECT_FALSE(main_loop_pass()) << "the loop ends";
+        EXPECT_EQ(game_state, STATE_QUIT) << s;
+        ASSERT_EQ(sent.size(), 2u) << s;
+        EXPECT_EQ(sent[0].second[0], KILLCL);
+    }
+    stop_signal = 0;
+    for (int i = 0; i < 3; i++)
+        sigaction(sigs[i], &before[i], nullptr);
 }
 
 static int pick_800(int *card, int *w, int *h)

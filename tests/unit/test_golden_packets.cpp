@@ -114,34 +114,8 @@ protected:
         make_map(40, 40, TERRAIN_LAND);
         snprintf(map_path, sizeof map_path, "%s", "golden.map");
         use_fake_transport();
-        reset_peer_table();
-        close_all_windows();
-        units = nullptr;
-        unit_serial = 0;
-        pending_type = -1;
-        order_ready = 0;
-        typing = false;
-        typed_len = 0;
         typed_max = 80;
-        space_held = false;
-        memset(last_craft, 0, sizeof last_craft);
         first_service = false;
-        last_rx_time = 0;
-        peer_timeout_ms = 60000;
-        init_state = 0;
-        units_received = 0;
-        server_record_taken = false;
-        unknown_packets = 0;
-        heading = -1;
-        death_tick = death_frill_tick = 0;
-        death_reported = 0;
-        respawn_time = last_nuke_time = last_income_time = 0;
-        slide_x = slide_y = 0;
-        afterburner = 0;
-        steer_up = steer_down = steer_left = steer_right = 0;
-        spawn_first = 1;
-        for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
-        key_shifts = 0;
         settings.net_driver = 1;
         settings.screen_w = 640;
         settings.screen_h = 480;
@@ -310,23 +284,20 @@ protected:
 
     void client_phase()
     {
-        destroy_all_units();
-        free_all_bases();
-        clear_projectiles();
-        reset_peer_table();
+        fresh_world();      // this machine starts again, as the other end
         settings.net_role = 1;
         settings.classic_controls = true;
-        memset(&player, 0, sizeof player);
+        make_map(40, 40, TERRAIN_LAND);
+        snprintf(map_path, sizeof map_path, "%s", "golden.map");
+        use_fake_transport();
+        typed_max = 80;
+        first_service = false;
+        draw_page = pages[0];
+        shown_page = pages[1];
+        net_channel = channel_open(0);
+        main_datafile = fake_main;
         player.id = 1;
         snprintf(player.name, sizeof player.name, "%s", "Guest");
-        spawn_first = 1;
-        heading = -1;
-        death_tick = death_frill_tick = 0;
-        death_reported = 0;
-        respawn_time = last_nuke_time = last_income_time = 0;
-        memset(last_craft, 0, sizeof last_craft);
-        pending_type = -1;
-        order_ready = 0;
         Player &server = peer_table[0];
         snprintf(server.name, sizeof server.name, "%s", "Hostess");
         snprintf(server.address, sizeof server.address, "%s", server_address);
@@ -342,6 +313,8 @@ protected:
         player.home_base = home;
         player_reset();
         player.funds = 1000;
+        weapon_on[0] = 0;   // this pilot flies with missiles alone
+        weapon_on[3] = 1;
         send_code(RESPAWN);
         Script s;
         s[2] = [this] { from_other_end(server_address, craft_packet(7, 22, 11, 15, 1 << 16, 192, 100, INPUT_FORWARD, 0)); };

@@ -416,6 +416,7 @@ TEST_F(MapPickTest, LeavingEditModeEndsAMapSelection)
     edit_mode = false;
     toggle_order_window();
     GuiWindow *o = topmost_window();
+    frame(o->x + 20, o->y + 10, 0);
     frame(o->x + 20, o->y + 10, 1);
     frame(o->x + 30, o->y + 10, 1);
     EXPECT_FALSE(stamp_selecting);

@@ -9,10 +9,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        pulses = nullptr;
         pulses_pending = 0;
         tick_count = 3;
-        peer_count = 0;
     }
     void TearDown() override
     {
@@ -51,6 +49,15 @@ static bool said(const std::string &out, const char *text)
         if (strstr(m->text, text))
             return true;
     return out.find(text) != std::string::npos;
+}
+
+// how often text appears in what was printed
+static int times_said(const std::string &out, const char *text)
+{
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        n++;
+    return n;
 }
 
 // the Mini-Map
@@ -230,15 +237,26 @@ TEST_F(GameWinTest, MiniMapPressSetsTheCarriedMovingUnitsDestination)
     int x = m->x, y = m->y;
     testing::internal::CaptureStdout();
     frame(m->cx + 7, m->cy + 9, 1);
-    frame(m->cx + 12, m->cy + 20, 1);
+    for (int i = 0; i < 50; i++)
+        frame(m->cx + 12, m->cy + 20, 1);
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(u->dest_x, 12);
+    EXPECT_EQ(u->dest_x, 12);           // the destination follows the pointer
     EXPECT_EQ(u->dest_y, 20);
     EXPECT_EQ(m->x, x);                 // no drag
     EXPECT_EQ(m->y, y);
-    EXPECT_TRUE(said(out, "Dest for unit #1234 set to (12,20)"));
+    EXPECT_EQ(times_said(out, "Dest for unit #1234 set to"), 1) << out;
+    EXPECT_TRUE(said(out, "Dest for unit #1234 set to (7,9)"));
     EXPECT_EQ(count_unit_windows(), 0); // the press did not reach the map
+
+    testing::internal::CaptureStdout();
+    frame(m->cx + 12, m->cy + 20, 0);
+    frame(m->cx + 3, m->cy + 4, 1);     // a second press tells again
+    frame(m->cx + 5, m->cy + 4, 1);
+    fflush(stdout);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(times_said(out, "Dest for unit #1234 set to (3,4)"), 1) << out;
+    EXPECT_EQ(times_said(out, "Dest for unit #1234 set to"), 1) << out;
 }
 
 TEST_F(GameWinTest, MiniMapPressWithoutAMovingUnitDragsIt)
@@ -624,4 +642,60 @@ TEST_F(GameWinTest, BuyingWithoutTheMoneyIsRefused)
     EXPECT_TRUE(said(out, "Insufficient funds to purchase a Truck!"));
     EXPECT_EQ(pending_type, -1);
     EXPECT_EQ(player.funds, 100);
+}
+
+TEST_F(GameWinTest, AHeldPressBuysOrIsRefusedOncePerPress)
+{
+    player.funds = 100;
+    toggle_order_window();
+    GuiWindow *o = topmost_window();
+    int X = o->cx + 14 + 3, Y = o->cy + 8;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 120; i++)       // a second's press at 120 frames a second
+        frame(X, Y, 1);
+    frame(X, Y, 0);
+    for (int i = 0; i < 10; i++)        // and a second, shorter one
+        frame(X, Y, 1);
+    frame(X, Y, 0);
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(times_said(out, "Insufficient funds to purchase a Truck!"), 2) << "once for each press";
+
+    player.funds = unit_types[UNIT_TRUCK].price;
+    frame(X, Y, 1);
+    pending_type = -1;                  // the order was taken at once: the press goes on
+    for (int i = 0; i < 30; i++)
+        frame(X, Y, 1);
+    EXPECT_EQ(pending_type, -1) << "a held press does not buy again";
+    EXPECT_EQ(player.funds, 0);
+}
+
+TEST_F(GameWinTest, APressStaysWithTheWindowItBeganOnUntilReleased)
+{
+    edit_mode = true;
+    stamp_w = stamp_h = 1;
+    toggle_order_window();
+    GuiWindow *o = topmost_window();
+    std::vector<uint16_t> before(map, map + map_width * map_height);
+    frame(o->cx + 2, o->cy + o->ch - 3, 1);     // white client area, no picture
+    for (int y = 300; y < 420; y += 10)
+        frame(100, y, 1);                       // off the window, over the map, still held
+    EXPECT_EQ(std::vector<uint16_t>(map, map + map_width * map_height), before) << "the map was painted";
+    EXPECT_EQ(o->x, 640 / 2 - 94);
+    frame(100, 420, 0);
+    frame(100, 420, 1);                         // a new press on the map paints it
+    EXPECT_NE(std::vector<uint16_t>(map, map + map_width * map_height), before);
+}
+
+TEST_F(GameWinTest, APressThatBeganOnTheMapDragsNoWindowItCrosses)
+{
+    toggle_order_window();
+    GuiWindow *o = topmost_window();
+    int x = o->x, y = o->y;
+    frame(o->x + 20, o->y + 200, 1);            // on the map, below the window
+    frame(o->x + 20, o->y + 10, 1);             // across its title strip
+    frame(o->x + 60, o->y + 40, 1);
+    frame(o->x + 60, o->y + 40, 0);
+    EXPECT_EQ(o->x, x);
+    EXPECT_EQ(o->y, y);
 }

@@ -77,28 +77,11 @@ public:
         draw_page = page;
         make_datafile();
         make_map(40, 30);
-        close_all_windows();
-        for (WinKindState &s : kind_state)
-            s = WinKindState{};
-        windows_hidden = window_jitter = diagnostics = edit_mode = false;
-        stamp_selecting = inspect_latch = false;
         mouse_x = mouse_y = 300;
-        mouse_b = 0;
         bgx = bgy = 0;
-        bgxoff = bgyoff = 0;
-        memset(&player, 0, sizeof player);
-        pending_type = -1;
-        order_ready = 0;
-        order_start = 0;
         set_tile_sheet_layout(8, 8, 8);
-        tileoffsets[0] = tileoffsets[1] = 0;
-        pick_start = 0;
-        pick_stride = 8;
-        scroll_time = 0;
-        stamp_w = stamp_h = 1;
         move_pointer = record_pointer;
         gui_first_init = false;
-        projectile_count = 0;
     }
 
     void TearDown() override

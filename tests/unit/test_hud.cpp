@@ -35,19 +35,9 @@ protected:
         page = create_bitmap(704, 544 + 32);
         clear_to_color(page, 0);
         draw_page = page;
-        memset(&player, 0, sizeof player);
-        memset(peer_table, 0, sizeof peer_table);
-        peer_count = 0;
         player.health = 100;
         player.fuel = 10000;
         snprintf(player.name, sizeof player.name, "%s", "Pilot");
-        base_health_start = -1;
-        silence_peak = 0;
-        debug_overlay = false;
-        diagnostics = false;
-        game_state = STATE_PLAY;
-        mbases = nullptr;
-        fps = 0;
     }
     void TearDown() override
     {

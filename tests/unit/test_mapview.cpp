@@ -38,15 +38,6 @@ protected:
         draw_page = create_bitmap(704, 544);
         clear_to_color(draw_page, BG);
         make_world(100, 100);
-        memset(&player, 0, sizeof player);
-        slide_x = slide_y = 0;
-        mouse_x = mouse_y = 0;
-        show_grid = show_terrain = false;
-        units = nullptr;
-        clear_projectiles();
-        frill_count = 0;
-        peer_count = 0;
-        game_state = STATE_PLAY;
     }
     void TearDown() override
     {

@@ -130,25 +130,12 @@ protected:
     {
         GameTest::SetUp();
         use_fake_transport();
-        reset_peer_table();
-        memset(&player, 0, sizeof player);
         snprintf(player.name, sizeof player.name, "%s", "Hostess");
         player.max_speed = 5 << 16;
         settings.net_driver = 1;
         settings.net_role = 2;
         net_channel = channel_open(0);
         first_service = false;
-        memset(last_craft, 0, sizeof last_craft);
-        last_rx_time = 0;
-        peer_timeout_ms = 60000;
-        init_state = 0;
-        units_received = 0;
-        server_record_taken = false;
-        unknown_packets = 0;
-        server_target[0] = 0;
-        game_state = STATE_PLAY;
-        diagnostics = false;
-        invulnerable = false;
         saved_terrain = terrain;
         saved_unit_at = unit_at;
         saved_map = map;

@@ -232,6 +232,8 @@ protected:
         if (ship_datafile)
             unload_datafile(ship_datafile);
         main_datafile = ship_datafile = nullptr;
+        unload_tile_datafile();
+        unload_frill_gfx();
         forget_text_runs();
         plain_drawing = false;
         if (chdir(old_cwd.c_str()) != 0)

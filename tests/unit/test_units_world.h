@@ -25,24 +25,8 @@ protected:
     {
         GameTest::SetUp();
         make_map(20, 20, TERRAIN_LAND);
-        units = nullptr;
-        unit_serial = 0;
-        mbases = nullptr;
-        pulses = nullptr;
-        player = Player{};
-        player.id = 0;
         player.health = 100;
         player.tile_x = player.tile_y = 1;
-        for (Player &p : peer_table)
-            p = Player{};
-        for (Projectile &p : projectiles)
-            p = Projectile{}, p.kind = KIND_FREE;
-        projectile_count = 0;
-        pending_type = -1;
-        order_ready = 0;
-        show_path = false;
-        path_step_limit = 0;
-        diagnostics = false;
         start_path_finder();
         tally_at_start = alloc_tally;
     }

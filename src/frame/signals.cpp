@@ -1,0 +1,25 @@
+// signals.cpp -- the stop signals.
+//
+// The library's own handlers end the program from inside the signal, often
+// while the screen is locked, and the game aborts. Ours only set a flag: the
+// main loop (and the dialogs, which run pass by pass) read it and end the
+// game the way Esc does, so the leaving packet goes out, the closing report
+// is written and the log closed.
+#include "frame/signals.h"
+
+volatile sig_atomic_t stop_signal = 0;
+
+static void on_stop_signal(int sig) { stop_signal = sig; }
+
+void install_stop_signals()
+{
+    struct sigaction a = {};
+    a.sa_handler = on_stop_signal;
+    sigemptyset(&a.sa_mask);
+    a.sa_flags = SA_RESTART;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int s : signals)
+        sigaction(s, &a, nullptr);
+}
+
+bool stop_requested() { return stop_signal != 0; }
