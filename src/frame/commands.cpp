@@ -21,6 +21,7 @@
 #include "sim/pathfind.h"
 #include "sim/units.h"
 #include "view/mapview.h"
+#include "world/datacheck.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/stamps.h"
@@ -161,7 +162,7 @@ static void load_tile_picture(const char *name)
     if (!tile_datafile || tile_count <= 0)
         return;
     PALETTE pal, current;
-    BITMAP *b = load_bitmap(name, pal);
+    BITMAP *b = load_checked_picture(name, pal, MAP_MAX_SIDE);
     if (!b) {
         msg_printf(MSG_INFO, "Couldn't load that file.");
         return;
@@ -195,7 +196,7 @@ static void load_tile_picture(const char *name)
 static void load_palette_file(const char *name)
 {
     PALETTE pal;
-    BITMAP *b = load_bitmap(name, pal);
+    BITMAP *b = load_checked_picture(name, pal, MAP_MAX_SIDE);
     if (!b) {
         msg_printf(MSG_INFO, "Couldn't load that file.");
         return;

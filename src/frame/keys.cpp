@@ -376,7 +376,7 @@ static void key_command(int scan)
         mark_y = player.tile_y;
         break;
     case KEY_TILDE: cheat_key(); break;
-    case KEY_C:
+    case KEY_C:     // a long recall is not made up afterwards in a burst of steps
         clock_hold();
         summon_units();
         clock_hold();

@@ -26,6 +26,7 @@
 #include "frame/reader.h"
 
 enum { STEP_MS = 50, WAIT_MS = 500, FIGHT_CELLS = 5, TURN_STEP = 8, MAX_SALVO = PROJECTILE_SLOTS };
+enum { GIVE_UP_MS = 5000 };    // a travelling unit's fight that hurts nobody for this long ends
 
 Unit *units = nullptr;
 int unit_serial = 0;
@@ -237,6 +238,7 @@ void set_order(Unit *u, int order)
     u->order = order;
     if (order == ORDER_GUARD) {
         u->dest_x = u->dest_y = -1;
+        u->given_up = nullptr;  // arrived: it stands and fights what comes near
         free_path(u);
     }
 }
@@ -285,13 +287,40 @@ int plan_path(Unit *u, int x, int y)
 
 // ---------------------------------------------------------------- orders
 
+static bool out_of_reach(const Unit *u, const Unit *t)
+{
+    return abs(t->tile_x - u->tile_x) >= FIGHT_CELLS || abs(t->tile_y - u->tile_y) >= FIGHT_CELLS || t->carrier != 255;
+}
+
+// A travelling unit stops to fight; a target it cannot get to and does not
+// hurt would hold it there for good, so after a while it goes on without it.
+static bool gives_up(Unit *u, Unit *t)
+{
+    if (u->order != ORDER_TRAVEL)
+        return false;
+    if (t->health < u->target_health) {
+        u->target_health = t->health;
+        u->target_since = game_time;
+        return false;
+    }
+    if (game_time - u->target_since <= GIVE_UP_MS)
+        return false;
+    u->given_up = t;
+    u->target = nullptr;
+    return true;
+}
+
 static void guard(Unit *u)
 {
+    if (u->given_up && out_of_reach(u, u->given_up))
+        u->given_up = nullptr;
     if (Unit *t = u->target) {
-        if (abs(t->tile_x - u->tile_x) >= FIGHT_CELLS || abs(t->tile_y - u->tile_y) >= FIGHT_CELLS || t->carrier != 255) {
+        if (out_of_reach(u, t)) {
             u->target = nullptr;
             return;
         }
+        if (gives_up(u, t))
+            return;
         if (aim_at(u, t->tile_x, t->tile_y, t->pix_x, t->pix_y))
             return;
         // a unit that waited long fires a short salvo; a bad fire_time or fire_ms cannot make it endless
@@ -306,9 +335,12 @@ static void guard(Unit *u)
         }
         return;
     }
-    if (Unit *o = first_enemy_within(u, FIGHT_CELLS)) {     // the first such unit in the list
+    Unit *o = first_enemy_within(u, FIGHT_CELLS);          // the first such unit in the list
+    if (o && o != u->given_up) {
         u->target = o;
         u->fire_time = game_time;
+        u->target_since = game_time;
+        u->target_health = o->health;
         return;
     }
     if (u->order != ORDER_GUARD)
@@ -623,11 +655,16 @@ void pick_up_or_drop()
     }
 }
 
+// The way runs from the craft's cell, or, from a blocked one (the craft over
+// its home base), from the nearest cell where the unit can stand.
 static void summon_one(Unit *u)
 {
     mark_cell(u->tile_x, u->tile_y, 0);
     search_terrain = unit_terrain(u);
-    PathNode *p = path_find(player.tile_x, player.tile_y, u->tile_x, u->tile_y);
+    int x = player.tile_x, y = player.tile_y;
+    if (terrain[cell_index(x, y)] == TERRAIN_BLOCKED)
+        find_free_cell(x, y);
+    PathNode *p = path_find(x, y, u->tile_x, u->tile_y);
     mark_cell(u->tile_x, u->tile_y, 1);
     if (!p)
         return;
@@ -637,19 +674,17 @@ static void summon_one(Unit *u)
     u->closed_nodes = closed_head;
     open_head = closed_head = nullptr;
     set_order(u, ORDER_TRAVEL);
-    u->dest_x = player.tile_x;
-    u->dest_y = player.tile_y;
+    u->dest_x = static_cast<int16_t>(x);
+    u->dest_y = static_cast<int16_t>(y);
     send_unit_state(u);
 }
 
 void summon_units()
 {
-    clock_hold();
     if (cell_inside(player.tile_x, player.tile_y))
         for (Unit *u = units; u; u = u->next)
             if (u->owner == player.id && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y))
                 summon_one(u);
-    clock_hold();
 }
 
 // ---------------------------------------------------------------- destruction
@@ -666,9 +701,12 @@ static void forget_unit(const Unit *u)
     }
     forget_projectile_target(u);
     close_unit_windows(u);
-    for (Unit *o = units; o; o = o->next)
+    for (Unit *o = units; o; o = o->next) {
         if (o->target == u)
             o->target = nullptr;
+        if (o->given_up == u)
+            o->given_up = nullptr;
+    }
     if (player.carried == u)
         player.carried = nullptr;
     for (Player &p : peer_table)

@@ -26,6 +26,9 @@ struct Unit {
     uint8_t carrier;        // id of the carrying player; 255 on the ground
     uint32_t wait_start;    // game_time the waiting began
     Unit *target;           // enemy unit it shoots at, or null
+    Unit *given_up;         // a target it gave up on while travelling: passed by until out of range
+    uint32_t target_since;  // game_time it took its target, or last saw it hurt
+    int32_t target_health;  // the target's health then
     PathNode *open_nodes;   // open list of the search that made its path
     PathNode *closed_nodes; // closed list of that search
     PathNode *path;         // current path node, or null

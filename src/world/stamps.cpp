@@ -10,6 +10,7 @@
 #include "frame/savefile.h"
 #include "sim/craft.h"
 #include "sim/units.h"
+#include "world/datacheck.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <allegro.h>
@@ -194,6 +195,21 @@ static void read_picture_cells(BITMAP *pic, int threshold)
         }
 }
 
+// The picture's own values, whatever the screen's depth: an 8-bit picture
+// keeps its indices (not the mask colour that sprites get for index 0), a
+// true-colour one is reduced as in an 8-bit game.
+static BITMAP *load_as_indices(const char *name, RGB *pal)
+{
+    int depth = get_color_depth();
+    int conversion = get_color_conversion();
+    set_color_depth(8);
+    set_color_conversion(COLORCONV_TOTAL);
+    BITMAP *pic = load_checked_picture(name, pal, MAP_MAX_SIDE);
+    set_color_depth(depth);
+    set_color_conversion(conversion);
+    return pic;
+}
+
 int import_picture(const char *name, int threshold, int passes)
 {
     if (passes > IMPORT_MAX_PASSES) {    // a typed number: a few passes smooth, millions only hang
@@ -201,7 +217,7 @@ int import_picture(const char *name, int threshold, int passes)
         return 1;
     }
     PALETTE pal;
-    BITMAP *pic = load_bitmap(name, pal);
+    BITMAP *pic = load_as_indices(name, pal);
     if (!pic) {
         msg_printf(MSG_INFO, "Unable to load %s!", name);
         return 1;

@@ -11,6 +11,7 @@
 #include "frame/settings.h"
 #include "gui/editor.h"
 #include "sim/effects.h"
+#include "world/datacheck.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,29 @@ static int find_datafile(const char *name, char *opened, size_t cap)
     return file_there(opened) ? 0 : 1;
 }
 
+// the library's loader trusts every count and size in a file: it sees only checked ones
+static bool refused_datafile(const char *kind, const char *file)
+{
+    char why[96];
+    if (!check_datafile(file, why, sizeof why))
+        return false;
+    msg_printf(MSG_INFO, "Error: Unable to load %s datafile %s: %s.", kind, file, why);
+    return true;
+}
+
+// The library's colour tables take components of 0 to 63 only; a palette
+// from a file may hold anything in its bytes.
 void use_palette(const RGB *pal)
 {
-    set_palette(const_cast<RGB *>(pal));
-    create_rgb_table(&game_rgb_table, const_cast<RGB *>(pal), nullptr);
+    PALETTE safe;
+    for (int i = 0; i < PAL_SIZE; i++) {
+        safe[i].r = pal[i].r > 63 ? 63 : pal[i].r;
+        safe[i].g = pal[i].g > 63 ? 63 : pal[i].g;
+        safe[i].b = pal[i].b > 63 ? 63 : pal[i].b;
+        safe[i].filler = 0;
+    }
+    set_palette(safe);
+    create_rgb_table(&game_rgb_table, safe, nullptr);
     rgb_map = &game_rgb_table;
 }
 
@@ -120,6 +140,8 @@ void load_tile_datafile(const char *name)
         msg_printf(MSG_INFO, "Error: Unable to open tile datafile %s", opened);
         return;     // the name stays: a later save still names the map's tile set
     }
+    if (refused_datafile("tile", opened))
+        return;
     preset_palette(opened);
     DATAFILE *d = load_datafile(opened);
     if (!d) {
@@ -165,6 +187,10 @@ void load_frill_gfx(const char *name)
     char opened[256];
     if (find_datafile(name, opened, sizeof opened)) {
         msg_printf(MSG_INFO, "Error: Unable to open frill gfx datafile %s", opened);
+        unload_frill_gfx();
+        return;
+    }
+    if (refused_datafile("frill gfx", opened)) {
         unload_frill_gfx();
         return;
     }

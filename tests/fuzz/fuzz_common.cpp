@@ -43,3 +43,24 @@ void fuzz_init()
     log_enabled = false;        // millions of messages would only fill the disk
     player.health = 100;
 }
+
+int fuzz_packfile(const char *name, const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 1;
+    if (data[0] & 1) {
+        PACKFILE *f = pack_fopen(name, "wp");
+        if (!f)
+            return 1;
+        pack_fwrite(data + 1, static_cast<long>(size - 1), f);
+        pack_fclose(f);
+        return 0;
+    }
+    FILE *f = fopen(name, "wb");
+    if (!f)
+        return 1;
+    fwrite("slh.", 1, 4, f);
+    fwrite(data + 1, 1, size - 1, f);
+    fclose(f);
+    return 0;
+}

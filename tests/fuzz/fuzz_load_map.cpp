@@ -50,25 +50,11 @@ static WorldPrint print_world()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_init();
-    if (size < 1)
-        return 0;
     if ((long)map_width * map_height > 100 * 100)
         resize_map_grids(100, 100);     // a big map loaded before would only slow the checks
     char name[] = "fuzz.map";
-    if (data[0] & 1) {
-        PACKFILE *f = pack_fopen(name, "wp");
-        if (!f)
-            return 0;
-        pack_fwrite(data + 1, static_cast<long>(size - 1), f);
-        pack_fclose(f);
-    } else {
-        FILE *f = fopen(name, "wb");
-        if (!f)
-            return 0;
-        fwrite("slh.", 1, 4, f);
-        fwrite(data + 1, 1, size - 1, f);
-        fclose(f);
-    }
+    if (fuzz_packfile(name, data, size))
+        return 0;
     WorldPrint before = print_world();
     if (load_map(name) == 0)
         return 0;

@@ -1,5 +1,8 @@
 // test_units.cpp -- units: the wire image, creation, orders, carrying, summoning, destruction.
 #include "test_units_world.h"
+#include "test_net_fake.h"
+#include "frame/keys.h"
+#include "frame/platform.h"
 #include <cstdlib>
 
 // ---------------------------------------------------------------- wire image
@@ -521,6 +524,50 @@ TEST_F(UnitWorld, TravellerStopsWhileItFights)
     EXPECT_EQ(u->order, ORDER_TRAVEL);
 }
 
+// A boat in a pond beside a travelling truck: the truck cannot reach it, and
+// here its shells never hurt it (its health is put back each step).
+TEST_F(UnitWorld, ATravellerThatHurtsNobodyGivesUpItsTargetAndGoesOn)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 15, 5), 0);
+    set_order(u, ORDER_TRAVEL);
+    set_cell(6, 8, TERRAIN_WATER);
+    Unit *boat = unit_create(UNIT_PT_BOAT, 6, 8, 0, 1);
+    boat->order = ORDER_SEIZURE;
+    steps_until([&] { return u->target == boat; }, 100);
+    ASSERT_EQ(u->target, boat);
+    uint32_t took = game_time;
+    int n = steps_until([&] {
+        boat->health = boat->max_health;
+        return u->order == ORDER_GUARD;
+    }, 2000);
+    EXPECT_LT(n, 2000) << "it stood still for good";
+    EXPECT_EQ(u->tile_x, 15);
+    EXPECT_GT(game_time - took, 5000u) << "it fought for five seconds first";
+    EXPECT_EQ(u->given_up, nullptr) << "at its destination it fights again what comes near";
+}
+
+TEST_F(UnitWorld, ATravellerThatHurtsItsTargetFightsOn)
+{
+    Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
+    ASSERT_EQ(plan_path(u, 15, 5), 0);
+    set_order(u, ORDER_TRAVEL);
+    Unit *enemy = unit_create(UNIT_TANK, 5, 8, 0, 1);
+    enemy->order = ORDER_SEIZURE;
+    enemy->health = enemy->max_health = 100000;
+    steps_until([&] { return u->target == enemy; }, 100);
+    ASSERT_EQ(u->target, enemy);
+    for (int second = 0; second < 10; second++) {
+        enemy->health -= 10;            // a hit a second
+        for (int i = 0; i < 20; i++) {
+            game_time += 50;
+            steps(1);
+        }
+    }
+    EXPECT_EQ(u->target, enemy);
+    EXPECT_EQ(u->given_up, nullptr);
+}
+
 TEST_F(UnitWorld, BlockedNextCellMakesItWaitThenPlanAround)
 {
     Unit *u = unit_create(UNIT_TRUCK, 3, 5, 0, 0);
@@ -865,6 +912,62 @@ TEST_F(UnitWorld, SummonSendsGuardingOwnUnitsToTheCraft)
     EXPECT_EQ(guard->tile_y, 12);
 }
 
+TEST_F(UnitWorld, ARecallOnTheHomeBaseFindsTheUnitsRoundIt)
+{
+    for (int y = 10; y < 15; y++)       // the base's blocked cells
+        for (int x = 10; x < 15; x++)
+            set_cell(x, y, TERRAIN_BLOCKED);
+    player.tile_x = player.tile_y = 12;
+    Unit *west = unit_create(UNIT_TRUCK, 3, 12, 0, 0);
+    Unit *south = unit_create(UNIT_TRUCK, 12, 18, 0, 0);
+    steps(1);
+    summon_units();
+    for (Unit *u : {west, south}) {
+        EXPECT_EQ(u->order, ORDER_TRAVEL) << u->tile_x << "," << u->tile_y;
+        EXPECT_NE(u->path, nullptr);
+        ASSERT_TRUE(cell_inside(u->dest_x, u->dest_y));
+        EXPECT_EQ(terrain[cell_index(u->dest_x, u->dest_y)], TERRAIN_LAND);
+        EXPECT_LE(abs(u->dest_x - 12), 3) << "beside the base";
+        EXPECT_LE(abs(u->dest_y - 12), 3);
+    }
+    int n = steps_until([&] { return west->order == ORDER_GUARD && south->order == ORDER_GUARD; }, 3000);
+    EXPECT_LT(n, 3000);
+    for (Unit *u : {west, south})       // the second stops where the first stands
+        EXPECT_LE(abs(u->tile_x - 12) + abs(u->tile_y - 12), 8) << u->tile_x << "," << u->tile_y;
+}
+
+// Each datagram of this recall takes a tenth of a second to send.
+static void slow_send(Channel *, const char *, const void *, int)
+{
+    for (int i = 0; i < 100; i++)
+        on_millisecond();
+}
+
+TEST_F(UnitWorld, TheRecallKeyHoldsTheClocksForTheWholeRecall)
+{
+    use_fake_transport();
+    transport.send = slow_send;
+    settings.net_driver = 1;
+    settings.net_role = 2;
+    seat(0, 1, "Ann", "a:1");
+    player.tile_x = player.tile_y = 12;
+    for (int i = 0; i < 4; i++)
+        unit_create(UNIT_TRUCK, 3, 3 + 3 * i, 0, 0);
+    game_time = 777;
+    base_clock = 20;
+    test_key_push(KEY_C << 8);
+    handle_keys();
+    EXPECT_EQ(game_time, 777u) << "the recall's time is not made up afterwards";
+    EXPECT_EQ(base_clock, 20u);
+    int travelling = 0;
+    for (Unit *u = units; u; u = u->next)
+        travelling += u->order == ORDER_TRAVEL;
+    EXPECT_EQ(travelling, 4);
+    settings.net_role = 0;
+    settings.net_driver = 0;
+    peer_count = 0;
+}
+
 // ---------------------------------------------------------------- destruction
 
 TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
@@ -878,6 +981,7 @@ TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
     peer_table[3].carried = ridden;
     peer_table[PEER_MAX - 1].carried = carried;
     hunter->target = carried;
+    ridden->given_up = carried;
     RadarPulse *pulse = new RadarPulse{};
     pulse->follow = carried;
     pulses = pulse;
@@ -900,6 +1004,7 @@ TEST_F(UnitWorld, DestroyedUnitLeavesNothingPointingAtIt)
     EXPECT_EQ(peer_table[PEER_MAX - 1].carried, nullptr);
     EXPECT_EQ(peer_table[3].carried, ridden);
     EXPECT_EQ(hunter->target, nullptr);
+    EXPECT_EQ(ridden->given_up, nullptr);
     EXPECT_EQ(pulse->follow, nullptr);
     EXPECT_EQ(m.kind, KIND_FREE) << "the missile that chased it is gone";
     EXPECT_EQ(m.target_unit, nullptr);

@@ -189,6 +189,31 @@ TEST_F(WorldImport, PositiveThresholdMakesValuesUpToItWater)
     EXPECT_NE(at(1, 1), TERRAIN_WATER);
 }
 
+// The game converts pictures loaded after start-up to the screen's depth with
+// the mask colour kept; an imported picture must still read as its indices.
+TEST_F(WorldImport, PictureImportsTheSameAtEveryDepth)
+{
+    auto pixels = picture(20, 14, 0, {{3, 3, 9, 9, 7}, {12, 2, 16, 11, 1}, {5, 5, 6, 6, 2}});
+    std::vector<uint8_t> at8;
+    for (int depth : {8, 15, 16, 24, 32}) {
+        set_color_depth(depth);
+        set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+        srand(3);
+        int r = import(pixels, 1);
+        EXPECT_EQ(get_color_depth(), depth) << "the depth and conversion are put back";
+        EXPECT_EQ(get_color_conversion(), COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+        set_color_depth(8);
+        set_color_conversion(COLORCONV_TOTAL);
+        ASSERT_EQ(r, 0) << depth;
+        std::vector<uint8_t> got(terrain, terrain + 20 * 14);
+        if (depth == 8)
+            at8 = got;
+        EXPECT_EQ(got, at8) << depth << " bits per pixel";
+        EXPECT_EQ(at(1, 1), TERRAIN_WATER) << depth << ": index 0 is water, not the mask colour";
+        EXPECT_NE(at(4, 4), TERRAIN_WATER) << depth;
+    }
+}
+
 TEST_F(WorldImport, WaterTilesComeFromTheRandomParity)
 {
     srand(1);

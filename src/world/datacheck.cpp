@@ -1,0 +1,271 @@
+// datacheck.cpp -- datafiles and pictures from outside, checked before the library loads them.
+//
+// The library's loaders believe what a file says: an object count of two
+// thousand million is allocated (and overflows), a bitmap of 65535 x 65535
+// pixels is made from a few bytes. So a datafile is first read whole through
+// "rp" (which unpacks "slh!" files: such a file may rightly declare more than
+// it holds on disk) and walked, big-endian, as the library would walk it:
+//   stream   "ALL." count(32) object*count
+//   object   ("prop" type(32) size(32) bytes)* type(32) chunk
+//   chunk    stored(32) length(32) bytes*stored; a negative length is an
+//            LZSS-packed chunk of -length bytes, unpacked here to be checked
+//   "FILE"   count(32) object*count, nested at most DEPTH_LIMIT deep
+//   "BMP " and the compiled sprites: bits(16) w(16) h(16) pixels
+//   "PAL "   256 colours of 4 bytes (their components are clamped on use)
+// Every count and size must fit in what follows it; pictures and palettes
+// are what a tile set holds, so the types with loaders of their own (fonts,
+// samples, music, animations, run-length sprites) are refused; other types
+// are kept by the library as plain bytes of their checked size.
+#include "world/datacheck.h"
+#include "frame/messages.h"
+#include "frame/reader.h"
+#include <allegro.h>
+#include <allegro/lzss.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+enum { DEPTH_LIMIT = 8, OBJECT_MIN = 12, LZSS_MAX_RATIO = 9 };
+
+static uint32_t read_be32(Reader &r)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++)
+        v = v << 8 | read_u8(r);
+    return v;
+}
+
+static uint16_t read_be16(Reader &r)
+{
+    uint16_t hi = read_u8(r);
+    return (uint16_t)(hi << 8 | read_u8(r));
+}
+
+static int refuse(char *why, size_t cap, const char *text)
+{
+    snprintf(why, cap, "%s", text);
+    return 1;
+}
+
+// ---- unpacking a packed chunk from memory ----
+
+struct MemoryIn { const uint8_t *p; size_t len, pos; };
+
+static int mem_getc(void *u)
+{
+    MemoryIn *m = static_cast<MemoryIn *>(u);
+    return m->pos < m->len ? m->p[m->pos++] : EOF;
+}
+static long mem_fread(void *out, long n, void *u)
+{
+    MemoryIn *m = static_cast<MemoryIn *>(u);
+    long take = n < (long)(m->len - m->pos) ? n : (long)(m->len - m->pos);
+    memcpy(out, m->p + m->pos, take > 0 ? take : 0);
+    m->pos += take > 0 ? take : 0;
+    return take > 0 ? take : 0;
+}
+static int mem_close(void *) { return 0; }
+static int mem_ungetc(int, void *) { return EOF; }
+static int mem_putc(int, void *) { return EOF; }
+static long mem_fwrite(const void *, long, void *) { return 0; }
+static int mem_seek(void *, int) { return -1; }
+static int mem_eof(void *u) { MemoryIn *m = static_cast<MemoryIn *>(u); return m->pos >= m->len; }
+static int mem_error(void *) { return 0; }
+static PACKFILE_VTABLE memory_vtable = {mem_close, mem_getc, mem_ungetc, mem_fread, mem_putc,
+                                        mem_fwrite, mem_seek, mem_eof, mem_error};
+
+// the chunk's `length` bytes unpacked from its stored ones; 1 when they do not come out
+static int unpack_chunk(const uint8_t *stored, size_t n, size_t length, std::vector<uint8_t> &out)
+{
+    out.assign(length, 0);
+    MemoryIn in = {stored, n, 0};
+    PACKFILE *f = pack_fopen_vtable(&memory_vtable, &in);
+    LZSS_UNPACK_DATA *d = create_lzss_unpack_data();
+    long got = f && d && length ? lzss_read(f, d, (int)length, out.data()) : 0;
+    if (d)
+        free_lzss_unpack_data(d);
+    if (f)
+        pack_fclose(f);
+    return got != (long)length;
+}
+
+// ---- the walk ----
+
+struct Walk { char *why; size_t cap; size_t total; };    // total: unpacked chunk bytes so far
+
+static int check_objects(Reader &r, int depth, Walk &w);
+
+static int check_picture_object(Reader c, Walk &w)
+{
+    uint16_t bits = read_be16(c);
+    long width = read_be16(c), height = read_be16(c);
+    int bytes = bits == 8 ? 1 : bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 || bits == 0xffe0 ? 4 : 0;
+    if (c.bad || bytes == 0)
+        return refuse(w.why, w.cap, "a picture has no colour depth the library knows");
+    if ((unsigned long)width * height * bytes > bytes_left(c))
+        return refuse(w.why, w.cap, "a picture is larger than its object");
+    return 0;
+}
+
+static int check_content(uint32_t type, Reader c, int depth, Walk &w)
+{
+    if (type == (uint32_t)DAT_END)   // the library's empty type slots carry it, with no loader
+        return refuse(w.why, w.cap, "an object has the type that ends a datafile");
+    if (type == DAT_FILE)
+        return check_objects(c, depth + 1, w);
+    if (type == DAT_BITMAP || type == DAT_C_SPRITE || type == DAT_XC_SPRITE)
+        return check_picture_object(c, w);
+    if (type == DAT_PALETTE && bytes_left(c) < PAL_SIZE * sizeof(RGB))
+        return refuse(w.why, w.cap, "a palette is cut short");     // kept as the bytes it has, read as 256 colours
+    const uint32_t refused[] = {DAT_FONT, DAT_SAMPLE, DAT_MIDI, DAT_PATCH, DAT_FLI, DAT_RLE_SPRITE};
+    for (uint32_t t : refused)
+        if (type == t)
+            return refuse(w.why, w.cap, "it holds an object that is not a picture or a palette");
+    return 0;
+}
+
+// the properties in front of an object; its type, or 0 when they do not fit
+static uint32_t skip_properties(Reader &r)
+{
+    uint32_t type = read_be32(r);
+    while (!r.bad && type == DAT_PROPERTY) {
+        read_be32(r);
+        uint32_t size = read_be32(r);
+        if (size > bytes_left(r))
+            return 0;
+        skip_bytes(r, size);
+        type = read_be32(r);
+    }
+    return r.bad ? 0 : type;
+}
+
+static int check_object(Reader &r, int depth, Walk &w)
+{
+    uint32_t type = skip_properties(r);
+    uint32_t stored = read_be32(r);
+    int32_t length = (int32_t)read_be32(r);
+    if (r.bad || type == 0 || stored > bytes_left(r))
+        return refuse(w.why, w.cap, "an object runs past the end of the file");
+    const uint8_t *bytes = r.p + r.pos;
+    skip_bytes(r, stored);
+    if (length >= 0) {
+        if ((uint32_t)length != stored)
+            return refuse(w.why, w.cap, "an object's two sizes disagree");
+        return check_content(type, make_reader(bytes, stored), depth, w);
+    }
+    size_t unpacked = (size_t)-(int64_t)length;
+    w.total += unpacked;
+    if (unpacked > (size_t)stored * LZSS_MAX_RATIO + 16 || w.total > DATAFILE_LIMIT)
+        return refuse(w.why, w.cap, "a packed object claims more than it can hold");
+    std::vector<uint8_t> content;
+    if (unpack_chunk(bytes, stored, unpacked, content))
+        return refuse(w.why, w.cap, "a packed object is cut short");
+    return check_content(type, make_reader(content.data(), content.size()), depth, w);
+}
+
+static int check_objects(Reader &r, int depth, Walk &w)
+{
+    if (depth > DEPTH_LIMIT)
+        return refuse(w.why, w.cap, "its datafiles are nested too deep");
+    uint32_t count = read_be32(r);
+    if (r.bad || count > bytes_left(r) / OBJECT_MIN)
+        return refuse(w.why, w.cap, "its object count does not fit in the file");
+    for (uint32_t i = 0; i < count; i++)
+        if (check_object(r, depth, w))
+            return 1;
+    return 0;
+}
+
+int check_datafile_bytes(const uint8_t *p, size_t len, char *why, size_t cap)
+{
+    Reader r = make_reader(p, len);
+    if (read_be32(r) != DAT_MAGIC || r.bad)
+        return refuse(why, cap, "it is not a datafile");
+    Walk w = {why, cap, 0};
+    return check_objects(r, 0, w);
+}
+
+int check_datafile(const char *name, char *why, size_t cap)
+{
+    PACKFILE *f = pack_fopen(name, "rp");
+    if (!f)
+        return refuse(why, cap, "it cannot be opened as a packfile");
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    long n;
+    while ((n = pack_fread(block, sizeof block, f)) > 0 && bytes.size() <= DATAFILE_LIMIT)
+        bytes.insert(bytes.end(), block, block + n);
+    pack_fclose(f);
+    if (bytes.size() > DATAFILE_LIMIT)
+        return refuse(why, cap, "it is larger than a datafile the game uses");
+    return check_datafile_bytes(bytes.data(), bytes.size(), why, cap);
+}
+
+// ---- pictures ----
+
+static bool has_extension(const char *name, const char *ext)
+{
+    const char *dot = strrchr(name, '.');
+    return dot && !strcasecmp(dot + 1, ext);
+}
+
+// width, height and the most pixels the file's bytes may unpack to
+struct PictureSize { long width, height, most_pixels; };
+
+static int picture_size(const char *name, const uint8_t *h, long len, PictureSize &s)
+{
+    Reader r = make_reader(h, 128);
+    if (has_extension(name, "pcx")) {
+        seek_to(r, 4);
+        long x0 = read_u16(r), y0 = read_u16(r), x1 = read_u16(r), y1 = read_u16(r);
+        s = {x1 - x0 + 1, y1 - y0 + 1, (len - 128) * 32};      // a run of 63 pixels from 2 bytes
+        seek_to(r, 66);
+        long per_line = read_u16(r);
+        return h[0] != 10 || per_line < s.width || per_line > s.width + 64;
+    }
+    if (has_extension(name, "bmp")) {
+        seek_to(r, 18);
+        int32_t w = read_i32(r), hh = read_i32(r);
+        s = {w, hh < 0 ? -(long)hh : hh, (len - 54) * 128};   // a run of 255 from 2 bytes
+        return h[0] != 'B' || h[1] != 'M';
+    }
+    if (has_extension(name, "tga")) {
+        seek_to(r, 12);
+        long w = read_u16(r), hh = read_u16(r);
+        s = {w, hh, (len - 18) * 128};                         // a run of 128 from 2 bytes at 8 bits
+        return 0;
+    }
+    s = {1, 1, 1};      // other kinds go to the library as they are
+    return 0;
+}
+
+int check_picture(const char *name, int max_side, char *why, size_t cap)
+{
+    FILE *f = fopen(name, "rb");
+    if (!f)
+        return refuse(why, cap, "it cannot be opened");
+    uint8_t head[128] = {0};
+    size_t got = fread(head, 1, sizeof head, f);
+    fseek(f, 0, SEEK_END);
+    long len = ftell(f);
+    fclose(f);
+    PictureSize s;
+    if (got < 32 || picture_size(name, head, len, s))
+        return refuse(why, cap, "its header is not one of a picture");
+    if (s.width < 1 || s.height < 1 || s.width > max_side || s.height > max_side)
+        return refuse(why, cap, "its size is not one the game can use");
+    if (s.width * s.height > s.most_pixels)
+        return refuse(why, cap, "it is cut short");
+    return 0;
+}
+
+BITMAP *load_checked_picture(const char *name, RGB *pal, int max_side)
+{
+    char why[96];
+    if (check_picture(name, max_side, why, sizeof why)) {
+        msg_printf(MSG_INFO, "Refused the picture %s: %s.", name, why);
+        return nullptr;
+    }
+    return load_bitmap(name, pal);
+}
