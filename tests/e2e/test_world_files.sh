@@ -1,7 +1,8 @@
 #!/bin/bash
 # test_world_files.sh -- files as a player meets them: "/savemap" onto a full
-# disk keeps the old map and says why; a map whose tile set lies outside the
-# game's folder starts without it, drawn in its terrain colours.
+# disk keeps the old map and says why, "/render" past a file-size limit fails
+# at once and the game goes on; a map whose tile set lies outside the game's
+# folder starts without it, drawn in its terrain colours.
 #
 # The full disk is a small tmpfs: mounted here when the test may, else in a
 # private mount namespace (the whole test runs again under `unshare -rm`),
@@ -53,6 +54,20 @@ type_line "/loadmap small/old"
 wait_for msg.log "All units have been destroyed." 10
 grep -q "Unable to open\|failed while reading" "$SANDBOX/msg.log" && fail "the old map no longer loads"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended"
+kill -9 "$GAME_PID"; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
+
+# --- "/render" past a file-size limit: the write fails at once (no signal
+# kills the game, no retries hang it) and the old picture stays
+echo "an old picture" > "$SANDBOX/world.pcx"
+(cd "$SANDBOX" && exec prlimit --fsize=200000 ./zarvel2 -q -nosound >stdout.txt 2>&1) &
+GAME_PID=$!
+wait_for stdout.txt "Initializing units and projectiles..." 30
+sleep 1
+type_line "/render"
+wait_for msg.log "Could not save world.pcx: File too large" 20
+grep -q "Saved the world" "$SANDBOX/msg.log" && fail "the cut picture was reported as saved"
+[ "$(cat "$SANDBOX/world.pcx")" = "an old picture" ] || fail "the old world.pcx was changed"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended under the file-size limit"
 kill -9 "$GAME_PID"; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
 
 # --- a map naming a tile set outside the game's folder (a real one, so a
