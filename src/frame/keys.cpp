@@ -21,6 +21,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/hud.h"
@@ -163,7 +164,9 @@ static void space_bar()
     if (space_held)
         return;
     space_held = true;
-    pick_up_or_drop();
+    CraftInput in = no_input();
+    in.pick_up = true;
+    apply_commands(in);
 }
 
 struct UnitOrderKey {
@@ -188,7 +191,9 @@ static bool unit_order_key(int value)
         if (value != k.value)
             continue;
         msg_printf(MSG_INFO, k.text, u->type < 4 ? unit_types[u->type].name : "unit");
-        set_order(u, k.order);
+        CraftInput in = no_input();
+        in.order = static_cast<int8_t>(k.order);
+        apply_commands(in);
         return true;
     }
     return false;
@@ -219,17 +224,6 @@ void quit_game()
     platform.play(main_sample(OBJ_SND_QUIT), 255, 128, 1000, 0);
     if (gfx_driver)
         fade_out(5);
-}
-
-static void toggle_weapon(int slot, int off)
-{
-    if (weapon_on[slot]) {
-        weapon_on[slot] = 0;
-        return;
-    }
-    weapon_on[slot] = 1;
-    if (off >= 0)
-        weapon_on[off] = 0;
 }
 
 static void pause_game()
@@ -312,24 +306,33 @@ static void toggle_music()
     settings.music = true;
 }
 
-static void key_command(int scan)
+// The keys that are the pilot's commands: their part of the input record.
+static bool pilot_command(int scan, CraftInput &in)
 {
     switch (scan) {
+    case KEY_1: in.weapon = 1; return true;
+    case KEY_2: in.weapon = 2; return true;
+    case KEY_3: in.weapon = 3; return true;
+    case KEY_4: in.weapon = 4; return true;
+    case KEY_5: in.weapon = 5; return true;
+    case KEY_6: in.weapon = 6; return true;
+    case KEY_G: in.weapon = WEAPON_KEY_ALL; return true;
+    case KEY_MINUS: case KEY_OPENBRACE: in.speed_limit = -1; return true;
+    case KEY_CLOSEBRACE: in.speed_limit = 1; return true;
+    case KEY_C: in.recall = true; return true;
+    }
+    return false;
+}
+
+static void key_command(int scan)
+{
+    CraftInput in = no_input();
+    if (pilot_command(scan, in)) {
+        apply_commands(in);
+        return;
+    }
+    switch (scan) {
     case KEY_ESC: quit_game(); break;
-    case KEY_1: toggle_weapon(0, 1); break;
-    case KEY_2: case KEY_4: toggle_weapon(3, 0); break;
-    case KEY_3: toggle_weapon(2, -1); break;
-    case KEY_5: toggle_weapon(4, 3); break;
-    case KEY_6: toggle_weapon(5, -1); break;
-    case KEY_G:
-        for (int i = 0; i < WEAPON_SLOTS; i++)
-            weapon_on[i] = 1;
-        break;
-    case KEY_MINUS: case KEY_OPENBRACE:
-        if (player.max_speed > 0)
-            player.max_speed -= 65536;
-        break;
-    case KEY_CLOSEBRACE: player.max_speed += 65536; break;
     case KEY_TAB:
         player.sprite++;
         if (player.sprite >= ship_count)
@@ -376,11 +379,6 @@ static void key_command(int scan)
         mark_y = player.tile_y;
         break;
     case KEY_TILDE: cheat_key(); break;
-    case KEY_C:     // a long recall is not made up afterwards in a burst of steps
-        clock_hold();
-        summon_units();
-        clock_hold();
-        break;
     case KEY_ASTERISK: take_screenshot(); break;
     case KEY_MINUS_PAD: step_tile(-1); break;
     case KEY_PLUS_PAD: step_tile(1); break;
@@ -404,6 +402,43 @@ static void key_command(int scan)
     case KEY_F10: make_unit_here(false); break;
     case KEY_F11: make_unit_here(true); break;
     }
+}
+
+// The stick's directions, when one is in use.
+struct Stick { bool up, down, left, right; };
+
+static Stick read_joystick()
+{
+    Stick s = {false, false, false, false};
+    if (!settings.joystick)
+        return s;
+    poll_joystick();
+    if (num_joysticks < 1)
+        return s;
+    s.up = joy[0].stick[0].axis[1].d1;
+    s.down = joy[0].stick[0].axis[1].d2;
+    s.left = joy[0].stick[0].axis[0].d1;
+    s.right = joy[0].stick[0].axis[0].d2;
+    return s;
+}
+
+static bool joystick_button(int b)
+{
+    return settings.joystick && num_joysticks > 0 && joy[0].num_buttons > b && joy[0].button[b].b;
+}
+
+CraftInput read_pilot_input()
+{
+    CraftInput in = no_input();
+    Stick s = read_joystick();
+    in.forward = key[KEY_UP] || s.up;
+    in.back = key[KEY_DOWN] || s.down;
+    in.left = key[KEY_LEFT] || s.left;
+    in.right = key[KEY_RIGHT] || s.right;
+    in.afterburner = key_shifts & KB_SHIFT_FLAG;
+    in.fire = (key_shifts & KB_CTRL_FLAG) || joystick_button(0);
+    in.burst = (key_shifts & KB_ALT_FLAG) || joystick_button(2);
+    return in;
 }
 
 void handle_keys()

@@ -12,7 +12,10 @@ extern bool edit_mode;          // map editor mode
 extern bool invulnerable;       // the local craft takes no damage
 
 void edit_console_line();       // one key for the open console line
+struct CraftInput;
+
 void handle_keys();             // the space bar and at most one key command
+CraftInput read_pilot_input();  // the controls the local pilot holds, from the keyboard and the stick
 void quit_game();               // Esc, or a stop signal: the leaving packet to the peers, then STATE_QUIT
 void submit_console_line();     // a "/" line runs here alone; any other is sent and shown; then closes it
 void change_gfx_mode();         // F4: the run-time mode change

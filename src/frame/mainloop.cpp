@@ -13,6 +13,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/hud.h"
@@ -25,7 +26,7 @@ void game_tick()
         edit_console_line();
     else
         handle_keys();
-    player_tick();
+    player_tick(read_pilot_input());
     units_step();
     production_tick();
     projectiles_step();

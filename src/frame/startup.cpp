@@ -470,6 +470,19 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
+void enter_mode()
+{
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    set_color_depth(settings.color_depth);
+    set_mode();
+    set_game_palette();     // before the conversion, which reads the palette in force
+    keep_masks_in_depth();
+    copy_driver_names();
+    if (make_pages())
+        mode_failure();
+}
+
 int initialise()
 {
     atexit(shutdown);
@@ -501,15 +514,7 @@ int initialise()
     int chosen = choose_mode();
     if (chosen)
         return chosen;
-    settings.virtual_w = settings.screen_w + 64;
-    settings.virtual_h = settings.screen_h + 64;
-    set_color_depth(settings.color_depth);
-    set_mode();
-    set_game_palette();     // before the conversion, which reads the palette in force
-    keep_masks_in_depth();
-    copy_driver_names();
-    if (make_pages())
-        mode_failure();
+    enter_mode();
     load_ships();
     load_default_map();
     load_frill_gfx("frill.dat");

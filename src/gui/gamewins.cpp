@@ -11,6 +11,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
@@ -258,7 +259,9 @@ static int order_client(GuiWindow *w)
             continue;
         int X = picture_x(w, i, maxw);
         if (mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
-            order_unit(i);
+            CraftInput in = no_input();
+            in.buy = static_cast<int8_t>(i);
+            apply_commands(in);
             return 1;
         }
     }

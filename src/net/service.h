@@ -10,6 +10,5 @@ extern uint32_t peer_timeout_ms;    // silence after which a peer is dropped (60
 void net_service();                 // one frame of network work
 void net_receive();                 // takes in and handles every waiting datagram (also while a frame waits)
 void relay_packet(const uint8_t *payload, int len, int source);  // a server forwards to the other peers
-int  remote_steer(int entry);       // applies the entry's input bits; returns its dir
 void build_craft_payload(uint8_t out[20]);  // the CRAFT payload of the local craft
 void send_accept(int entry);        // the ACCEPT for a joining entry, with its ID

@@ -16,9 +16,9 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/packets.h"
-#include "net/service.h"
 #include "sim/bases.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
@@ -219,29 +219,49 @@ static bool on_home_cell()
 
 // ---------------------------------------------------------------- controls
 
-struct Stick { int up, down, left, right; };
-
-static Stick read_joystick()
+void speed_step(int32_t &speed, bool forward, bool back)
 {
-    Stick s = {0, 0, 0, 0};
-    if (!settings.joystick)
-        return s;
-    poll_joystick();
-    if (num_joysticks < 1)
-        return s;
-    s.up = joy[0].stick[0].axis[1].d1;
-    s.down = joy[0].stick[0].axis[1].d2;
-    s.left = joy[0].stick[0].axis[0].d1;
-    s.right = joy[0].stick[0].axis[0].d2;
-    return s;
+    if (forward) {
+        if (speed == 0)
+            speed = ONE / 2;
+        speed += 9830;
+    } else if (back) {
+        if (speed == 0)
+            speed = -3 * ONE / 4;
+        speed -= ONE / 4;
+    } else if (speed >= 0) {
+        speed -= 22938;
+        if (speed < 0)
+            speed = 0;
+    } else {
+        speed += 22938;
+        if (speed > 0)
+            speed = 0;
+    }
 }
 
-static bool joystick_button(int b)
+// The rotating scheme's limit, both ways: Shift doubles it, a carried unit halves it.
+static int32_t rotating_limit(bool afterburner, bool carrying)
 {
-    return settings.joystick && num_joysticks > 0 && joy[0].num_buttons > b && joy[0].button[b].b;
+    int32_t m = player.max_speed;
+    if (afterburner)
+        m *= 2;
+    if (carrying)
+        m /= 2;
+    return m;
 }
 
-void steer_classic(int &head)
+static void hold_to_limit(int32_t &speed, int32_t limit)
+{
+    if (speed > limit)
+        speed = limit;
+    if (speed < -limit)
+        speed = -limit;
+}
+
+// The classic scheme acts on the controls of the step before: they are
+// sampled at the end of each step.
+void steer_classic(int &head, const CraftInput &in)
 {
     int target = player.dir;
     int up = steer_up, down = steer_down, left = steer_left, right = steer_right;
@@ -285,71 +305,55 @@ void steer_classic(int &head)
     if (player.speed > m)
         player.speed = m;
 
-    steer_up = key[KEY_UP];
-    steer_down = key[KEY_DOWN];
-    steer_left = key[KEY_LEFT];
-    steer_right = key[KEY_RIGHT];
-    Stick s = read_joystick();
-    steer_up |= s.up;
-    steer_down |= s.down;
-    steer_left |= s.left;
-    steer_right |= s.right;
+    steer_up = in.forward;
+    steer_down = in.back;
+    steer_left = in.left;
+    steer_right = in.right;
 }
 
-void steer_rotate(int &head)
+void steer_rotate(int &head, const CraftInput &in)
 {
-    Stick s = read_joystick();
-    int forward = key[KEY_UP] || s.up;
-    int back = key[KEY_DOWN] || s.down;
-    int left = key[KEY_LEFT] || s.left;
-    int right = key[KEY_RIGHT] || s.right;
     player.input_bits &= ~(INPUT_LEFT | INPUT_RIGHT | INPUT_FORWARD | INPUT_BACK);
-    if (left) player.input_bits |= INPUT_LEFT;
-    if (right) player.input_bits |= INPUT_RIGHT;
-    if (forward) player.input_bits |= INPUT_FORWARD;
-    if (back) player.input_bits |= INPUT_BACK;
+    player.input_bits |= input_bits_of(in);
 
     uint32_t turn_step = player.carried ? 50 : 20;
     int turn_by = player.carried ? 8 : 4;
     while (turn_clock > turn_step) {
         turn_clock -= turn_step;
-        if (left)
+        if (in.left)
             player.dir -= turn_by;
-        else if (right)
+        else if (in.right)
             player.dir += turn_by;
     }
 
     while (speed_clock > 40) {
         speed_clock -= 40;
-        if (forward) {
-            if (player.speed == 0)
-                player.speed = ONE / 2;
-            player.speed += 9830;
-        } else if (back) {
-            if (player.speed == 0)
-                player.speed = -3 * ONE / 4;
-            player.speed -= ONE / 4;
-        } else if (player.speed >= 0) {
-            player.speed -= 22938;
-            if (player.speed < 0)
-                player.speed = 0;
-        } else {
-            player.speed += 22938;
-            if (player.speed > 0)
-                player.speed = 0;
-        }
+        speed_step(player.speed, in.forward, in.back);
     }
 
-    int32_t m = player.max_speed;
-    if (afterburner)
-        m *= 2;
-    if (player.carried)
-        m /= 2;
-    if (player.speed > m)
-        player.speed = m;
-    if (player.speed < -m)
-        player.speed = -m;
+    hold_to_limit(player.speed, rotating_limit(afterburner, player.carried));
     head = player.dir;
+}
+
+// A remote craft follows the bits of its last packet at the local speed
+// limit. It runs inside every local craft step, before the local steering
+// spends the clocks, so it looks at them without spending them.
+int remote_steer(int entry)
+{
+    if (entry < 0 || entry >= PEER_MAX)
+        return 0;
+    Player &e = peer_table[entry];
+    CraftInput in = input_from_bits(e.input_bits);
+    if (turn_clock > 40) {
+        if (in.left)
+            e.dir -= 8;
+        else if (in.right)
+            e.dir += 8;
+    }
+    if (speed_clock > 40)
+        speed_step(e.speed, in.forward, in.back);
+    hold_to_limit(e.speed, rotating_limit(in.afterburner, false));
+    return e.dir;
 }
 
 // ---------------------------------------------------------------- one step
@@ -364,11 +368,9 @@ static int toward_zero(int v, int d)
 }
 
 // Flies one step along heading; dxi, dyi get the whole pixels it moved.
-static void move_craft(int &dxi, int &dyi)
+static void move_craft(int &dxi, int &dyi, const CraftInput &in)
 {
-    if (key_shifts & KB_CTRL_FLAG)
-        fire_weapons();
-    if (joystick_button(0))
+    if (in.fire)
         fire_weapons();
     float dx = fixmul(angle_cos(heading), player.speed) / 65536.0f;
     float dy = fixmul(angle_sin(heading), player.speed) / 65536.0f;
@@ -504,7 +506,7 @@ static int death_step()
 }
 
 // One 20 ms step; returns 1 when player_tick is to end at once.
-static int craft_step()
+static int craft_step(const CraftInput &in)
 {
     if (settings.net_role != 0)
         remote_craft_step();
@@ -514,7 +516,7 @@ static int craft_step()
         player.health = 0;
     if (player.health < 0)
         player.health = 0;
-    if (key_shifts & KB_SHIFT_FLAG) {
+    if (in.afterburner) {
         afterburner = 1;
         player.input_bits |= INPUT_AFTERBURNER;
     } else {
@@ -525,12 +527,12 @@ static int craft_step()
     if (dead && death_step())
         return 1;
     if (settings.classic_controls)
-        steer_classic(heading);
+        steer_classic(heading, in);
     else
-        steer_rotate(heading);
+        steer_rotate(heading, in);
     int dxi = 0, dyi = 0;
     if (player.health > 0)
-        move_craft(dxi, dyi);
+        move_craft(dxi, dyi, in);
     decay_look_ahead(dead, dxi, dyi);
     return 0;
 }
@@ -549,11 +551,9 @@ static void take_income()
     }
 }
 
-static void burst_trigger()
+static void burst_trigger(const CraftInput &in)
 {
-    if (player.health <= 0 || player.carried)
-        return;
-    if (!(key_shifts & KB_ALT_FLAG) && !joystick_button(2))
+    if (player.health <= 0 || player.carried || !in.burst)
         return;
     if (last_nuke_time != 0 && game_time - last_nuke_time <= 1000)
         return;
@@ -580,7 +580,7 @@ static void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
         clock -= step;
 }
 
-void player_tick()
+void player_tick(const CraftInput &in)
 {
     take_income();
     if (game_state == STATE_HELP) {
@@ -590,11 +590,11 @@ void player_tick()
         drop_steps(repair_clock, 100);
         return;
     }
-    burst_trigger();
+    burst_trigger(in);
     repair();
     while (craft_clock > 20) {
         craft_clock -= 20;
-        if (craft_step())
+        if (craft_step(in))
             return;
     }
     normalise_float_position(player);

@@ -5,6 +5,7 @@
 
 struct Unit;
 struct MainBase;
+struct CraftInput;
 
 enum { PLAYER_IMAGE_SIZE = 208 };
 enum { INPUT_LEFT = 1, INPUT_RIGHT = 2, INPUT_FORWARD = 4, INPUT_BACK = 8, INPUT_AFTERBURNER = 16 };
@@ -58,12 +59,14 @@ enum { PARK_X = 11, PARK_Y = 15, DEATH_FRILL_TICKS = 2 };
 
 void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE]);     // the wire image; pointers as 0
 int  decode_player(const uint8_t *in, int len, Player &p);              // 0 on success, 1 when short; pointers null
-void player_tick();                 // the whole per-pass update of the local craft
+void player_tick(const CraftInput &in);     // the whole per-pass update of the local craft, as its pilot asks
 void player_reset();                // the craft on its home cell in spawn condition
 void draw_player_craft(BITMAP *dest);   // the local craft (and a carried unit) at the craft locator
 void remote_craft_step();           // moves every other player's craft one 20 ms step
-void steer_classic(int &heading);   // the classic steering scheme
-void steer_rotate(int &heading);    // the rotating steering scheme
+void steer_classic(int &heading, const CraftInput &in);  // the classic steering scheme
+void steer_rotate(int &heading, const CraftInput &in);   // the rotating steering scheme
+void speed_step(int32_t &speed, bool forward, bool back);  // one 40 ms step of every craft's speed law
+int  remote_steer(int entry);       // a peer entry's craft steered by its input bits; returns its dir
 void turn_toward(int &angle, int target, int step); // along the shorter way; snaps within one step
 void fix_position(int32_t &tx, int32_t &ty, int32_t &px, int32_t &py);  // pixel parts back to 0..31
 int  round_fix(int32_t v);          // a 16.16 value rounded half up to an integer

@@ -8,6 +8,7 @@
 #include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
@@ -21,6 +22,7 @@ static const int32_t ONE = 65536;
 class CraftTest : public GameTest {
 protected:
     MainBase home{};
+    CraftInput pilot = no_input();      // what the pilot holds for the next tick
     void SetUp() override
     {
         GameTest::SetUp();
@@ -38,8 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        memset(const_cast<char *>(key), 0, KEY_MAX);
-        key_shifts = 0;
         player.carried = nullptr;
         player.home_base = nullptr;
         free_map_grids();
@@ -48,7 +48,7 @@ protected:
     void one_step()
     {
         craft_clock = 21;
-        player_tick();
+        player_tick(pilot);
     }
     int abs_x() const { return player.tile_x * 32 + player.pix_x; }
     int abs_y() const { return player.tile_y * 32 + player.pix_y; }
@@ -311,7 +311,7 @@ TEST_F(CraftTest, RotatingUpArrowFliesForwardAlongDir)
 {
     player.dir = 0;     // east
     heading = 0;
-    key[KEY_UP] = 1;
+    pilot.forward = true;
     int x0 = abs_x(), y0 = abs_y();
     for (int i = 0; i < 50; i++) {
         speed_clock = 41;
@@ -321,7 +321,7 @@ TEST_F(CraftTest, RotatingUpArrowFliesForwardAlongDir)
     EXPECT_EQ(abs_y(), y0);
     EXPECT_EQ(player.speed, 5 * ONE) << "held at max_speed";
     EXPECT_EQ(player.input_bits & INPUT_FORWARD, INPUT_FORWARD);
-    key[KEY_UP] = 0;
+    pilot.forward = false;
     one_step();
     EXPECT_EQ(player.input_bits & INPUT_FORWARD, 0);
 }
@@ -329,17 +329,17 @@ TEST_F(CraftTest, RotatingUpArrowFliesForwardAlongDir)
 TEST_F(CraftTest, RotatingSpeedControl)
 {
     player.speed = 0;
-    key[KEY_UP] = 1;
+    pilot.forward = true;
     speed_clock = 41;
     one_step();
     EXPECT_EQ(player.speed, ONE / 2 + 9830);
-    key[KEY_UP] = 0;
-    key[KEY_DOWN] = 1;
+    pilot.forward = false;
+    pilot.back = true;
     player.speed = 0;
     speed_clock = 41;
     one_step();
     EXPECT_EQ(player.speed, -ONE);
-    key[KEY_DOWN] = 0;
+    pilot.back = false;
     speed_clock = 41;
     one_step();
     EXPECT_EQ(player.speed, -ONE + 22938);
@@ -352,25 +352,25 @@ TEST_F(CraftTest, RotatingSpeedControl)
 TEST_F(CraftTest, RotatingTurnsAndAfterburnerDoublesTheLimit)
 {
     player.dir = 100;
-    key[KEY_LEFT] = 1;
+    pilot.left = true;
     turn_clock = 61;        // three 20 ms turns
     one_step();
     EXPECT_EQ(player.dir, 88);
     EXPECT_EQ(turn_clock, 1u);
     EXPECT_EQ(player.input_bits & INPUT_LEFT, INPUT_LEFT);
-    key[KEY_LEFT] = 0;
-    key[KEY_RIGHT] = 1;
+    pilot.left = false;
+    pilot.right = true;
     turn_clock = 21;
     one_step();
     EXPECT_EQ(player.dir, 92);
-    key[KEY_RIGHT] = 0;
-    key_shifts = KB_SHIFT_FLAG;
+    pilot.right = false;
+    pilot.afterburner = true;
     player.speed = 9 * ONE;
     one_step();
     EXPECT_EQ(player.speed, 9 * ONE);
     EXPECT_EQ(afterburner, 1);
     EXPECT_EQ(player.input_bits & INPUT_AFTERBURNER, INPUT_AFTERBURNER);
-    key_shifts = 0;
+    pilot.afterburner = false;
     one_step();
     EXPECT_EQ(player.speed, 5 * ONE);
     EXPECT_EQ(afterburner, 0);
@@ -383,7 +383,7 @@ TEST_F(CraftTest, CarryingHalvesSpeedAndSlowsTurningWhenRotating)
     player.carried = &u;
     player.speed = 5 * ONE;
     player.dir = 100;
-    key[KEY_RIGHT] = 1;
+    pilot.right = true;
     turn_clock = 100;       // one 50 ms turn, 50 left over
     one_step();
     EXPECT_EQ(player.speed, 5 * ONE / 2);
@@ -408,7 +408,7 @@ TEST_F(CraftTest, ClassicAcceleratesOnlyWhenFacingTheKeys)
     settings.classic_controls = true;
     player.dir = 192;
     heading = 192;
-    key[KEY_UP] = 1;
+    pilot.forward = true;
     one_step();                 // samples the keys
     EXPECT_EQ(steer_up, 1);
     speed_clock = 41;
@@ -418,8 +418,8 @@ TEST_F(CraftTest, ClassicAcceleratesOnlyWhenFacingTheKeys)
     one_step();
     EXPECT_EQ(player.speed, ONE + ONE / 4);
     // turning keeps the speed
-    key[KEY_UP] = 0;
-    key[KEY_RIGHT] = 1;
+    pilot.forward = false;
+    pilot.right = true;
     one_step();
     speed_clock = 41;
     turn_clock = 31;
@@ -480,7 +480,7 @@ TEST_F(CraftTest, TheFourMapEdges)
         player.pix_x = c.px; player.pix_y = c.py;
         player.fpix_x = c.px; player.fpix_y = c.py;
         craft_clock = 0;
-        player_tick();
+        player_tick(pilot);
         EXPECT_EQ(player.tile_x, c.etx) << c.tx << "," << c.ty;
         EXPECT_EQ(player.tile_y, c.ety) << c.tx << "," << c.ty;
         EXPECT_EQ(player.pix_x, c.epx) << c.tx << "," << c.ty;
@@ -502,7 +502,7 @@ TEST_F(CraftTest, FloatPositionCarriesIntoTheNextCell)
         player.tile_x = 10; player.tile_y = 10;
         player.fpix_x = c.fx; player.fpix_y = c.fy;
         craft_clock = 0;
-        player_tick();
+        player_tick(pilot);
         EXPECT_EQ(player.tile_x, c.tx) << c.fx;
         EXPECT_EQ(player.tile_y, c.ty) << c.fy;
         EXPECT_EQ(player.pix_x, c.px) << c.fx;
@@ -572,14 +572,14 @@ TEST_F(CraftTest, IncomeEveryFiveSecondsInEveryState)
 {
     player.funds = 0;
     game_time = 100;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(last_income_time, 100u);
     game_time = 5100;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(player.funds, 0);
     game_state = STATE_HELP;
     game_time = 5101;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(player.funds, 100);
     EXPECT_EQ(last_income_time, 5101u);
 }
@@ -592,13 +592,13 @@ TEST_F(CraftTest, HelpScreenStopsTheCraftWithoutACatchUpAfterwards)
     craft_clock = 30000;        // half a minute of reading
     speed_clock = 30000;
     int x0 = abs_x();
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(abs_x(), x0);
     EXPECT_LE(craft_clock, 20u);
     EXPECT_LE(speed_clock, 40u);
     game_state = STATE_PLAY;
     craft_clock += 21;
-    player_tick();
+    player_tick(pilot);
     EXPECT_LE(abs_x(), x0 + 10) << "one or two steps, not fifteen hundred";
     EXPECT_GT(abs_x(), x0);
 }
@@ -609,43 +609,43 @@ TEST_F(CraftTest, RepairAndRefuelOnlyOnTheHomeCell)
     player.health = 50;
     player.fuel = 5000;
     repair_clock = 301;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(player.health, 50) << "not on the home cell";
     player.tile_x = 7;
     player.tile_y = 7;
     repair_clock = 301;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(player.health, 53);
     EXPECT_EQ(player.fuel, 5300);
     EXPECT_EQ(repair_clock, 1u);
     player.health = 100;
     player.fuel = 9950;
     repair_clock = 101;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(player.health, 100);
     EXPECT_EQ(player.fuel, 10000);
 }
 
 TEST_F(CraftTest, BurstOncePerSecondWithAltWhenNotCarrying)
 {
-    key_shifts = KB_ALT_FLAG;
+    pilot.burst = true;
     game_time = 5000;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(last_nuke_time, 5000u);
     game_time = 6000;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(last_nuke_time, 5000u) << "1000 ms is not yet more than a second";
     game_time = 6001;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(last_nuke_time, 6001u);
     Unit u{};
     player.carried = &u;
     game_time = 9000;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(last_nuke_time, 6001u) << "no burst while carrying";
     player.carried = nullptr;
     player.health = 0;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(last_nuke_time, 6001u) << "no burst from a wreck";
 }
 
@@ -1029,9 +1029,9 @@ static int shots_in_flight()
 TEST_F(CraftTest, AltThrowsARingOfShotsFromTheCraft)
 {
     clear_projectiles();
-    key_shifts = KB_ALT_FLAG;
+    pilot.burst = true;
     game_time = 3000;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(shots_in_flight(), 32);
     EXPECT_EQ(projectiles[0].tile_x, 10);
     EXPECT_EQ(projectiles[0].tile_y, 10);
@@ -1045,7 +1045,7 @@ TEST_F(CraftTest, CtrlFiresTheCannonOnlyWhileAlive)
         weapon_on[i] = 0;
     weapon_on[0] = 1;
     tick_count = 1000;      // far past the last shot set by the spawn
-    key_shifts = KB_CTRL_FLAG;
+    pilot.fire = true;
     one_step();
     EXPECT_EQ(shots_in_flight(), 2) << "the cannon's pair";
     clear_projectiles();
@@ -1064,10 +1064,10 @@ TEST_F(CraftTest, EveryStepAlsoMovesTheOtherCraftInANetworkGame)
     e.active = 1; e.health = 50; e.dir = 0; e.speed = 2 * ONE;
     e.tile_x = 10; e.tile_y = 10; e.pix_x = 0; e.pix_y = 5;
     craft_clock = 61;       // three steps
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(e.pix_x, 6);
     settings.net_role = 0;
     craft_clock = 61;
-    player_tick();
+    player_tick(pilot);
     EXPECT_EQ(e.pix_x, 6) << "not without a network game";
 }

@@ -14,6 +14,7 @@
 #include "net/transport.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/input.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -316,6 +317,34 @@ TEST_F(KeysTest, SpaceBarActsOncePerPress)
     key[KEY_SPACE] = 0;
     handle_keys();
     EXPECT_FALSE(space_held);
+}
+
+// The held controls reach the craft only through the input record.
+TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
+{
+    struct Case { int key; int shifts; bool CraftInput::*field; };
+    const Case cases[] = {
+        {KEY_UP, 0, &CraftInput::forward},        {KEY_DOWN, 0, &CraftInput::back},
+        {KEY_LEFT, 0, &CraftInput::left},         {KEY_RIGHT, 0, &CraftInput::right},
+        {0, KB_SHIFT_FLAG, &CraftInput::afterburner}, {0, KB_CTRL_FLAG, &CraftInput::fire},
+        {0, KB_ALT_FLAG, &CraftInput::burst},
+    };
+    bool CraftInput::*all[] = {&CraftInput::forward, &CraftInput::back, &CraftInput::left, &CraftInput::right,
+                               &CraftInput::afterburner, &CraftInput::fire, &CraftInput::burst};
+    for (const Case &c : cases) {
+        if (c.key)
+            key[c.key] = 1;
+        key_shifts = c.shifts;
+        CraftInput in = read_pilot_input();
+        for (bool CraftInput::*f : all)
+            EXPECT_EQ(in.*f, f == c.field) << c.key << " " << c.shifts;
+        EXPECT_EQ(in.weapon, 0);
+        EXPECT_EQ(in.order, -1) << "a held key is no command";
+        EXPECT_EQ(in.buy, -1);
+        if (c.key)
+            key[c.key] = 0;
+    }
+    key_shifts = 0;
 }
 
 TEST_F(KeysTest, SpaceBarInDebugModeLaysBlocks)

@@ -1,0 +1,30 @@
+// input.h -- what one pilot asks of its craft, its units and its base.
+//
+// The same record drives the local pilot (filled from the keyboard and the
+// stick), a remote craft (filled from the INPUT_* bits of its packets, for
+// dead reckoning) and whatever else may fly one.
+#pragma once
+#include <cstdint>
+
+enum { WEAPON_KEY_ALL = 7 };    // the weapon key that turns every slot on
+
+struct CraftInput {
+    // held: in force for every craft step of the pass
+    bool forward, back;     // the up and down arrows (or the stick)
+    bool left, right;       // the left and right arrows (or the stick)
+    bool afterburner;       // Shift: twice the speed limit
+    bool fire;              // Ctrl or the first button: the weapons that are on
+    bool burst;             // Alt or the third button: the ring of shots
+    // commands: one press each, done the moment they are given
+    int8_t weapon;          // weapon key 1 .. 6, or WEAPON_KEY_ALL; 0 none
+    int8_t speed_limit;     // -1 one lower, +1 one higher; 0 unchanged
+    bool pick_up;           // the space bar went down: drop, collect a purchase or pick up
+    int8_t order;           // ORDER_* for the carried unit; -1 none
+    bool recall;            // every guarding unit of ours travels to the craft
+    int8_t buy;             // a unit type to buy at the home base; -1 none
+};
+
+CraftInput no_input();                  // nothing held, no command
+CraftInput input_from_bits(uint8_t bits);   // what a craft's INPUT_* bits say its pilot holds
+uint8_t input_bits_of(const CraftInput &in);    // the INPUT_* bits of the held steering
+void apply_commands(const CraftInput &in);  // the commands of the local pilot, in the record's order
