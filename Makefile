@@ -52,10 +52,10 @@ unit: all
 e2e: all
 	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 
+# Every benchmark, the frame on virtual X servers of 640 x 480 and 1024 x
+# 768 and the idle CPU use among them, then one table of every goal.
 bench: all
-	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
-	else echo "No benchmarks yet."; fi
-	$(MAKE) --no-print-directory bench-cpu
+	bash bench/run.sh $(BUILD)
 
 # The game's own CPU use over 5 s of idle play, paced and unpaced.
 bench-cpu: all

@@ -482,6 +482,19 @@ void hook_event_takers()
     add_event_taker(view_take_event);
 }
 
+void enter_mode()
+{
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    set_color_depth(settings.color_depth);
+    set_mode();
+    keep_masks_in_depth();
+    copy_driver_names();
+    set_game_palette();
+    if (make_pages())
+        mode_failure();
+}
+
 int initialise()
 {
     atexit(shutdown);
@@ -514,15 +527,7 @@ int initialise()
     int chosen = choose_mode();
     if (chosen)
         return chosen;
-    settings.virtual_w = settings.screen_w + 64;
-    settings.virtual_h = settings.screen_h + 64;
-    set_color_depth(settings.color_depth);
-    set_mode();
-    keep_masks_in_depth();
-    copy_driver_names();
-    set_game_palette();
-    if (make_pages())
-        mode_failure();
+    enter_mode();
     load_ships();
     load_default_map();
     load_frill_gfx("frill.dat");

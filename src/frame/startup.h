@@ -10,6 +10,7 @@ int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage
 void print_usage();                         // the usage text on standard output
 void hook_event_takers();                   // the network, the windows and the view take the simulation's events, in that order
 int  initialise();                          // the start-up sequence; 0 on success, 1 when the mode selection is cancelled, -1 when a stop signal ended the options dialog
+void enter_mode();                          // the chosen mode (settings) with its virtual page, palette and pages; exits on failure
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success
 void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
 void place_random_units();                  // the random units of a fresh game

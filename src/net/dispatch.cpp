@@ -19,6 +19,7 @@
 // - A DIED marks its victim's entry dead; a RESPAWN marks the entry named in
 //   its second byte when it has one, else the peer it came from.
 #include "net/dispatch.h"
+#include "net/flood.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
@@ -63,7 +64,7 @@ static bool long_enough(int code, int len, int need, int s)
 {
     if (len >= need)
         return true;
-    if (diagnostics)
+    if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
         msg_printf(MSG_INFO, "Dropped a short packet of type %d, length %d from %s",
                    code, len, peer_table[s].address);
     return false;
@@ -71,7 +72,7 @@ static bool long_enough(int code, int len, int need, int s)
 
 static void dropped(const char *what, int s)
 {
-    if (diagnostics)
+    if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
         msg_printf(MSG_INFO, "Dropped %s from %s", what, peer_table[s].address);
 }
 
@@ -104,6 +105,10 @@ static bool cell_ok(int x, int y) { return x >= 0 && y >= 0 && x < map_width && 
 
 static void unknown_packet(int code, int len, int s)
 {
+    if (!noise_allowed(NOISE_UNKNOWN_CODE, game_time)) {
+        unknown_packets++;
+        return;
+    }
     msg_printf(MSG_INFO, "Received unknown packet #%d of type %d, length %d from %s",
                unknown_packets, static_cast<int8_t>(code), len, peer_name(s));
     unknown_packets++;
@@ -113,7 +118,8 @@ static void unknown_packet(int code, int len, int s)
 // the same answer again, and no second entry.
 static void on_connect(int s)
 {
-    msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address);
+    if (noise_allowed(NOISE_KNOCK, game_time))
+        msg_printf(MSG_INFO, "Someone from %s requested a new connection.", peer_table[s].address);
     if (peer_table[s].active == 2)
         send_accept(s);
 }

@@ -16,6 +16,7 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
+#include "net/flood.h"
 #include "net/transport.h"
 #include "sim/events.h"
 #include "sim/projectiles.h"
@@ -271,6 +272,7 @@ void reset_peer_table()
 {
     memset(peer_table, 0, sizeof peer_table);
     memset(seq_windows, 0, sizeof seq_windows);
+    reset_flood_state();
     peer_count = 0;
 }
 

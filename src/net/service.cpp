@@ -16,6 +16,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/dispatch.h"
+#include "net/flood.h"
 #include "net/packets.h"
 #include "net/session.h"
 #include "net/transport.h"
@@ -61,9 +62,21 @@ void send_accept(int entry)
     send_packet(p, ACCEPT_LEN, peer_table[entry].address);
 }
 
+// Entries of that host still joining (active 2).
+static int joining_from(const char *from)
+{
+    int n = 0;
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 2 && same_host(peer_table[i].address, from))
+            n++;
+    return n;
+}
+
 static void connection_request(const char *from)
 {
-    msg_printf(MSG_INFO, "Received connection request from %s", from);
+    bool say = noise_allowed(NOISE_KNOCK, game_time);
+    if (say)
+        msg_printf(MSG_INFO, "Received connection request from %s", from);
     int e = -1;
     for (int i = 0; i < peers_used() && e < 0; i++)
         if (peer_table[i].active == 1 && strcmp(peer_table[i].address, from) == 0)
@@ -73,11 +86,19 @@ static void connection_request(const char *from)
         msg_printf(MSG_INFO, "%s is reconnecting...", peer_table[e].name);
         id = peer_table[e].id;
     } else {
+        if (joining_from(from) >= JOINING_PER_HOST) {
+            if (noise_allowed(NOISE_REFUSED, game_time))
+                msg_printf(MSG_INFO, "Refused %s: %d connections from that host are joining already.", from,
+                           JOINING_PER_HOST);
+            return;
+        }
         for (int i = 0; i < peers_used() && e < 0; i++)
             if (peer_table[i].active == 0)
                 e = i;
         if (e < 0) {
             if (peer_count >= PEER_MAX) {
+                if (!noise_allowed(NOISE_REFUSED, game_time))
+                    return;
                 msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
                 char text[128];
                 snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.",
@@ -104,7 +125,8 @@ static void connection_request(const char *from)
     c.active = 2;
     restart_sequence(e);
     send_accept(e);
-    msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
+    if (say)
+        msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
 }
 
 static void handle_datagram(int n)
@@ -120,7 +142,7 @@ static void handle_datagram(int n)
     // reconnects; one still joining is only told about.
     bool request = code == CONNECT && is_server() && (s < 0 || peer_table[s].active != 2);
     if (s >= 0 && !request && is_server() && peer_table[s].active == 0) {
-        if (diagnostics)
+        if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
             msg_printf(MSG_INFO, "Dropped a packet of type %d from %s, who is not in the game", code, sender);
         return;             // a client that left or timed out speaks for nobody
     }
@@ -128,7 +150,7 @@ static void handle_datagram(int n)
         Reader r = make_reader(receive_buffer + n - 4, 4);
         int32_t seq = read_i32(r);
         if (code != CONNECT && !take_sequence(s, static_cast<uint32_t>(seq))) {
-            if (diagnostics)
+            if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
                 msg_printf(MSG_INFO, "Dropped a repeated packet of type %d from %s", code, sender);
             return;         // a replay: taken once already, or older than the window
         }
@@ -144,7 +166,7 @@ static void handle_datagram(int n)
         connection_request(sender);
         return;
     }
-    if (code == CONNECT || code == LEAVE)
+    if (code == CONNECT || code == LEAVE || !noise_allowed(NOISE_UNKNOWN_SENDER, game_time))
         return;
     msg_printf(MSG_INFO, "Received unknown packet of type %d, length %d, from %s", code, n - 4, sender);
 }
@@ -231,12 +253,23 @@ void net_receive()
                 break;
         first_service = false;
     }
-    while (datagram_waiting(net_channel)) {
+    // The socket is emptied, but only so much is parsed in one call, and
+    // what a sender over its rate sends is dropped unread. A client's own
+    // server is never throttled: its runs of records come fast.
+    int parsed = 0, discarded = 0;
+    while (parsed < PARSE_PER_PASS && discarded < DISCARD_PER_PASS && datagram_waiting(net_channel)) {
         int n = datagram_receive(net_channel, receive_buffer, sizeof receive_buffer, sender, sizeof sender);
         if (n < 0)
             break;
+        bool own_server = is_client() && strcmp(sender, server_target) == 0;
+        if (!own_server && sender_throttled(sender, game_time)) {
+            discarded++;
+            continue;
+        }
+        parsed++;
         handle_datagram(n);
     }
+    summarise_noise(game_time);
 }
 
 void net_service()

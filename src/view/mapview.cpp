@@ -126,10 +126,15 @@ static void draw_overlay_picture(int o, int x, int y)
         draw_sprite_clipped(draw_page, obj, x, y);
 }
 
+static int terrain_colour(int code);
+
+// A cell whose tile cannot be drawn shows its terrain's overview colour, so
+// the map stays readable without a tile set.
 static void draw_cell(int mx, int my, int x, int y)
 {
     int i = cell_index(mx, my);
-    draw_tile(draw_page, map[i], x, y);
+    if (!draw_tile(draw_page, map[i], x, y))
+        rectfill(draw_page, x, y, x + 31, y + 31, terrain_colour(terrain[i]));
     if (frill_gfx && frill_gfx_count > 0) {
         int o = overlay[i] % frill_gfx_count;
         if (o != 0)
@@ -262,6 +267,8 @@ void draw_map_view()
                     draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
         return;
     }
+    if (!tile_datafile || tile_count <= 0)
+        clear_bitmap(draw_page);    // nothing of the last frame may show through
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < cols; c++)
             draw_cell(wrap(bgx + c, map_width), wrap(bgy + r, map_height),

@@ -316,6 +316,8 @@ bool is_compiled(const DATAFILE *obj)
 static void picture_size(const DATAFILE *obj, int &w, int &h)
 {
     w = h = 0;
+    if (!obj->dat)
+        return;
     if (obj->type == DAT_BITMAP) {
         const BITMAP *b = static_cast<const BITMAP *>(obj->dat);
         w = b->w;
@@ -347,17 +349,22 @@ void draw_sprite_clipped(BITMAP *dest, DATAFILE *obj, int x, int y)
     draw_compiled_sprite(dest, static_cast<COMPILED_SPRITE *>(obj->dat), x, y);
 }
 
-void draw_tile(BITMAP *dest, int index, int x, int y)
+// A tile is drawn only when it covers its whole cell: a smaller picture (or
+// none, or an object that is not a picture) would leave the page's stale pixels.
+bool draw_tile(BITMAP *dest, int index, int x, int y)
 {
     if (!dest || !tile_datafile || tile_count <= 0)
-        return;
+        return false;
     DATAFILE *obj = &tile_datafile[(unsigned)(uint16_t)index % tile_count];
-    if (!obj->dat)
-        return;
+    int w, h;
+    picture_size(obj, w, h);
+    if (!obj->dat || w < 32 || h < 32)
+        return false;
     if (is_compiled(obj))
         draw_compiled_sprite(dest, static_cast<COMPILED_SPRITE *>(obj->dat), x, y);
-    else if (obj->type == DAT_BITMAP)
+    else
         copy_block(static_cast<BITMAP *>(obj->dat), dest, x, y, 32, 32);
+    return true;
 }
 
 // The library's rotate_sprite shifts x and y left by 16, which is undefined

@@ -21,4 +21,4 @@ void replace_color(BITMAP *bmp, int from, int to);  // every pixel equal to from
 void draw_sprite_clipped(BITMAP *dest, DATAFILE *obj, int x, int y);  // one datafile picture; nothing at negative x or y
 void draw_rotated(BITMAP *dest, BITMAP *sprite, int x, int y, fixed angle);  // rotate_sprite, also at negative x or y
 bool is_compiled(const DATAFILE *obj);      // a compiled sprite (either kind: linear or planar)
-void draw_tile(BITMAP *dest, int index, int x, int y);  // tile (index mod tile_count) at (x, y); nothing without tiles
+bool draw_tile(BITMAP *dest, int index, int x, int y);  // tile (index mod tile_count) at (x, y); false (nothing drawn) without tiles or when that tile is not a whole 32 x 32 picture

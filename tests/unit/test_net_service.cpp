@@ -1,5 +1,6 @@
 // test_net_service.cpp -- the per-frame service: receiving, admission, sending, probes, time-outs.
 #include "test_net_fake.h"
+#include "net/flood.h"
 #include <functional>
 
 using Bytes = std::vector<uint8_t>;
@@ -401,4 +402,59 @@ TEST(SequenceWindow, WrapsRound)
     EXPECT_FALSE(take_sequence(0, 0));
     EXPECT_FALSE(take_sequence(-1, 5));
     EXPECT_FALSE(take_sequence(PEER_MAX, 5));
+}
+
+// A flood of junk from one address: each call parses a bounded number, the
+// sender is throttled once over its rate, the log says a few and then how
+// many more, and a real client knocking in the middle of it still gets in.
+TEST_F(NetService, AFloodIsThrottledAndSummarisedAndARealClientGetsIn)
+{
+    game_time = 50000;
+    for (int i = 0; i < 20000; i++) {
+        arrive("6.6.6.6:666", Bytes{static_cast<uint8_t>(200 + i % 50), 1, 2}, i);
+        if (i == 10000)
+            arrive("10.1.1.1:5000", Bytes{CONNECT});
+    }
+    std::string out = shown_while([] {
+        net_receive();
+        EXPECT_EQ(fake_inbox().size(), 20001u - PARSE_PER_PASS) << "one call parses a bounded number";
+        while (!fake_inbox().empty())
+            net_receive();
+        game_time += NOISE_WINDOW_MS;
+        net_receive();
+    });
+    ASSERT_EQ(peer_count, 1);
+    EXPECT_EQ(peer_table[0].active, 2);
+    EXPECT_STREQ(peer_table[0].address, "10.1.1.1:5000");
+    int lines = 0;
+    for (size_t at = out.find("Received unknown packet"); at != std::string::npos;
+         at = out.find("Received unknown packet", at + 1))
+        lines++;
+    EXPECT_EQ(lines, NOISE_SHOWN);
+    char summary[80];
+    snprintf(summary, sizeof summary, "... and %s more like it", "4,990");
+    EXPECT_TRUE(has(out, summary)) << out;
+    EXPECT_TRUE(has(out, "6.6.6.6:666 sends too fast"));
+    EXPECT_LT(out.size(), 4000u);
+}
+
+TEST_F(NetService, OneHostHoldsAtMostFourJoiningEntries)
+{
+    std::string out = shown_while([] {
+        for (int port = 1; port <= 70; port++)
+            arrive("10.7.7.7:" + std::to_string(port), Bytes{CONNECT});
+        arrive("10.8.8.8:1", Bytes{CONNECT});
+        net_service();
+    });
+    EXPECT_EQ(peer_count, JOINING_PER_HOST + 1);
+    EXPECT_STREQ(peer_table[JOINING_PER_HOST].address, "10.8.8.8:1");
+    EXPECT_TRUE(has(out, "Refused 10.7.7.7:5: 4 connections from that host are joining already."));
+    // Players already in the game from one host (a household behind one
+    // router) are not limited: once in, the next of them may join.
+    for (int i = 0; i < JOINING_PER_HOST; i++)
+        peer_table[i].active = 1;
+    arrive("10.7.7.7:71", Bytes{CONNECT});
+    net_service();
+    EXPECT_EQ(peer_count, JOINING_PER_HOST + 2);
+    EXPECT_EQ(peer_table[JOINING_PER_HOST + 1].active, 2);
 }
