@@ -488,9 +488,9 @@ void enter_mode()
     settings.virtual_h = settings.screen_h + 64;
     set_color_depth(settings.color_depth);
     set_mode();
+    set_game_palette();     // before the conversion, which reads the palette in force
     keep_masks_in_depth();
     copy_driver_names();
-    set_game_palette();
     if (make_pages())
         mode_failure();
 }

@@ -9,6 +9,7 @@ extern int mouse_cell_x, mouse_cell_y;          // the map cell under the mouse
 extern bool show_grid, show_terrain;            // display switches
 extern int seen_request;            // the last visibility request sent: 75 or 200
 extern BITMAP *overview_picture;    // the whole map shrunk to the screen
+extern BITMAP *overview_cells;      // one pixel per cell in the overview's terrain colours
 
 struct Event;
 
@@ -19,8 +20,8 @@ void draw_sprites();                // units, projectiles and other craft; visib
 void draw_frills();                 // the running explosions
 void build_overview();              // builds overview_picture
 void draw_overview();               // the overview into draw_page (a corner while connecting)
-void paint_minimap_terrain();       // minimap_terrain from the terrain grid; clears map_dirty
-void free_overview();               // releases overview_picture
+void paint_overview_cells();        // overview_cells from the terrain grid, sized to the map
+void free_overview();               // releases overview_picture and overview_cells
 void view_setup();                  // the view origin with its clamps, the craft locator and the mouse cell
 int  view_columns();                // view cells across: virtual_w / 32
 int  view_rows();                   // view cells down: those that start above the page's bottom
