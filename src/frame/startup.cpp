@@ -14,14 +14,18 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
+#include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/lossy.h"
+#include "net/packets.h"
 #include "net/session.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/events.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/mapview.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <allegro.h>
@@ -470,15 +474,23 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
+void hook_event_takers()
+{
+    clear_event_takers();
+    add_event_taker(net_take_event);
+    add_event_taker(gui_take_event);
+    add_event_taker(view_take_event);
+}
+
 void enter_mode()
 {
     settings.virtual_w = settings.screen_w + 64;
     settings.virtual_h = settings.screen_h + 64;
     set_color_depth(settings.color_depth);
     set_mode();
+    set_game_palette();     // before the conversion, which reads the palette in force
     keep_masks_in_depth();
     copy_driver_names();
-    set_game_palette();
     if (make_pages())
         mode_failure();
 }
@@ -486,6 +498,7 @@ void enter_mode()
 int initialise()
 {
     atexit(shutdown);
+    hook_event_takers();
     for (int i = 0; i < PAL_SIZE; i++)
         white_palette[i].r = white_palette[i].g = white_palette[i].b = 63;
     printf("ZARVEL2 System Initialization (GNU C++ and Allegro version!)\n\n");

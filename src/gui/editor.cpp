@@ -396,7 +396,8 @@ static void palette_draw(GuiWindow *w)
     int i = 0;
     for (int r = 0; 4 * r < w->ch; r++)
         for (int c = 0; 4 * c < w->cw; c++, i++)
-            rectfill(draw_page, sx(w->cx + 4 * c), sx(w->cy + 4 * r), sx(w->cx + 4 * c + 4), sx(w->cy + 4 * r + 4), i);
+            rectfill(draw_page, sx(w->cx + 4 * c), sx(w->cy + 4 * r), sx(w->cx + 4 * c + 4), sx(w->cy + 4 * r + 4),
+                     palette_pixel(draw_page, i & 255));
 }
 
 static int tile_client(GuiWindow *w)

@@ -404,18 +404,29 @@ TEST_F(MapSprites, FramesOfAnExplosionShiftByTheirTable)
     frill_count = 0;
 }
 
-TEST_F(MapView, MinimapTerrainTakesTheOverlayColours)
+TEST_F(MapView, OverviewCellsTakeTheOverlayColoursAndLeaveTheMiniMapsOwn)
 {
     terrain[cell_index(1, 0)] = 1;
     terrain[cell_index(2, 0)] = 2;
     terrain[cell_index(3, 0)] = 3;
+    clear_to_color(minimap_terrain, 17);
     map_dirty = 1;
-    paint_minimap_terrain();
-    EXPECT_EQ(map_dirty, 0);
-    EXPECT_EQ(getpixel(minimap_terrain, 0, 0), makecol(97, 97, 165));
-    EXPECT_EQ(getpixel(minimap_terrain, 1, 0), makecol(125, 76, 64));
-    EXPECT_EQ(getpixel(minimap_terrain, 2, 0), makecol(121, 101, 85));
-    EXPECT_EQ(getpixel(minimap_terrain, 3, 0), makecol(85, 85, 85));
+    paint_overview_cells();
+    ASSERT_NE(overview_cells, nullptr);
+    EXPECT_EQ(overview_cells->w, map_width);
+    EXPECT_EQ(getpixel(overview_cells, 0, 0), makecol(97, 97, 165));
+    EXPECT_EQ(getpixel(overview_cells, 1, 0), makecol(125, 76, 64));
+    EXPECT_EQ(getpixel(overview_cells, 2, 0), makecol(121, 101, 85));
+    EXPECT_EQ(getpixel(overview_cells, 3, 0), makecol(85, 85, 85));
+    build_overview();
+    game_state = STATE_MAP;
+    draw_overview();
+    game_state = STATE_PLAY;
+    for (int x = 0; x < 4; x++)
+        EXPECT_EQ(getpixel(minimap_terrain, x, 0), 17) << "the Mini-Map's picture is its own";
+    EXPECT_EQ(map_dirty, 1) << "and it still hears of the change";
+    free_overview();
+    EXPECT_EQ(overview_cells, nullptr);
 }
 
 TEST_F(MapView, OverviewStretchesTheWholeMapOverTheScreen)
@@ -495,7 +506,7 @@ TEST_F(MapView, OverviewPixelsAreTheBlurredCellsUnderThem)
             for (int dy = -1; dy <= 1; dy++)
                 for (int dx = -1; dx <= 1; dx++) {
                     int x = std::min(std::max(sx + dx, 0), 36), y = std::min(std::max(sy + dy, 0), 22);
-                    int c = getpixel(minimap_terrain, x, y);
+                    int c = getpixel(overview_cells, x, y);
                     r += getr(c);
                     g += getg(c);
                     b += getb(c);
