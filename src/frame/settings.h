@@ -3,8 +3,9 @@
 #include <allegro.h>
 #include <cstdint>
 
-#define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
-enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
+#define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
+enum { OPTIONS_ITEMS = 13 };     // items of the options dialog
+enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 
 struct Settings {
@@ -31,6 +32,7 @@ struct Settings {
     bool music;             // MIDI music playing
     int  sample_volume, midi_volume;  // volumes for set_volume
     int  fps;               // -fps: frames shown a second at most; 0 draws as fast as it can
+    bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
 };
 
 extern Settings settings;   // the one record of option values
@@ -38,5 +40,5 @@ extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test 
 
 void settings_defaults();   // puts every field back to its default
 void run_options_dialog();  // reads "zarvel2.cfg", shows the options dialog, applies it, writes the file
-int  read_config_name(const char *path, char *name, int cap);  // first line, at most 14 characters; 1 when unreadable
-int  write_config_name(const char *path, const char *name);    // the name alone, no line end; 1 when unwritable
+int  read_config(const char *path, char *name, int cap);  // the name (first line, at most 15 characters) and the settings after it; 1 when unreadable
+int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable
