@@ -39,10 +39,7 @@ char typed_line[1000];
 int typed_len = 0;
 int typed_max = 0;
 bool space_held = false;
-int mark_x = 10, mark_y = 10;
-bool debug_overlay = false;
 bool edit_mode = false;
-bool invulnerable = false;
 
 static const char *const buffered_output_advice =
     "A word on console output: standard output is buffered, so a line you print "

@@ -13,6 +13,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -72,6 +73,7 @@ static void connect_pass()
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
+    clear_outbox();
     if (stop_requested() && game_state != STATE_QUIT)
         quit_game();
     switch (game_state) {

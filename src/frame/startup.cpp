@@ -14,14 +14,18 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
+#include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/lossy.h"
+#include "net/packets.h"
 #include "net/session.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/events.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/mapview.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <allegro.h>
@@ -135,6 +139,19 @@ static int set_frame_rate(const char *value)
     return 0;
 }
 
+// -port N: the server listens there; a client knocks there unless its
+// -connect names a port.
+static int set_port(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 1, 65535, &v)) {
+        printf("The value after -port must be a port number from 1 to 65535.\n");
+        return 1;
+    }
+    settings.port = static_cast<int>(v);
+    return 0;
+}
+
 // Applies one option; 0 on success, 1 when its value is unusable.
 static int apply_option(const OptionRule &o, const char *value)
 {
@@ -154,7 +171,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-wsock")) settings.net_driver = 1;
     else if (!strcmp(n, "-listen") || !strcmp(n, "-server")) become_server();
     else if (!strcmp(n, "-sendfreq")) settings.send_interval = v;
-    else if (!strcmp(n, "-port")) settings.port = v;
+    else if (!strcmp(n, "-port")) return set_port(value);
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
     else if (!strcmp(n, "-lossy")) return start_lossy(value);
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);
@@ -497,6 +514,14 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
+void hook_event_takers()
+{
+    clear_event_takers();
+    add_event_taker(net_take_event);
+    add_event_taker(gui_take_event);
+    add_event_taker(view_take_event);
+}
+
 void enter_mode()
 {
     settings.virtual_w = settings.screen_w + 64;
@@ -524,6 +549,7 @@ static void name_the_window()
 int initialise()
 {
     atexit(shutdown);
+    hook_event_takers();
     for (int i = 0; i < PAL_SIZE; i++)
         white_palette[i].r = white_palette[i].g = white_palette[i].b = 63;
     printf("ZARVEL2 System Initialization (GNU C++ and Allegro version!)\n\n");

@@ -12,10 +12,9 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
-#include "gui/gamewins.h"
-#include "net/packets.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "world/grid.h"
 #include <cstdio>
 #include <cstdlib>
@@ -338,7 +337,7 @@ void order_unit(int type)
     order_start = game_time;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Order: 0%%", t.name);
-    set_order_window_titles(caption);
+    emit_text(EV_ORDER_TITLE, caption);
 }
 
 void production_tick()
@@ -354,5 +353,5 @@ void production_tick()
     order_ready = 1;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Ready", t.name);
-    set_order_window_titles(caption);
+    emit_text(EV_ORDER_TITLE, caption);
 }

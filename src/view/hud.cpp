@@ -20,6 +20,7 @@
 #include "world/grid.h"
 #include <cstdio>
 
+int mark_x = 10, mark_y = 10;
 int base_health_start = -1;
 uint32_t silence_peak = 0;
 

@@ -12,10 +12,10 @@
 #include "frame/game.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -332,17 +332,6 @@ static void draw_projectiles_in(int mx, int my, int X, int Y)
     }
 }
 
-BITMAP *ship_bitmap(int index)
-{
-    if (!ship_datafile || index < 0)
-        return nullptr;
-    for (int i = 0; i < index; i++)
-        if (ship_datafile[i].type == DAT_END)
-            return nullptr;
-    DATAFILE *d = &ship_datafile[index];
-    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
-}
-
 static void draw_peer(const Player &p, int X, int Y)
 {
     BITMAP *s = ship_bitmap(p.sprite);
@@ -450,6 +439,13 @@ static bool draw_gathered(int rows, int cols)
     return seen;
 }
 
+static void emit_seen(bool seen)
+{
+    Event e = make_event(EV_SEEN);
+    e.amount = seen;
+    emit(e);
+}
+
 void draw_sprites()
 {
     bool seen = false;
@@ -468,10 +464,10 @@ void draw_sprites()
     if (settings.net_role == 0)
         return;
     if (seen && seen_request != 75) {
-        send_seen(true);
+        emit_seen(true);
         seen_request = 75;
     } else if (!seen && seen_request != 200) {
-        send_seen(false);
+        emit_seen(false);
         seen_request = 200;
     }
 }
@@ -714,4 +710,39 @@ void free_overview()
     if (overview_cells)
         destroy_bitmap(overview_cells);
     overview_cells = nullptr;
+}
+
+void draw_player_craft(BITMAP *dest)
+{
+    if (!dest)
+        return;
+    if (player.health <= 0 && death_tick != 0 && tick_count - death_tick >= DYING_TICKS)
+        return;
+    BITMAP *s = ship_bitmap(player.sprite);
+    if (!s)
+        return;
+    int lx = craft_locator_x, ly = craft_locator_y;
+    fixed angle = itofix(player.dir & 255);
+    platform.lock_screen();
+    if (player.carried && player.carried->type < 4) {
+        BITMAP *u = main_bitmap(OBJ_UNIT + player.carried->type);
+        if (u)
+            draw_rotated(dest, u, lx + 32 + (s->w - u->w) / 2, ly + (s->h - u->h) / 2, angle);
+    }
+    draw_rotated(dest, s, lx + 32, ly, angle);
+    platform.unlock_screen();
+}
+
+// A respawn flashes white: the screen fades to white, the craft appears on
+// the shown page at home, and the palette fades back.
+void view_take_event(const Event &e)
+{
+    static PALETTE before;
+    if (e.kind == EV_RESPAWN) {
+        get_palette(before);
+        fade_from(before, white_palette, 16);
+    } else if (e.kind == EV_RESPAWNED) {
+        draw_player_craft(shown_page);
+        fade_from(white_palette, before, 16);
+    }
 }

@@ -18,6 +18,7 @@
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/hud.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <cstdio>
