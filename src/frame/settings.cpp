@@ -21,7 +21,7 @@ void settings_defaults()
     settings.num_mainbases = 4;
     settings.num_minibases = 8;
     settings.send_interval = 75;
-    settings.port = 31337;
+    settings.port = PORT_DEFAULT;
     settings.gfx_card = 2362;
     settings.screen_w = 320;
     settings.screen_h = 240;

@@ -6,6 +6,7 @@
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
 enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
+enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -24,7 +25,7 @@ struct Settings {
     uint8_t net_role;       // 0 single player, 1 client, 2 server
     char server_address[96];// host[:port] of the server
     int  send_interval;     // ms between position packets
-    int  port;              // -port; nothing reads it
+    int  port;              // -port: the server's port, and a client's when -connect names none
     int  gfx_card;          // graphics driver id for set_gfx_mode
     int  screen_w, screen_h;    // physical screen size
     int  virtual_w, virtual_h;  // screen size + 64: a drawing page's visible area plus margins

@@ -137,6 +137,19 @@ static int set_frame_rate(const char *value)
     return 0;
 }
 
+// -port N: the server listens there; a client knocks there unless its
+// -connect names a port.
+static int set_port(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 1, 65535, &v)) {
+        printf("The value after -port must be a port number from 1 to 65535.\n");
+        return 1;
+    }
+    settings.port = static_cast<int>(v);
+    return 0;
+}
+
 // Applies one option; 0 on success, 1 when its value is unusable.
 static int apply_option(const OptionRule &o, const char *value)
 {
@@ -156,7 +169,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-wsock")) settings.net_driver = 1;
     else if (!strcmp(n, "-listen") || !strcmp(n, "-server")) become_server();
     else if (!strcmp(n, "-sendfreq")) settings.send_interval = v;
-    else if (!strcmp(n, "-port")) settings.port = v;
+    else if (!strcmp(n, "-port")) return set_port(value);
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
     else if (!strcmp(n, "-lossy")) return start_lossy(value);
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);

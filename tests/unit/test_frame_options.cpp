@@ -135,12 +135,21 @@ TEST_F(OptionsTest, OverlongTextValuesAreRefused)
     EXPECT_NE(out.find("-connect"), std::string::npos);
 }
 
-TEST_F(OptionsTest, AFrameRateThatIsNoWholeNumberInRangeIsRefused)
+TEST_F(OptionsTest, ANumberOutOfItsRangeIsRefusedAndTheDefaultKept)
 {
-    for (const char *v : {"-1", "1001", "abc", "12x", "", " "}) {
-        std::string out;
-        EXPECT_EQ(parse({"-q", "-fps", v}, &out), 1) << v;
-        EXPECT_NE(out.find("The value after -fps must be"), std::string::npos) << out;
-        EXPECT_EQ(settings.fps, 120) << v;
-    }
+    struct Case { const char *option; std::vector<const char *> bad; const char *said; int *field; int kept; };
+    const Case cases[] = {
+        {"-fps", {"-1", "1001", "abc", "12x", "", " "}, "The value after -fps must be", &settings.fps, 120},
+        {"-port", {"0", "65536", "-5", "abc", "80x", ""}, "The value after -port must be a port number",
+         &settings.port, 24785},
+    };
+    for (const Case &c : cases)
+        for (const char *v : c.bad) {
+            std::string out;
+            EXPECT_EQ(parse({"-q", c.option, v}, &out), 1) << c.option << " " << v;
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+            EXPECT_EQ(*c.field, c.kept) << c.option << " " << v;
+        }
+    EXPECT_EQ(parse({"-port", "65535"}), 0);
+    EXPECT_EQ(settings.port, 65535);
 }

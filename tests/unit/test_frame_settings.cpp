@@ -21,7 +21,7 @@ TEST_F(FrameTest, SettingsDefaults)
     EXPECT_EQ(settings.num_mainbases, 4);
     EXPECT_EQ(settings.num_minibases, 8);
     EXPECT_EQ(settings.send_interval, 75);
-    EXPECT_EQ(settings.port, 31337);
+    EXPECT_EQ(settings.port, 24785);
     EXPECT_EQ(settings.gfx_card, 2362);
     EXPECT_EQ(settings.screen_w, 320);
     EXPECT_EQ(settings.screen_h, 240);
