@@ -146,7 +146,7 @@ void dedicated_loop()
 static void take_server_name()
 {
     char name[sizeof player.name];
-    if (read_config_name(CONFIG_FILE, name, sizeof name) == 0 && name[0])
+    if (read_config(CONFIG_FILE, name, sizeof name) == 0 && name[0])
         snprintf(player.name, sizeof player.name, "%s", name);
     else if (!player.name[0])
         snprintf(player.name, sizeof player.name, "%s", "Server");

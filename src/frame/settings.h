@@ -3,8 +3,9 @@
 #include <allegro.h>
 #include <cstdint>
 
-#define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
-enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
+#define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
+enum { OPTIONS_ITEMS = 13 };     // items of the options dialog
+enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
 
@@ -35,6 +36,7 @@ struct Settings {
     bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
     bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
     int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
+    bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
 };
 
 extern Settings settings;   // the one record of option values
@@ -42,5 +44,5 @@ extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test 
 
 void settings_defaults();   // puts every field back to its default
 void run_options_dialog();  // reads "zarvel2.cfg", shows the options dialog, applies it, writes the file
-int  read_config_name(const char *path, char *name, int cap);  // first line, at most 14 characters; 1 when unreadable
-int  write_config_name(const char *path, const char *name);    // the name alone, no line end; 1 when unwritable
+int  read_config(const char *path, char *name, int cap);  // the name (first line, at most 15 characters) and the settings after it; 1 when unreadable
+int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable

@@ -18,6 +18,7 @@ void start_world();                         // the path finder, no bases, the ma
 void load_main_data();                      // "zarvel2.dat"; exits on failure
 void load_ships();                          // "ships.dat" and ship_count; exits on failure                  // the random units of a fresh game
 void copy_driver_names();                   // driver name and description for the closing report
+int  windowed_card(int card);               // with settings.windowed, the automatic drivers' windowed kin; else card
 void set_game_palette();                    // main datafile object 16, when present
 void build_rgb_map();                       // the RGB lookup table of the current palette as rgb_map
 [[noreturn]] void mode_failure();           // text mode, the "Ack!" message, exit 1
