@@ -7,3 +7,4 @@ void wait_for_frame();  // rests until the next frame is due at settings.fps, ta
 void game_tick();       // one simulation pass
 void draw_frame();      // one frame of play into draw_page
 void show_frame();      // makes the finished draw_page visible
+void show_whole_frame();    // the play frame with its HUD, made visible

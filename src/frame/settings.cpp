@@ -1,9 +1,8 @@
 // settings.cpp -- option values, the configuration file and the options dialog.
 #include "frame/settings.h"
+#include "frame/game.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
-#include "frame/startup.h"
-#include "sim/craft.h"
 #include <allegro.h>
 #include <cstdio>
 #include <cstring>
@@ -102,22 +101,22 @@ static void apply_check_boxes()
     // choice of the command line (it is the fallback-free mode).
 }
 
-void run_options_dialog()
+void run_options_dialog(char *name, int cap)
 {
-    read_config_name(CONFIG_FILE, player.name, sizeof player.name);
+    read_config_name(CONFIG_FILE, name, cap);
     gui_fg_color = makecol(0, 0, 0);
     gui_bg_color = makecol(255, 255, 255);
-    options_dialog[OPT_NAME].dp = player.name;
+    options_dialog[OPT_NAME].dp = name;
     options_dialog[OPT_NAME].d2 = 0;
     for (int i = OPT_BUFFER; i <= OPT_CLASSIC; i++)
         options_dialog[i].flags &= ~D_SELECTED;
     set_dialog_color(options_dialog, gui_fg_color, gui_bg_color);
     centre_dialog(options_dialog);
     platform.run_dialog(options_dialog, -1);
-    player.name[sizeof player.name - 1] = 0;
+    name[cap - 1] = 0;
     apply_check_boxes();
-    write_config_name(CONFIG_FILE, player.name);
-    for (char *p = player.name; *p; p++)
+    write_config_name(CONFIG_FILE, name);
+    for (char *p = name; *p; p++)
         if (*p == '%')
             *p = '*';
 }

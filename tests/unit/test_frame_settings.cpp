@@ -69,7 +69,7 @@ protected:
 
 TEST_F(DialogTest, DialogLayout)
 {
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     DIALOG *d = options_dialog;
     EXPECT_EQ(d[0].proc, d_shadow_box_proc);
     EXPECT_EQ(d[0].w, 312);
@@ -95,7 +95,7 @@ TEST_F(DialogTest, DialogLayout)
 TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
 {
     typed_name = "Ann";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "");
     EXPECT_EQ(file_text("zarvel2.cfg"), "Ann");
     EXPECT_STREQ(player.name, "Ann");
@@ -106,7 +106,7 @@ TEST_F(DialogTest, FirstFourteenCharactersOfTheFirstLine)
     FILE *f = fopen("zarvel2.cfg", "w");
     fputs("ABCDEFGHIJKLMNOPQRST\nsecond line\n", f);
     fclose(f);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMN");
 }
@@ -116,7 +116,7 @@ TEST_F(DialogTest, LineEndIsNotPartOfTheName)
     FILE *f = fopen("zarvel2.cfg", "w");
     fputs("Bob\r\n", f);
     fclose(f);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "Bob");
 }
 
@@ -125,7 +125,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
     typed_name = "Cy";
     ticked[10] = ticked[11] = 1;
     pressed = 3;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_EQ(file_text("zarvel2.cfg"), "Cy");
     EXPECT_TRUE(settings.window_sliding);
     EXPECT_TRUE(settings.classic_controls);
@@ -134,7 +134,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
 TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 {
     typed_name = "50%";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_EQ(file_text("zarvel2.cfg"), "50%");
     EXPECT_STREQ(player.name, "50*");
 }
@@ -143,7 +143,7 @@ TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 {
     settings.joystick = settings.window_sliding = settings.classic_controls = true;
     test_joystick_present = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     EXPECT_FALSE(settings.window_sliding);
     EXPECT_FALSE(settings.classic_controls);
@@ -154,7 +154,7 @@ TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
 {
     ticked[8] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.sound);
     EXPECT_EQ(test_sound_stopped, 1);
 }
@@ -162,7 +162,7 @@ TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
 TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
 {
     settings.sound = false;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.sound);   // the setting follows the box ...
     EXPECT_EQ(test_sound_stopped, 0);   // ... but nothing is started or stopped
 }
@@ -171,20 +171,20 @@ TEST_F(DialogTest, JoystickOnlyWhenOneIsFound)
 {
     ticked[9] = 1;
     test_joystick_present = 0;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     test_joystick_present = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.joystick);
 }
 
 TEST_F(DialogTest, BoxesStartUncheckedEveryTime)
 {
     ticked[7] = ticked[8] = ticked[9] = ticked[10] = ticked[11] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(boxes_were_clear);
     memset(ticked, 0, sizeof ticked);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(boxes_were_clear);
     EXPECT_TRUE(settings.double_buffering);   // the Double Buffering box is not applied
 }
@@ -193,6 +193,6 @@ TEST_F(DialogTest, UnwritableFileIsSkipped)
 {
     ASSERT_EQ(mkdir("zarvel2.cfg", 0755), 0);   // a folder cannot be opened as a file
     typed_name = "Dee";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(player.name, "Dee");
 }
