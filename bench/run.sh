@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# run.sh BUILD_DIR -- every benchmark: those without a screen, the frame on a
-# virtual X server of 640 x 480 and of 1024 x 768, the game's idle CPU use;
+# run.sh BUILD_DIR -- every benchmark: the frame on a virtual X server of 640 x
+# 480 and of 1024 x 768, those without a screen, the game's idle CPU use;
 # then one table of every goal: the figure (median of the repetitions), its
 # spread, the goal, the verdict and the repetitions it rests on.
 build=${1:-build}
@@ -16,7 +16,6 @@ if [ ! -x "$build/bench/zarvel_bench" ]; then
     echo "No benchmarks built (Google Benchmark missing?)."
     exit 1
 fi
-"$build/bench/zarvel_bench"
 
 # The frame as shown: the game's mode on a virtual X server of each size,
 # the program alone on it, nothing pacing the frames.
@@ -27,6 +26,11 @@ for size in 640x480 1024x768; do
         row "frame as shown / page copied to the screen alone, ${size}" "" "<= 2" "FAILED" "no X display"
     fi
 done
+
+# Without a screen; its first line, the frame against a memory blit, stands
+# beside the frame as shown.
+echo
+"$build/bench/zarvel_bench"
 
 echo
 cpu=$(bash "$(dirname "$0")/cpu_idle.sh" "$build/run" | tee /dev/stderr | grep '^paced idle play:')

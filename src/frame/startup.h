@@ -14,6 +14,7 @@ int  make_pages();                          // creates draw_page and shown_page 
 void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
 void place_random_units();                  // the random units of a fresh game
 void copy_driver_names();                   // driver name and description for the closing report
+int  windowed_card(int card);               // with settings.windowed, the automatic drivers' windowed kin; else card
 void set_game_palette();                    // main datafile object 16, when present
 void build_rgb_map();                       // the RGB lookup table of the current palette as rgb_map
 [[noreturn]] void mode_failure();           // text mode, the "Ack!" message, exit 1

@@ -64,14 +64,14 @@ void network_start()
     }
 }
 
-int make_server_target(const char *address, char *out, int cap)
+int make_server_target(const char *address, int port, char *out, int cap)
 {
     char raw[160];
     if (strchr(address, ':'))
         snprintf(raw, sizeof raw, "%s", address);
     else
-        snprintf(raw, sizeof raw, "%s:%d", address, SERVER_PORT);
-    return resolve_address(raw, SERVER_PORT, out, cap);
+        snprintf(raw, sizeof raw, "%s:%d", address, port);
+    return resolve_address(raw, port, out, cap);
 }
 
 static void give_up()
@@ -124,7 +124,7 @@ static void connect_client()
         transport_stop();
         exit(1);
     }
-    if (make_server_target(settings.server_address, server_target, sizeof server_target)) {
+    if (make_server_target(settings.server_address, settings.port, server_target, sizeof server_target)) {
         printf("Unable to find the server %s!\n", settings.server_address);
         transport_stop();
         exit(1);
@@ -159,14 +159,16 @@ static void connect_client()
 static void connect_server()
 {
     printf("Open communications channel...\n");
-    net_channel = channel_open(SERVER_PORT);
+    net_channel = channel_open(settings.port);
     if (!net_channel) {
+        printf("Port %d is taken or cannot be opened.\n", settings.port);
         printf("Unable to open communications channel!  Try changing ports\n");
         printf("in the network configuration file (libnet.cfg), or rebooting.\n");
         transport_stop();
         exit(1);
     }
     printf("Channel successfully opened.\n");
+    printf("Listening on port %d.\n", settings.port);
     player.active = 1;
     snprintf(player.address, sizeof player.address, "%s", "127.0.0.1");
 }
