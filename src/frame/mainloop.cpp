@@ -144,6 +144,13 @@ void main_loop()
         wait_for_frame();
 }
 
+void show_whole_frame()
+{
+    draw_frame();
+    draw_hud();
+    show_frame();
+}
+
 void show_frame()
 {
     if (!draw_page || !screen)

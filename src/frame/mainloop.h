@@ -8,3 +8,4 @@ void game_tick();       // one simulation pass
 void world_tick();      // the pass's units, production, shots, effects, dead bases, cycles and message expiry
 void draw_frame();      // one frame of play into draw_page
 void show_frame();      // makes the finished draw_page visible
+void show_whole_frame();    // the play frame with its HUD, made visible

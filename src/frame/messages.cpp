@@ -10,7 +10,6 @@
 #include "view/fastdraw.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include <allegro.h>
@@ -21,6 +20,10 @@
 
 enum { MSG_BUF = 4096, MSG_LIST_MAX = 20, MSG_LIFE_MS = 12000, CURSOR_MS = 200 };
 
+bool typing = false;
+char typed_line[1000];
+int typed_len = 0;
+int typed_max = 0;
 ScreenMessage *messages = nullptr;
 int message_count = 0;
 bool messages_ready = false;

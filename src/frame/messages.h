@@ -11,6 +11,10 @@ struct ScreenMessage {
     ScreenMessage *next;    // next newer message
 };
 
+extern bool typing;              // the console line is open
+extern char typed_line[1000];    // the console line's text (not terminated while edited)
+extern int  typed_len;           // its length
+extern int  typed_max;           // the longest line allowed (set by start_messages)
 extern ScreenMessage *messages;  // the on-screen list, oldest first
 extern int  message_count;       // entries on the list; at most 20 after any addition
 extern bool messages_ready;      // false until start_messages; before it messages go to stdout

@@ -9,6 +9,7 @@
 #include "frame/startup.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
@@ -27,6 +28,7 @@
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include "world/tiles.h"
 #include <allegro.h>
 #include <cstdio>
@@ -37,7 +39,6 @@
 #include <unistd.h>
 
 MIDI *game_music = nullptr;
-bool sound_started = false;
 bool timer_catch_up = false;
 
 // ---------------------------------------------------------------------------
@@ -367,7 +368,7 @@ static int choose_mode()
         return 0;
     }
     show_title();
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     if (stop_requested())
         return -1;
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
@@ -543,12 +544,14 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
-void hook_event_takers()
+void connect_layers()
 {
     clear_event_takers();
     add_event_taker(net_take_event);
     add_event_taker(gui_take_event);
     add_event_taker(view_take_event);
+    save_author = player.name;
+    show_first_frame = show_whole_frame;
 }
 
 void enter_mode()
@@ -578,7 +581,7 @@ static void name_the_window()
 int initialise()
 {
     atexit(shutdown);
-    hook_event_takers();
+    connect_layers();
     for (int i = 0; i < PAL_SIZE; i++)
         white_palette[i].r = white_palette[i].g = white_palette[i].b = 63;
     printf("ZARVEL2 System Initialization (GNU C++ and Allegro version!)\n\n");
