@@ -26,7 +26,7 @@ bool windows_hidden = false;
 bool window_jitter = false;
 BITMAP *mouse_sprite = nullptr;
 bool gui_first_init = true;
-WinKindState kind_state[KIND_COUNT];
+WinKindState kind_state[WINDOW_KINDS];
 bool press_began = false;
 
 // A press belongs to what it began on until the button is released: the

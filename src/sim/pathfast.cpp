@@ -252,7 +252,6 @@ void open_f_lowered(PathNode *n)
     pull_up(t);
 }
 
-int open_size() { return open_count; }
 
 void open_link(PathNode *head)
 {
