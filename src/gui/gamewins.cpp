@@ -101,7 +101,7 @@ static void draw_markers(int D, int E)
     }
     if (settings.net_role == 0)
         return;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
             cross(D + p.tile_x, E + p.tile_y, palette_pixel(draw_page, (tick_count & 7) + 100));

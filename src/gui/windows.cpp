@@ -97,7 +97,6 @@ void gui_colours_reload()
     button_col_ready = false;
 }
 
-int debug_text_colour() { return makecol(223, 207, 239); }
 
 // drawing in screen coordinates
 static void hl(int x1, int y, int x2, int c) { hline(draw_page, x1 + PAGE_MARGIN, y + PAGE_MARGIN, x2 + PAGE_MARGIN, c); }

@@ -65,7 +65,6 @@ void draw_bevel_button(int x1, int y1, int x2, int y2, int glyph);  // a raised 
 int  palette_pixel(BITMAP *b, int index);  // a game palette entry as a pixel of b: the index in 8-bit, its colour otherwise
 void close_unit_windows(const void *data);  // closes every window showing data
 void gui_colours_reload();          // the frame and button colours are looked up again on next use
-int  debug_text_colour();           // (223, 207, 239)
 
 // The standard window behaviour: release, close box, drag, then the kind's own
 // client handling (non-zero: taken), then the 2-pixel surround test.
