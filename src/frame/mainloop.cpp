@@ -28,6 +28,11 @@ void game_tick()
     else
         handle_keys();
     player_tick(read_pilot_input());
+    world_tick();
+}
+
+void world_tick()
+{
     units_step();
     production_tick();
     projectiles_step();

@@ -32,6 +32,7 @@ char last_line[4096];
 uint8_t last_line_level = 1;
 bool splitting = false;
 const char *log_path = "msg.log";
+bool messages_echo = false;
 static bool cursor_on = false;
 static uint32_t cursor_next = 0;
 static bool was_typing = false;
@@ -213,6 +214,8 @@ static char *split_message(int level, char *text)
 
 void add_message(int level, char *text)
 {
+    if (messages_echo && !splitting)
+        printf("%s\n", text);
     char keep[MSG_BUF];
     snprintf(keep, sizeof keep, "%s", text);
     if (log_enabled && !splitting) {

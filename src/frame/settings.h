@@ -33,6 +33,9 @@ struct Settings {
     bool music;             // MIDI music playing
     int  sample_volume, midi_volume;  // volumes for set_volume
     int  fps;               // -fps: frames shown a second at most; 0 draws as fast as it can
+    bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
+    bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
+    int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
     bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
 };
 

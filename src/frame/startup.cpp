@@ -79,6 +79,9 @@ static const OptionRule option_rules[] = {
     {"-windows",   8,  OPT_NONE},
     {"-lossy",     6,  OPT_NUMBER},     // test option: spoils N % of sent datagrams
     {"-fps",       4,  OPT_NUMBER},
+    {"-dedicated", 10, OPT_NONE},
+    {"-fast",      5,  OPT_NONE},
+    {"-duration",  9,  OPT_NUMBER},
     {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
 };
 
@@ -153,6 +156,28 @@ static int set_port(const char *value)
     return 0;
 }
 
+// -dedicated: a server nobody sits at.
+static void become_dedicated()
+{
+    become_server();
+    settings.dedicated = true;
+    settings.quick_start = true;
+    settings.sound = false;
+    settings.joystick = false;
+}
+
+// -duration S: a dedicated server stops by itself after S seconds.
+static int set_duration(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 1, 31 * 24 * 3600, &v)) {
+        printf("The value after -duration must be a number of seconds from 1 to %d.\n", 31 * 24 * 3600);
+        return 1;
+    }
+    settings.duration = static_cast<int>(v);
+    return 0;
+}
+
 // Applies one option; 0 on success, 1 when its value is unusable.
 static int apply_option(const OptionRule &o, const char *value)
 {
@@ -176,6 +201,9 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
     else if (!strcmp(n, "-lossy")) return start_lossy(value);
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);
+    else if (!strcmp(n, "-dedicated")) become_dedicated();
+    else if (!strcmp(n, "-fast")) settings.fast = true;
+    else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
@@ -237,6 +265,7 @@ void print_usage()
     printf("zarvel2 -bases 8                // Uses 8 randomly-placed main-bases\n");
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
+    printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
 }
 
@@ -415,7 +444,7 @@ void clear_pages()
     platform.unlock_screen();
 }
 
-static void load_ships()
+void load_ships()
 {
     printf("Loading ship data file...\n");
     ship_datafile = load_datafile("ships.dat");
@@ -484,7 +513,7 @@ static void start_library()
     srand(time(nullptr));
 }
 
-static void start_world()
+void start_world()
 {
     printf("Initializing path-finding system...\n");
     start_path_finder();
@@ -497,7 +526,7 @@ static void start_world()
     }
 }
 
-static void load_main_data()
+void load_main_data()
 {
     printf("Loading data file...\n");
     main_datafile = load_datafile("zarvel2.dat");
