@@ -52,10 +52,10 @@ unit: all
 e2e: all
 	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 
+# Every benchmark, the frame on virtual X servers of 640 x 480 and 1024 x
+# 768 and the idle CPU use among them, then one table of every goal.
 bench: all
-	@if [ -x $(BUILD)/bench/zarvel_bench ]; then $(BUILD)/bench/zarvel_bench; \
-	else echo "No benchmarks yet."; fi
-	$(MAKE) --no-print-directory bench-cpu
+	bash bench/run.sh $(BUILD)
 
 # The game's own CPU use over 5 s of idle play, paced and unpaced.
 # join times on 127.0.0.1: at 20 % loss (first joins and rejoins) and from a 2000-unit server
@@ -74,7 +74,7 @@ install: all
 
 uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/games/zarvel2" "$(DESTDIR)$(PREFIX)/games/zarvel2-bin"
-	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2" "$(DESTDIR)$(PREFIX)/share/doc/zarvel2"
 	rm -f "$(DESTDIR)$(PREFIX)/share/man/man6/zarvel2.6" \
 	      "$(DESTDIR)$(PREFIX)/share/applications/zarvel2.desktop" \
 	      "$(DESTDIR)$(PREFIX)/share/pixmaps/zarvel2.xpm"

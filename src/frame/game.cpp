@@ -3,7 +3,10 @@
 
 uint8_t game_state = STATE_PLAY;
 long alloc_tally = 0;
+uint32_t last_rx_time = 0;
+bool sound_started = false;
 bool diagnostics = false;
+bool debug_overlay = false;
 BITMAP *draw_page = nullptr;
 BITMAP *shown_page = nullptr;
 bool show_lower_next = true;
@@ -34,4 +37,15 @@ BITMAP *main_bitmap(int index)
 {
     DATAFILE *d = main_object(index);
     return d && d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
+}
+
+BITMAP *ship_bitmap(int index)
+{
+    if (!ship_datafile || index < 0)
+        return nullptr;
+    for (int i = 0; i < index; i++)
+        if (ship_datafile[i].type == DAT_END)
+            return nullptr;
+    DATAFILE *d = &ship_datafile[index];
+    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
 }

@@ -34,15 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool typing = false;
-char typed_line[1000];
-int typed_len = 0;
-int typed_max = 0;
 bool space_held = false;
-int mark_x = 10, mark_y = 10;
-bool debug_overlay = false;
-bool edit_mode = false;
-bool invulnerable = false;
 
 static const char *const buffered_output_advice =
     "A word on console output: standard output is buffered, so a line you print "
@@ -461,12 +453,13 @@ void change_gfx_mode()
         clock_hold();
     destroy_pages();
     set_palette(desktop_palette);
-    if (platform.set_mode(GFX_AUTODETECT, 640, 480, 640, 480)) {
-        platform.set_mode(GFX_AUTODETECT, 320, 200, 0, 0);
+    if (platform.set_mode(windowed_card(GFX_AUTODETECT), 640, 480, 640, 480)) {
+        platform.set_mode(windowed_card(GFX_AUTODETECT), 320, 200, 0, 0);
         set_palette(desktop_palette);
     }
     if (!platform.pick_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h))
         exit(1);    // the colour depth stays
+    settings.gfx_card = windowed_card(settings.gfx_card);
     settings.virtual_w = settings.screen_w + 64;
     settings.virtual_h = settings.screen_h + 64;
     set_palette(black_palette);

@@ -13,6 +13,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -27,6 +28,11 @@ void game_tick()
     else
         handle_keys();
     player_tick(read_pilot_input());
+    world_tick();
+}
+
+void world_tick()
+{
     units_step();
     production_tick();
     projectiles_step();
@@ -72,6 +78,7 @@ static void connect_pass()
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
+    clear_outbox();
     if (stop_requested() && game_state != STATE_QUIT)
         quit_game();
     switch (game_state) {
@@ -135,6 +142,13 @@ void main_loop()
 {
     while (main_loop_pass())
         wait_for_frame();
+}
+
+void show_whole_frame()
+{
+    draw_frame();
+    draw_hud();
+    show_frame();
 }
 
 void show_frame()

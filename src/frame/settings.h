@@ -3,9 +3,11 @@
 #include <allegro.h>
 #include <cstdint>
 
-#define CONFIG_FILE "zarvel2.cfg"   // the player's name, nothing else
-enum { OPTIONS_ITEMS = 12 };     // items of the options dialog
+#define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
+enum { OPTIONS_ITEMS = 13 };     // items of the options dialog
+enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
+enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -24,19 +26,23 @@ struct Settings {
     uint8_t net_role;       // 0 single player, 1 client, 2 server
     char server_address[96];// host[:port] of the server
     int  send_interval;     // ms between position packets
-    int  port;              // -port; nothing reads it
+    int  port;              // -port: the server's port, and a client's when -connect names none
     int  gfx_card;          // graphics driver id for set_gfx_mode
     int  screen_w, screen_h;    // physical screen size
     int  virtual_w, virtual_h;  // screen size + 64: a drawing page's visible area plus margins
     bool music;             // MIDI music playing
     int  sample_volume, midi_volume;  // volumes for set_volume
     int  fps;               // -fps: frames shown a second at most; 0 draws as fast as it can
+    bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
+    bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
+    int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
+    bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
 };
 
 extern Settings settings;   // the one record of option values
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
 
 void settings_defaults();   // puts every field back to its default
-void run_options_dialog();  // reads "zarvel2.cfg", shows the options dialog, applies it, writes the file
-int  read_config_name(const char *path, char *name, int cap);  // first line, at most 14 characters; 1 when unreadable
-int  write_config_name(const char *path, const char *name);    // the name alone, no line end; 1 when unwritable
+void run_options_dialog(char *name, int cap);   // reads "zarvel2.cfg" (the name into name), shows the options dialog, applies it, writes the file
+int  read_config(const char *path, char *name, int cap);  // the name (first line, at most 15 characters) and the settings after it; 1 when unreadable
+int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable

@@ -9,20 +9,26 @@
 #include "frame/startup.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
+#include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/lossy.h"
+#include "net/packets.h"
 #include "net/session.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/events.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/mapview.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include "world/tiles.h"
 #include <allegro.h>
 #include <cstdio>
@@ -33,7 +39,6 @@
 #include <unistd.h>
 
 MIDI *game_music = nullptr;
-bool sound_started = false;
 bool timer_catch_up = false;
 
 // ---------------------------------------------------------------------------
@@ -74,12 +79,17 @@ static const OptionRule option_rules[] = {
     {"-windows",   8,  OPT_NONE},
     {"-lossy",     6,  OPT_NUMBER},     // test option: spoils N % of sent datagrams
     {"-fps",       4,  OPT_NUMBER},
+    {"-dedicated", 10, OPT_NONE},
+    {"-fast",      5,  OPT_NONE},
+    {"-duration",  9,  OPT_NUMBER},
+    {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
 };
 
 static bool wants_usage(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
-        if (!strncmp(argv[i], "/?", 2) || argv[i][0] == '?' || !strncmp(argv[i], "-?", 2))
+        if (!strncmp(argv[i], "/?", 2) || argv[i][0] == '?' || !strncmp(argv[i], "-?", 2) ||
+            !strcasecmp(argv[i], "-h") || !strcasecmp(argv[i], "--help"))
             return true;
     return false;
 }
@@ -133,6 +143,41 @@ static int set_frame_rate(const char *value)
     return 0;
 }
 
+// -port N: the server listens there; a client knocks there unless its
+// -connect names a port.
+static int set_port(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 1, 65535, &v)) {
+        printf("The value after -port must be a port number from 1 to 65535.\n");
+        return 1;
+    }
+    settings.port = static_cast<int>(v);
+    return 0;
+}
+
+// -dedicated: a server nobody sits at.
+static void become_dedicated()
+{
+    become_server();
+    settings.dedicated = true;
+    settings.quick_start = true;
+    settings.sound = false;
+    settings.joystick = false;
+}
+
+// -duration S: a dedicated server stops by itself after S seconds.
+static int set_duration(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 1, 31 * 24 * 3600, &v)) {
+        printf("The value after -duration must be a number of seconds from 1 to %d.\n", 31 * 24 * 3600);
+        return 1;
+    }
+    settings.duration = static_cast<int>(v);
+    return 0;
+}
+
 // Applies one option; 0 on success, 1 when its value is unusable.
 static int apply_option(const OptionRule &o, const char *value)
 {
@@ -152,10 +197,14 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-wsock")) settings.net_driver = 1;
     else if (!strcmp(n, "-listen") || !strcmp(n, "-server")) become_server();
     else if (!strcmp(n, "-sendfreq")) settings.send_interval = v;
-    else if (!strcmp(n, "-port")) settings.port = v;
+    else if (!strcmp(n, "-port")) return set_port(value);
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
     else if (!strcmp(n, "-lossy")) return start_lossy(value);
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);
+    else if (!strcmp(n, "-dedicated")) become_dedicated();
+    else if (!strcmp(n, "-fast")) settings.fast = true;
+    else if (!strcmp(n, "-duration")) return set_duration(value);
+    else if (!strcmp(n, "--windowed")) settings.windowed = true;
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
             printf("The map name after -map is too long (at most %d characters).\n",
@@ -216,6 +265,8 @@ void print_usage()
     printf("zarvel2 -bases 8                // Uses 8 randomly-placed main-bases\n");
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
+    printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
+    printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -231,6 +282,17 @@ void print_usage()
     exit(1);
 }
 
+// A driver's name for the player: the library leaves some names empty (its
+// "no sound" drivers) and says what they are in another field.
+static const char *readable_name(const char *name, const char *ascii_name)
+{
+    if (name && name[0])
+        return name;
+    if (ascii_name && ascii_name[0])
+        return ascii_name;
+    return "none";
+}
+
 static void start_sound()
 {
     printf("Initializing sound/music system...\n");
@@ -239,8 +301,9 @@ static void start_sound()
         exit(1);
     }
     sound_started = true;
-    printf("  Sound driver: %s   MIDI driver: %s\n", digi_driver ? digi_driver->name : "none",
-           midi_driver ? midi_driver->name : "none");
+    printf("  Sound driver: %s   MIDI driver: %s\n",
+           readable_name(digi_driver ? digi_driver->name : nullptr, digi_driver ? digi_driver->ascii_name : nullptr),
+           readable_name(midi_driver ? midi_driver->name : nullptr, midi_driver ? midi_driver->ascii_name : nullptr));
     printf("Loading game music...\n");
     game_music = load_midi("zarvel2.mid");
     if (!game_music) {
@@ -268,7 +331,7 @@ static void start_joystick()
 
 static void show_title()
 {
-    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) == 0) {
+    if (set_gfx_mode(windowed_card(GFX_AUTODETECT), 640, 480, 0, 0) == 0) {
         BITMAP *title = main_bitmap(OBJ_TITLE);
         DATAFILE *pal = main_object(OBJ_TITLE_PALETTE);
         acquire_bitmap(screen);
@@ -281,8 +344,17 @@ static void show_title()
             fade_from(white_palette, static_cast<RGB *>(pal->dat), 4);
         return;
     }
-    set_gfx_mode(GFX_AUTODETECT, 320, 200, 0, 0);
+    set_gfx_mode(windowed_card(GFX_AUTODETECT), 320, 200, 0, 0);
     set_palette(desktop_palette);
+}
+
+int windowed_card(int card)
+{
+    if (!settings.windowed)
+        return card;
+    if (card == GFX_AUTODETECT || card == GFX_AUTODETECT_FULLSCREEN)
+        return GFX_AUTODETECT_WINDOWED;
+    return card;
 }
 
 // Chooses the mode; 1 when the player cancels the mode selection, -1 when a
@@ -290,18 +362,19 @@ static void show_title()
 static int choose_mode()
 {
     if (settings.quick_start) {
-        settings.gfx_card = GFX_AUTODETECT_FULLSCREEN;
+        settings.gfx_card = windowed_card(GFX_AUTODETECT_FULLSCREEN);
         settings.screen_w = 640;
         settings.screen_h = 480;
         return 0;
     }
     show_title();
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     if (stop_requested())
         return -1;
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))
         return 1;
+    settings.gfx_card = windowed_card(settings.gfx_card);
     return 0;
 }
 
@@ -328,7 +401,8 @@ static void set_mode()
 
 void copy_driver_names()
 {
-    snprintf(driver_name, sizeof driver_name, "%s", gfx_driver ? gfx_driver->name : "none");
+    snprintf(driver_name, sizeof driver_name, "%s",
+             readable_name(gfx_driver ? gfx_driver->name : nullptr, gfx_driver ? gfx_driver->ascii_name : nullptr));
     snprintf(driver_desc, sizeof driver_desc, "%s", gfx_driver ? gfx_driver->desc : "");
 }
 
@@ -370,7 +444,7 @@ void clear_pages()
     platform.unlock_screen();
 }
 
-static void load_ships()
+void load_ships()
 {
     printf("Loading ship data file...\n");
     ship_datafile = load_datafile("ships.dat");
@@ -439,7 +513,7 @@ static void start_library()
     srand(time(nullptr));
 }
 
-static void start_world()
+void start_world()
 {
     printf("Initializing path-finding system...\n");
     start_path_finder();
@@ -452,7 +526,7 @@ static void start_world()
     }
 }
 
-static void load_main_data()
+void load_main_data()
 {
     printf("Loading data file...\n");
     main_datafile = load_datafile("zarvel2.dat");
@@ -470,9 +544,44 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
+void connect_layers()
+{
+    clear_event_takers();
+    add_event_taker(net_take_event);
+    add_event_taker(gui_take_event);
+    add_event_taker(view_take_event);
+    save_author = player.name;
+    show_first_frame = show_whole_frame;
+}
+
+void enter_mode()
+{
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    set_color_depth(settings.color_depth);
+    set_mode();
+    set_game_palette();     // before the conversion, which reads the palette in force
+    keep_masks_in_depth();
+    copy_driver_names();
+    if (make_pages())
+        mode_failure();
+}
+
+// Two games side by side tell themselves apart by their players' names.
+static void name_the_window()
+{
+    char title[64];
+    if (player.name[0])
+        snprintf(title, sizeof title, "Zarvel2 - %.*s", PLAYER_NAME_MAX, player.name);
+    else
+        snprintf(title, sizeof title, "Zarvel2");
+    set_window_title(title);
+}
+
 int initialise()
 {
     atexit(shutdown);
+    connect_layers();
     for (int i = 0; i < PAL_SIZE; i++)
         white_palette[i].r = white_palette[i].g = white_palette[i].b = 63;
     printf("ZARVEL2 System Initialization (GNU C++ and Allegro version!)\n\n");
@@ -501,15 +610,8 @@ int initialise()
     int chosen = choose_mode();
     if (chosen)
         return chosen;
-    settings.virtual_w = settings.screen_w + 64;
-    settings.virtual_h = settings.screen_h + 64;
-    set_color_depth(settings.color_depth);
-    set_mode();
-    keep_masks_in_depth();
-    copy_driver_names();
-    set_game_palette();
-    if (make_pages())
-        mode_failure();
+    enter_mode();
+    name_the_window();
     load_ships();
     load_default_map();
     load_frill_gfx("frill.dat");

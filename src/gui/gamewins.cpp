@@ -7,10 +7,10 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -379,4 +379,12 @@ void inspect_units()
     for (const auto &d : around)
         if (open_unit_windows(x + d[0], y + d[1]))
             return;
+}
+
+void gui_take_event(const Event &e)
+{
+    if (e.kind == EV_ORDER_TITLE)
+        set_order_window_titles(e.text);
+    else if (e.kind == EV_UNIT_GONE)
+        close_unit_windows(e.unit);
 }

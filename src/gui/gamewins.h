@@ -2,6 +2,7 @@
 #pragma once
 
 struct GuiWindow;
+struct Event;
 
 enum { MINIMAP_WATER = 120, MINIMAP_LAND = 194, MINIMAP_SHORE = 224, MINIMAP_BLOCKED = 20 };  // pixel values
 enum { MINIMAP_UNIT = 105, MINIMAP_SHOT = 42 };     // marker pixel values
@@ -9,6 +10,7 @@ enum { MINIMAP_UNIT = 105, MINIMAP_SHOT = 42 };     // marker pixel values
 extern bool inspect_latch;          // a press on the map opened unit windows
 
 GuiWindow *open_minimap_window();   // the "Mini-Map" in the bottom-right corner
+void gui_take_event(const Event &e);    // what the windows do on an event of the simulation
 void toggle_order_window();         // Enter: closes every order window, or opens one
 void set_order_window_titles(const char *title);    // every open order window's caption
 bool is_order_window(const GuiWindow *w);           // w is an order window

@@ -23,7 +23,6 @@
 #include "net/gaps.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/reader.h"

@@ -21,25 +21,18 @@
 #include "net/gaps.h"
 #include "net/runs.h"
 #include "net/transport.h"
+#include "sim/events.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include <cstdlib>
 #include <cstring>
 
-Player peer_table[PEER_MAX];
-int peer_count = 0;
 SeqWindow seq_windows[PEER_MAX];
 Channel *net_channel = nullptr;
 
 static uint8_t *send_buffer = nullptr;
 static int send_capacity = 0;
 
-int peers_used()
-{
-    if (peer_count < 0)
-        return 0;
-    return peer_count > PEER_MAX ? PEER_MAX : peer_count;
-}
 
 bool is_server() { return settings.net_role == 2; }
 bool is_client() { return settings.net_role == 1; }
@@ -317,4 +310,22 @@ bool take_sequence(int entry, uint32_t seq)
         return false;
     w.seen |= uint64_t(1) << age;
     return true;
+}
+
+void net_take_event(const Event &e)
+{
+    switch (e.kind) {
+    case EV_SHOT: send_projectile(e.slot); break;
+    case EV_BURST: send_burst(e.speed, e.tx, e.ty, e.px, e.py); break;
+    case EV_HURT:
+        if (e.who >= 0 && e.who < PEER_MAX)
+            send_hurt(&peer_table[e.who], e.amount);
+        break;
+    case EV_DIED: send_died(e.who); break;
+    case EV_RESPAWN: send_code(RESPAWN); break;
+    case EV_UNIT_MADE: send_unit_new(e.unit); break;
+    case EV_UNIT_CHANGED: send_unit_state(e.unit); break;
+    case EV_UNIT_DESTROYED: send_unit_kill(e.unit); break;
+    case EV_SEEN: send_seen(e.amount != 0); break;
+    }
 }

@@ -5,6 +5,7 @@
 
 struct Unit;
 struct Channel;
+struct Event;
 
 enum {
     CRAFT = 0, CONNECT = 1, ACCEPT = 2, INITREQ = 3, INITACK = 4,
@@ -24,7 +25,7 @@ enum {
     USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1
 };
 
-enum { PEER_MAX = 64, SEQ_WINDOW = 64, HURT_MAX = 5 };  // HURT_MAX: the damage of one hit on a craft
+enum { SEQ_WINDOW = 64, HURT_MAX = 5 };  // HURT_MAX: the damage of one hit on a craft
 
 // The trailer numbers recently taken from one peer: a datagram seen before, or
 // one older than the window, is a replay. Starts afresh on acceptance.
@@ -34,8 +35,6 @@ struct SeqWindow {
     uint64_t seen;          // bit k: top - k was taken
 };
 
-extern Player peer_table[PEER_MAX]; // a client: the server in entry 0; a server: one entry per client
-extern int peer_count;              // entries in use or used before
 extern SeqWindow seq_windows[PEER_MAX];  // per entry: the trailer numbers taken from it
 extern Channel *net_channel;        // the channel of this network game
 
@@ -54,11 +53,11 @@ void send_chat(const char *text);   // TEXT to the peers: the code byte 50, then
                                     // e.g. "<name> line" with its % doubled) and its terminating zero
 int  find_peer_by_id(int id);       // the first entry with that id; 0 and a warning when none
 int  find_peer_by_address(const char *address);  // the first entry with that address, any state; -1 none
-int  peers_used();                  // peer_count held to 0 .. PEER_MAX: the entries to scan
 bool is_server();                   // net_role 2
 bool is_client();                   // net_role 1
 int  make_text_packet(const char *text, uint8_t *out, int cap);  // 50, text, 0 (cut to fit); its length
 void send_text_to(const char *address, const char *text);        // one TEXT packet to one address
+void net_take_event(const Event &e);    // the packet (if any) an event of the simulation sends
 void reset_peer_table();            // every entry zero, peer_count 0 (tests and a new session)
 bool take_sequence(int entry, uint32_t seq);  // false for a number already taken or older than the window
 void restart_sequence(int entry);   // the entry was accepted or reused: its numbers count from anew

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint32_t last_rx_time = 0;
 bool first_service = true;
 uint8_t last_craft[20];
 uint32_t peer_timeout_ms = 60000;

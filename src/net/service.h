@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t last_rx_time;       // game_time of the last datagram
 extern bool first_service;          // the first call drains what queued up during start-up
 extern uint8_t last_craft[20];      // the CRAFT payload sent last
 extern uint32_t peer_timeout_ms;    // silence after which a peer is dropped (60000)

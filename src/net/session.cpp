@@ -8,7 +8,6 @@
 #include "net/session.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
@@ -19,7 +18,6 @@
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
-#include "view/hud.h"
 #include "world/grid.h"
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +29,7 @@
 char server_target[96] = "";
 int8_t init_state = 0;
 int units_received = 0;
+void (*show_first_frame)() = nullptr;
 
 // The console keyboard check while a client knocks: only a terminal counts,
 // so a game started with no input (or /dev/null) never gives up by itself.
@@ -66,14 +65,14 @@ void network_start()
     }
 }
 
-int make_server_target(const char *address, char *out, int cap)
+int make_server_target(const char *address, int port, char *out, int cap)
 {
     char raw[160];
     if (strchr(address, ':'))
         snprintf(raw, sizeof raw, "%s", address);
     else
-        snprintf(raw, sizeof raw, "%s:%d", address, SERVER_PORT);
-    return resolve_address(raw, SERVER_PORT, out, cap);
+        snprintf(raw, sizeof raw, "%s:%d", address, port);
+    return resolve_address(raw, port, out, cap);
 }
 
 static void give_up()
@@ -126,7 +125,7 @@ static void connect_client()
         transport_stop();
         exit(1);
     }
-    if (make_server_target(settings.server_address, server_target, sizeof server_target)) {
+    if (make_server_target(settings.server_address, settings.port, server_target, sizeof server_target)) {
         printf("Unable to find the server %s!\n", settings.server_address);
         transport_stop();
         exit(1);
@@ -162,14 +161,16 @@ static void connect_client()
 static void connect_server()
 {
     printf("Open communications channel...\n");
-    net_channel = channel_open(SERVER_PORT);
+    net_channel = channel_open(settings.port);
     if (!net_channel) {
+        printf("Port %d is taken or cannot be opened.\n", settings.port);
         printf("Unable to open communications channel!  Try changing ports\n");
         printf("in the network configuration file (libnet.cfg), or rebooting.\n");
         transport_stop();
         exit(1);
     }
     printf("Channel successfully opened.\n");
+    printf("Listening on port %d.\n", settings.port);
     player.active = 1;
     snprintf(player.address, sizeof player.address, "%s", "127.0.0.1");
 }
@@ -215,9 +216,8 @@ static void enter_game()
         fade_from(static_cast<RGB *>(pal->dat), white_palette, 16);
     player_reset();
     player.speed = 0;
-    draw_frame();
-    draw_hud();
-    show_frame();
+    if (show_first_frame)
+        show_first_frame();
     if (fade)
         fade_from(white_palette, static_cast<RGB *>(pal->dat), 16);
 }

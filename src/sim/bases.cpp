@@ -12,11 +12,11 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
-#include "gui/gamewins.h"
-#include "net/packets.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -338,7 +338,7 @@ void order_unit(int type)
     order_start = game_time;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Order: 0%%", t.name);
-    set_order_window_titles(caption);
+    emit_text(EV_ORDER_TITLE, caption);
 }
 
 void production_tick()
@@ -354,5 +354,24 @@ void production_tick()
     order_ready = 1;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Ready", t.name);
-    set_order_window_titles(caption);
+    emit_text(EV_ORDER_TITLE, caption);
+}
+
+void load_default_map()
+{
+    if (!terrain)
+        return;
+    size_t cells = (size_t)map_width * map_height;
+    memset(terrain, 0, cells);
+    memset(overlay, 0, cells * 2);
+    memset(unit_at, 0, cells);
+    terrain_changes++;
+    char name[256];
+    snprintf(name, sizeof name, "%s", settings.map_name[0] ? settings.map_name : "islands.map");
+    load_map(name);
+    random_bases();
+    block_border();
+    map_dirty = 1;
+    if (settings.net_role == 1)
+        player.home_base = nullptr;
 }

@@ -15,13 +15,12 @@
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
-#include "view/mapview.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <cmath>
@@ -30,6 +29,9 @@
 #include <cstring>
 
 Player player;
+bool invulnerable = false;
+Player peer_table[PEER_MAX];
+int peer_count = 0;
 int heading = -1;
 uint32_t death_tick = 0;
 uint32_t death_frill_tick = 0;
@@ -43,7 +45,6 @@ int steer_up = 0, steer_down = 0, steer_left = 0, steer_right = 0;
 int spawn_first = 1;
 
 static const int32_t ONE = 65536;           // 1.0 in 16.16
-static const int DYING_TICKS = 54;          // about 3 s of explosions and spin
 static const uint32_t RESPAWN_DELAY = 2000; // ms parked before the respawn
 
 // ---------------------------------------------------------------- wire image
@@ -132,6 +133,15 @@ int decode_player(const uint8_t *in, int len, Player &p)
     q.home_base = nullptr;
     p = q;
     return 0;
+}
+
+// ---------------------------------------------------------------- the other players
+
+int peers_used()
+{
+    if (peer_count < 0)
+        return 0;
+    return peer_count > PEER_MAX ? PEER_MAX : peer_count;
 }
 
 // ---------------------------------------------------------------- geometry
@@ -418,7 +428,9 @@ static void report_death()
         msg_printf(MSG_KILL, "You have been killed by a unit!");
     }
     player.deaths++;
-    send_died(player.lastattacker);
+    Event e = make_event(EV_DIED);
+    e.who = player.lastattacker;
+    emit(e);
     death_reported = 1;
 }
 
@@ -426,16 +438,12 @@ static void respawn()
 {
     platform.play(main_sample(OBJ_SND_RESPAWN), 255, 128, 1000, 0);
     respawn_time = 0;
-    send_code(RESPAWN);
-    PALETTE saved;
-    get_palette(saved);
-    fade_from(saved, white_palette, 16);
+    emit(make_event(EV_RESPAWN));
     death_tick = 0;
     death_reported = 0;
     player_reset();
     player.speed = 0;
-    draw_player_craft(shown_page);
-    fade_from(white_palette, saved, 16);
+    emit(make_event(EV_RESPAWNED));
 }
 
 static float step_toward(float v, float goal)
@@ -650,35 +658,4 @@ void remote_craft_step()
         fix_position(e.tile_x, e.tile_y, e.pix_x, e.pix_y);
         clamp_to_map(e, false);
     }
-}
-
-// ---------------------------------------------------------------- drawing
-
-static BITMAP *ship_picture(int index)
-{
-    if (!ship_datafile || index < 0 || index >= ship_count)
-        return nullptr;
-    DATAFILE *d = &ship_datafile[index];
-    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
-}
-
-void draw_player_craft(BITMAP *dest)
-{
-    if (!dest)
-        return;
-    if (player.health <= 0 && death_tick != 0 && tick_count - death_tick >= DYING_TICKS)
-        return;
-    BITMAP *s = ship_picture(player.sprite);
-    if (!s)
-        return;
-    int lx = craft_locator_x, ly = craft_locator_y;
-    fixed angle = itofix(player.dir & 255);
-    platform.lock_screen();
-    if (player.carried && player.carried->type < 4) {
-        BITMAP *u = main_bitmap(OBJ_UNIT + player.carried->type);
-        if (u)
-            draw_rotated(dest, u, lx + 32 + (s->w - u->w) / 2, ly + (s->h - u->h) / 2, angle);
-    }
-    draw_rotated(dest, s, lx + 32, ly, angle);
-    platform.unlock_screen();
 }

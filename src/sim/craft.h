@@ -43,7 +43,15 @@ struct Player {
     int32_t seq_in;         // peer entries: sequence number of the last datagram in
 };
 
+// The other players as the simulation knows them; the network keeps the
+// entries (addresses, sequence numbers) up to date.
+enum { PEER_MAX = 64 };
+extern Player peer_table[PEER_MAX]; // a client: the server in entry 0; a server: one entry per client
+extern int peer_count;              // entries in use or used before
+int  peers_used();                  // peer_count held to 0 .. PEER_MAX: the entries to scan
+
 extern Player player;               // the local craft
+extern bool invulnerable;           // the local craft takes no damage (the cheat key)
 extern int heading;                 // direction of travel; lags dir in classic steering
 extern uint32_t death_tick;         // tick_count when the craft died; 0 while alive
 extern uint32_t death_frill_tick;   // tick_count of the dying craft's last explosion
@@ -55,13 +63,12 @@ extern int slide_x, slide_y;        // the view's look-ahead in pixels
 extern int afterburner;             // the afterburner key is held
 extern int steer_up, steer_down, steer_left, steer_right;   // classic steering flags
 extern int spawn_first;             // 1 until the first spawn
-enum { PARK_X = 11, PARK_Y = 15, DEATH_FRILL_TICKS = 2 };
+enum { PARK_X = 11, PARK_Y = 15, DEATH_FRILL_TICKS = 2, DYING_TICKS = 54 };  // dying: about 3 s of explosions and spin
 
 void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE]);     // the wire image; pointers as 0
 int  decode_player(const uint8_t *in, int len, Player &p);              // 0 on success, 1 when short; pointers null
 void player_tick(const CraftInput &in);     // the whole per-pass update of the local craft, as its pilot asks
 void player_reset();                // the craft on its home cell in spawn condition
-void draw_player_craft(BITMAP *dest);   // the local craft (and a carried unit) at the craft locator
 void remote_craft_step();           // moves every other player's craft one 20 ms step
 void steer_classic(int &heading, const CraftInput &in);  // the classic steering scheme
 void steer_rotate(int &heading, const CraftInput &in);   // the rotating steering scheme

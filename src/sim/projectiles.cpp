@@ -11,14 +11,13 @@
 #include "sim/projectiles.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/unitcells.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -125,8 +124,11 @@ int fire_projectile(float speed, int kind, int owner, Player *target_craft, Unit
     p.target_unit = target_unit;
     p.expires = game_time + life_of(kind);
     if (owner == player.id) {
-        if (network_game())
-            send_projectile(slot);
+        if (network_game()) {
+            Event e = make_event(EV_SHOT);
+            e.slot = slot;
+            emit(e);
+        }
     } else {
         play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
     }
@@ -157,8 +159,12 @@ void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py
         p.target_unit = nullptr;
         p.expires = game_time + life_of(kind);
     }
-    if (network_game() && owner == player.id)
-        send_burst(speed, tx, ty, px, py);
+    if (network_game() && owner == player.id) {
+        Event e = make_event(EV_BURST);
+        e.speed = speed;
+        e.tx = tx, e.ty = ty, e.px = px, e.py = py;
+        emit(e);
+    }
     play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
 }
 
@@ -294,7 +300,10 @@ static void test_peer_craft(Projectile &p)
                 continue;
             craft_hit_effects(p);
             free_slot(p, false);
-            send_hurt(&e, CRAFT_DAMAGE);
+            Event hurt = make_event(EV_HURT);
+            hurt.who = i;
+            hurt.amount = CRAFT_DAMAGE;
+            emit(hurt);
         }
         return;
     }

@@ -8,10 +8,14 @@
 // copy they were made from: where few cells changed, each changed cell is
 // taken out of its old region and put into its new one. Taking a cell out
 // cannot split its region when its neighbours of the old code are connected
-// around it (on the ring of its eight neighbours); putting it in joins the
-// regions of its neighbours of the new code. Any other change, or many at
-// once, labels the map afresh.
+// around it (on the ring of its eight neighbours); when they are not, a
+// search from two parts at once, bounded, tells whether they still meet or
+// which part is now a region of its own (the part that runs out of cells:
+// all of it was seen, and it is labelled afresh). Putting a cell in joins
+// the regions of its neighbours of the new code. Many changes at once, or a
+// search that goes too far, label the map afresh.
 #include "sim/regions.h"
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include "world/grid.h"
@@ -72,13 +76,11 @@ unsigned ring_of_code(int x, int y, uint8_t code)
     return bits;
 }
 
-// True when the ring cells in `bits` are 8-connected to each other without
-// the centre: neighbours on the ring touch, and so do two side cells
+// The part of the ring cells in `bits` 8-connected (without the centre) to
+// the lowest of them: neighbours on the ring touch, and so do two side cells
 // (north, east, south, west) next to one another across a corner.
-bool ring_connected(unsigned bits)
+unsigned ring_part(unsigned bits)
 {
-    if (!bits)
-        return true;
     unsigned reached = bits & (0u - bits), before = 0;
     while (reached != before) {
         before = reached;
@@ -91,15 +93,101 @@ bool ring_connected(unsigned bits)
             reached |= touch & bits;
         }
     }
-    return reached == bits;
+    return reached;
 }
 
-// Moves one cell to its new code; false when its old region may split.
+// A search from two cells of one code at once, one cell from each side in
+// turn, over cells of that code: they meet, or one side runs out of cells
+// (it is a region of its own: all of it was seen), or the search gives up.
+enum Meeting { MET, FIRST_CLOSED, SECOND_CLOSED, TOO_FAR };
+enum { SEARCH_LIMIT = 4096 };
+
+std::vector<uint32_t> seen_by;      // by cell: the search side that saw it last
+uint32_t side_stamp = 0;
+std::vector<int> side_cells[2];
+
+Meeting meet(int a, int b, uint8_t code)
+{
+    if (seen_by.size() != labelled.size())
+        seen_by.assign(labelled.size(), 0);
+    if (side_stamp > UINT32_MAX - 4) {
+        seen_by.assign(labelled.size(), 0);
+        side_stamp = 0;
+    }
+    uint32_t stamp[2] = {side_stamp + 1, side_stamp + 2};
+    side_stamp += 2;
+    size_t next[2] = {0, 0};
+    for (int s = 0; s < 2; s++) {
+        side_cells[s].assign(1, s ? b : a);
+        seen_by[s ? b : a] = stamp[s];
+    }
+    for (;;) {
+        for (int s = 0; s < 2; s++) {
+            if (next[s] == side_cells[s].size())
+                return s ? SECOND_CLOSED : FIRST_CLOSED;
+            int c = side_cells[s][next[s]++], cx = c % map_width, cy = c / map_width;
+            for (int i = 0; i < 8; i++) {
+                int nx = cx + ring_dx[i], ny = cy + ring_dy[i];
+                if (nx < 0 || ny < 0 || nx >= map_width || ny >= map_height)
+                    continue;
+                int n = nx + ny * map_width;
+                if (labelled[n] != code || seen_by[n] == stamp[s])
+                    continue;
+                if (seen_by[n] == stamp[1 - s])
+                    return MET;
+                seen_by[n] = stamp[s];
+                side_cells[s].push_back(n);
+            }
+        }
+        if (side_cells[0].size() + side_cells[1].size() > SEARCH_LIMIT)
+            return TOO_FAR;
+    }
+}
+
+void label_afresh(const std::vector<int> &cells)
+{
+    int32_t l = new_label();
+    for (int c : cells)
+        label[c] = l;
+}
+
+// Cell c has left the region `root` of code `code`, and its neighbours of
+// that code around it fall into several parts: each part either meets the
+// one kept as the region or is a region of its own, labelled afresh. False
+// when a search went too far to tell.
+bool settle_split(int c, uint8_t code, int32_t root, unsigned bits)
+{
+    int x = c % map_width, y = c / map_width, kept = -1;
+    while (bits) {
+        unsigned part = ring_part(bits);
+        bits &= ~part;
+        int i = __builtin_ctz(part), n = x + ring_dx[i] + (y + ring_dy[i]) * map_width;
+        if (root_of(label[n]) != root)
+            continue;       // already found to be a region of its own
+        if (kept < 0) {
+            kept = n;
+            continue;
+        }
+        Meeting m = meet(kept, n, code);
+        if (m == TOO_FAR)
+            return false;
+        if (m == FIRST_CLOSED) {
+            label_afresh(side_cells[0]);
+            kept = n;
+        } else if (m == SECOND_CLOSED) {
+            label_afresh(side_cells[1]);
+        }
+    }
+    return true;
+}
+
+// Moves one cell to its new code; false when the labels could not follow.
 bool change_cell(int c)
 {
     int x = c % map_width, y = c / map_width;
-    if (!ring_connected(ring_of_code(x, y, labelled[c])))
-        return false;
+    uint8_t old_code = labelled[c];
+    int32_t old_root = root_of(label[c]);
+    unsigned ring = ring_of_code(x, y, old_code);
     labelled[c] = terrain[c];
     int32_t l = -1;
     for (int i = 0; i < 8; i++) {
@@ -111,7 +199,7 @@ bool change_cell(int c)
             l = l < 0 ? root_of(label[n]) : join(l, label[n]);
     }
     label[c] = l >= 0 ? l : new_label();
-    return true;
+    return ring_part(ring) == ring || settle_split(c, old_code, old_root, ring);
 }
 
 // The cells whose terrain differs from the labelled copy, up to FEW_CHANGES

@@ -13,12 +13,10 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
-#include "gui/gamewins.h"
-#include "gui/windows.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/unitcells.h"
@@ -376,7 +374,7 @@ static void start_waiting(Unit *u)
 {
     set_order(u, ORDER_WAIT);
     u->wait_start = game_time;
-    send_unit_state(u);
+    emit_unit(EV_UNIT_CHANGED, u);
 }
 
 // the unit stands on its node's centre: arrive, wait for a blocked cell, or head on
@@ -387,7 +385,7 @@ static int reach_node(Unit *u)
         free_path(u);
         u->dest_x = u->dest_y = -1;
         set_order(u, ORDER_GUARD);
-        send_unit_state(u);
+        emit_unit(EV_UNIT_CHANGED, u);
         return 0;
     }
     PathNode *n = p->parent;
@@ -426,7 +424,7 @@ static void travel(Unit *u)
     if (!u->path) {
         if (u->dest_x == -1 || u->dest_y == -1) {
             set_order(u, ORDER_GUARD);
-            send_unit_state(u);
+            emit_unit(EV_UNIT_CHANGED, u);
             guard(u);
             return;
         }
@@ -607,7 +605,7 @@ static void drop_unit(Unit *u)
         if (plan_path(u, x, y) == 0)
             set_order(u, ORDER_TRAVEL);
     }
-    send_unit_state(u);
+    emit_unit(EV_UNIT_CHANGED, u);
 }
 
 static bool at_home_cell()
@@ -625,10 +623,10 @@ static void collect_purchase()
     u->carrier = player.id;
     if (diagnostics)
         msg_printf(MSG_INFO, "You have created a %s with ID #%d", unit_types[u->type].name, u->uid);
-    send_unit_new(u);
+    emit_unit(EV_UNIT_MADE, u);
     pending_type = -1;
     order_ready = 0;
-    set_order_window_titles("Place Unit Orders");
+    emit_text(EV_ORDER_TITLE, "Place Unit Orders");
 }
 
 void pick_up_or_drop()
@@ -650,7 +648,7 @@ void pick_up_or_drop()
             return;
         player.carried = u;
         u->carrier = player.id;
-        send_unit_state(u);
+        emit_unit(EV_UNIT_CHANGED, u);
         return;
     }
 }
@@ -676,7 +674,7 @@ static void summon_one(Unit *u)
     set_order(u, ORDER_TRAVEL);
     u->dest_x = static_cast<int16_t>(x);
     u->dest_y = static_cast<int16_t>(y);
-    send_unit_state(u);
+    emit_unit(EV_UNIT_CHANGED, u);
 }
 
 void summon_units()
@@ -700,7 +698,7 @@ static void forget_unit(const Unit *u)
         p.target_unit = nullptr;
     }
     forget_projectile_target(u);
-    close_unit_windows(u);
+    emit_unit(EV_UNIT_GONE, u);
     for (Unit *o = units; o; o = o->next) {
         if (o->target == u)
             o->target = nullptr;
@@ -734,7 +732,7 @@ void unit_destroy(Unit *u)
     unit_cells_forget(u);
     bool listed = unlink_unit(u);
     if (listed)
-        send_unit_kill(u);
+        emit_unit(EV_UNIT_DESTROYED, u);
     free_path(u);
     forget_unit(u);
     if (!listed)

@@ -7,11 +7,8 @@
 #include "view/hud.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
-#include "net/packets.h"
-#include "net/service.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/pathfind.h"
@@ -20,6 +17,7 @@
 #include "world/grid.h"
 #include <cstdio>
 
+int mark_x = 10, mark_y = 10;
 int base_health_start = -1;
 uint32_t silence_peak = 0;
 

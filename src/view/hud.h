@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+extern int mark_x, mark_y;         // the path tool's marked cell (keys : and ')
 extern int base_health_start;       // all main-bases' health at the first HUD; -1 not yet
 extern uint32_t silence_peak;       // the longest silence seen, in ms
 

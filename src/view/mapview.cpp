@@ -12,10 +12,10 @@
 #include "frame/game.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -30,6 +30,7 @@ int mouse_cell_x = 0, mouse_cell_y = 0;
 bool show_grid = false, show_terrain = false;
 int seen_request = 75;
 BITMAP *overview_picture = nullptr;
+BITMAP *overview_cells = nullptr;
 static uint32_t overview_terrain_changes;   // terrain_changes when the overview was built
 
 static int text_colour() { return makecol(223, 207, 239); }
@@ -126,10 +127,15 @@ static void draw_overlay_picture(int o, int x, int y)
         draw_sprite_clipped(draw_page, obj, x, y);
 }
 
+static int terrain_colour(int code);
+
+// A cell whose tile cannot be drawn shows its terrain's overview colour, so
+// the map stays readable without a tile set.
 static void draw_cell(int mx, int my, int x, int y)
 {
     int i = cell_index(mx, my);
-    draw_tile(draw_page, map[i], x, y);
+    if (!draw_tile(draw_page, map[i], x, y))
+        rectfill(draw_page, x, y, x + 31, y + 31, terrain_colour(terrain[i]));
     if (frill_gfx && frill_gfx_count > 0) {
         int o = overlay[i] % frill_gfx_count;
         if (o != 0)
@@ -262,6 +268,8 @@ void draw_map_view()
                     draw_overlay_picture(o, 32 + 32 * c - bgxoff, 32 + 32 * r - bgyoff);
         return;
     }
+    if (!tile_datafile || tile_count <= 0)
+        clear_bitmap(draw_page);    // nothing of the last frame may show through
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < cols; c++)
             draw_cell(wrap(bgx + c, map_width), wrap(bgy + r, map_height),
@@ -322,17 +330,6 @@ static void draw_projectiles_in(int mx, int my, int X, int Y)
         if (p.kind != KIND_FREE && p.tile_x == mx && p.tile_y == my)
             draw_projectile(p, X, Y);
     }
-}
-
-BITMAP *ship_bitmap(int index)
-{
-    if (!ship_datafile || index < 0)
-        return nullptr;
-    for (int i = 0; i < index; i++)
-        if (ship_datafile[i].type == DAT_END)
-            return nullptr;
-    DATAFILE *d = &ship_datafile[index];
-    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
 }
 
 static void draw_peer(const Player &p, int X, int Y)
@@ -442,6 +439,13 @@ static bool draw_gathered(int rows, int cols)
     return seen;
 }
 
+static void emit_seen(bool seen)
+{
+    Event e = make_event(EV_SEEN);
+    e.amount = seen;
+    emit(e);
+}
+
 void draw_sprites()
 {
     bool seen = false;
@@ -460,10 +464,10 @@ void draw_sprites()
     if (settings.net_role == 0)
         return;
     if (seen && seen_request != 75) {
-        send_seen(true);
+        emit_seen(true);
         seen_request = 75;
     } else if (!seen && seen_request != 200) {
-        send_seen(false);
+        emit_seen(false);
         seen_request = 200;
     }
 }
@@ -542,30 +546,40 @@ static int terrain_colour(int code)
     }
 }
 
-void paint_minimap_terrain()
+// The overview's colours are its own: the Mini-Map's picture of the terrain
+// (minimap_terrain, in the Mini-Map's colours) is left as it is.
+void paint_overview_cells()
 {
-    if (!minimap_terrain || !terrain)
+    if (!terrain || map_width <= 0 || map_height <= 0)
+        return;
+    if (overview_cells && (overview_cells->w != map_width || overview_cells->h != map_height)) {
+        destroy_bitmap(overview_cells);
+        overview_cells = nullptr;
+    }
+    if (!overview_cells)
+        overview_cells = create_bitmap(map_width, map_height);
+    if (!overview_cells)
         return;
     int colours[4] = {terrain_colour(0), terrain_colour(1), terrain_colour(2), terrain_colour(3)};
     for (int y = 0; y < map_height; y++)
         for (int x = 0; x < map_width; x++) {
             int code = terrain[cell_index(x, y)];
-            putpixel(minimap_terrain, x, y, colours[code > 3 ? 3 : code]);
+            putpixel(overview_cells, x, y, colours[code > 3 ? 3 : code]);
         }
-    map_dirty = 0;
 }
 
 // A neighbour past the image's edge reads as the edge pixel: reading it as
 // -1 would index the palette out of range in 8-bit and fringe the picture.
 static int blurred_pixel(int sx, int sy)
 {
-    int depth = bitmap_color_depth(minimap_terrain);
+    BITMAP *cells = overview_cells;
+    int depth = bitmap_color_depth(cells);
     int r = 0, g = 0, b = 0;
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
-            int px = sx + dx < 0 ? 0 : sx + dx >= minimap_terrain->w ? minimap_terrain->w - 1 : sx + dx;
-            int py = sy + dy < 0 ? 0 : sy + dy >= minimap_terrain->h ? minimap_terrain->h - 1 : sy + dy;
-            int c = getpixel(minimap_terrain, px, py);
+            int px = sx + dx < 0 ? 0 : sx + dx >= cells->w ? cells->w - 1 : sx + dx;
+            int py = sy + dy < 0 ? 0 : sy + dy >= cells->h ? cells->h - 1 : sy + dy;
+            int c = getpixel(cells, px, py);
             r += getr_depth(depth, c);
             g += getg_depth(depth, c);
             b += getb_depth(depth, c);
@@ -584,7 +598,9 @@ void build_overview()
         overview_picture = create_bitmap(w, h);
     if (!overview_picture)
         return;
-    paint_minimap_terrain();
+    paint_overview_cells();
+    if (!overview_cells)
+        return;
     // neighbouring pixels that show the same cell share its colour, and a row
     // that shows the same map row as the one above is a copy of it
     double fx = (double)map_width / w, fy = (double)map_height / h;
@@ -674,9 +690,7 @@ void draw_overview()
                  overview_picture->w != scr_w() || overview_picture->h != scr_h();
     if (stale)
         build_overview();
-    if (map_dirty)
-        paint_minimap_terrain();
-    if (!overview_picture)
+    if (!overview_picture || !overview_cells)
         return;
     blit(overview_picture, draw_page, 0, 0, 32, 32, scr_w(), scr_h());
     OverviewScale s;
@@ -684,7 +698,7 @@ void draw_overview()
     s.ox = settings.virtual_w - map_width - 33;
     s.oy = settings.virtual_h - map_height - 33;
     if (!s.full)
-        blit(minimap_terrain, draw_page, 0, 0, s.ox, s.oy, map_width, map_height);
+        blit(overview_cells, draw_page, 0, 0, s.ox, s.oy, map_width, map_height);
     draw_overview_marks(s);
 }
 
@@ -693,4 +707,42 @@ void free_overview()
     if (overview_picture)
         destroy_bitmap(overview_picture);
     overview_picture = nullptr;
+    if (overview_cells)
+        destroy_bitmap(overview_cells);
+    overview_cells = nullptr;
+}
+
+void draw_player_craft(BITMAP *dest)
+{
+    if (!dest)
+        return;
+    if (player.health <= 0 && death_tick != 0 && tick_count - death_tick >= DYING_TICKS)
+        return;
+    BITMAP *s = ship_bitmap(player.sprite);
+    if (!s)
+        return;
+    int lx = craft_locator_x, ly = craft_locator_y;
+    fixed angle = itofix(player.dir & 255);
+    platform.lock_screen();
+    if (player.carried && player.carried->type < 4) {
+        BITMAP *u = main_bitmap(OBJ_UNIT + player.carried->type);
+        if (u)
+            draw_rotated(dest, u, lx + 32 + (s->w - u->w) / 2, ly + (s->h - u->h) / 2, angle);
+    }
+    draw_rotated(dest, s, lx + 32, ly, angle);
+    platform.unlock_screen();
+}
+
+// A respawn flashes white: the screen fades to white, the craft appears on
+// the shown page at home, and the palette fades back.
+void view_take_event(const Event &e)
+{
+    static PALETTE before;
+    if (e.kind == EV_RESPAWN) {
+        get_palette(before);
+        fade_from(before, white_palette, 16);
+    } else if (e.kind == EV_RESPAWNED) {
+        draw_player_craft(shown_page);
+        fade_from(white_palette, before, 16);
+    }
 }

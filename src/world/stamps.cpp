@@ -256,17 +256,6 @@ static void progress(const char *text)
     release_bitmap(shown_page);
 }
 
-static BITMAP *ship_picture(int index)
-{
-    if (!ship_datafile || index < 0)
-        return nullptr;
-    for (int i = 0; i < index; i++)
-        if (ship_datafile[i].type == DAT_END)
-            return nullptr;
-    DATAFILE *d = &ship_datafile[index];
-    return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
-}
-
 static void draw_world_sprites(BITMAP *image)
 {
     for (Unit *u = units; u; u = u->next) {
@@ -276,7 +265,7 @@ static void draw_world_sprites(BITMAP *image)
         if (b)
             draw_rotated(image, b, 32 * u->tile_x + u->pix_x, 32 * u->tile_y + u->pix_y, itofix(u->facing & 255));
     }
-    BITMAP *s = ship_picture(player.sprite);
+    BITMAP *s = ship_bitmap(player.sprite);
     if (s)
         draw_rotated(image, s, 32 * player.tile_x, 32 * player.tile_y, itofix(player.dir & 255));
 }

@@ -9,8 +9,7 @@
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "gui/editor.h"
-#include "sim/effects.h"
+#include "world/animations.h"
 #include "world/datacheck.h"
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,8 @@ int tile_count = 0;
 char tileset_name[256] = "";
 DATAFILE *frill_gfx = nullptr;
 int frill_gfx_count = 0;
+int tilearea[2] = {8, 8};
+int tilestride = 8;
 
 static RGB_MAP game_rgb_table;      // the colour lookup table of the game palette
 
@@ -172,6 +173,13 @@ void load_tile_datafile(const char *name)
     read_animations(ani, tile_datafile);
 }
 
+void set_tile_sheet_layout(int w, int h, int stride)
+{
+    tilearea[0] = w;
+    tilearea[1] = h;
+    tilestride = stride;
+}
+
 void unload_tile_datafile()
 {
     if (!tile_datafile)
@@ -316,6 +324,8 @@ bool is_compiled(const DATAFILE *obj)
 static void picture_size(const DATAFILE *obj, int &w, int &h)
 {
     w = h = 0;
+    if (!obj->dat)
+        return;
     if (obj->type == DAT_BITMAP) {
         const BITMAP *b = static_cast<const BITMAP *>(obj->dat);
         w = b->w;
@@ -347,17 +357,22 @@ void draw_sprite_clipped(BITMAP *dest, DATAFILE *obj, int x, int y)
     draw_compiled_sprite(dest, static_cast<COMPILED_SPRITE *>(obj->dat), x, y);
 }
 
-void draw_tile(BITMAP *dest, int index, int x, int y)
+// A tile is drawn only when it covers its whole cell: a smaller picture (or
+// none, or an object that is not a picture) would leave the page's stale pixels.
+bool draw_tile(BITMAP *dest, int index, int x, int y)
 {
     if (!dest || !tile_datafile || tile_count <= 0)
-        return;
+        return false;
     DATAFILE *obj = &tile_datafile[(unsigned)(uint16_t)index % tile_count];
-    if (!obj->dat)
-        return;
+    int w, h;
+    picture_size(obj, w, h);
+    if (!obj->dat || w < 32 || h < 32)
+        return false;
     if (is_compiled(obj))
         draw_compiled_sprite(dest, static_cast<COMPILED_SPRITE *>(obj->dat), x, y);
-    else if (obj->type == DAT_BITMAP)
+    else
         copy_block(static_cast<BITMAP *>(obj->dat), dest, x, y, 32, 32);
+    return true;
 }
 
 // The library's rotate_sprite shifts x and y left by 16, which is undefined

@@ -2,7 +2,7 @@
 # the run folder with its own virtual X server.  Source it with the run
 # folder as $1, in place of lib.sh (it sources lib.sh itself).
 #
-# The game's server always listens on port 24785.  Where it can, the test
+# A server listens on port 24785 unless -port says otherwise.  Where it can, the test
 # runs in a network namespace of its own, whose loopback nobody else uses,
 # so network tests of several checkouts run side by side; elsewhere they
 # take turns on a lock.

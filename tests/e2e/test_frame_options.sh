@@ -30,7 +30,7 @@ keys Escape
 wait_for zarvel2.cfg "Ann" 10
 sleep 1
 screenshot mode_selection
-[ "$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)" = "Ann" ] || fail "zarvel2.cfg holds '$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)', not Ann"
+[ "$(head -1 "$SANDBOX/zarvel2.cfg" 2>/dev/null)" = "Ann" ] || fail "zarvel2.cfg holds '$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)', not Ann"
 keys Return
 wait_for stdout.txt "Initializing units and projectiles..." 30
 sleep 1
@@ -39,7 +39,7 @@ screenshot playing
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
-[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = "Ann" ] || fail "zarvel2.cfg is not exactly Ann"
+[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = 'Ann\nwindowed=0\n' ] || fail "zarvel2.cfg is not the name and the windowed setting"
 
 # --- the next start shows the saved name; cancelling the mode selection ends with status 1
 start_game -nosound
@@ -51,5 +51,5 @@ sleep 1.5
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 1 ] || fail "a cancelled mode selection ended with status $GAME_STATUS"
-[ "$(cat "$SANDBOX/zarvel2.cfg")" = "Ann" ] || fail "the saved name was lost"
+[ "$(head -1 "$SANDBOX/zarvel2.cfg")" = "Ann" ] || fail "the saved name was lost"
 echo "PASS test_frame_options"

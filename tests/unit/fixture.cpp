@@ -25,6 +25,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/events.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/unitcells.h"
@@ -150,6 +151,8 @@ static void fresh_sim()
 
 static void fresh_net()
 {
+    connect_layers();
+    clear_outbox();
     if (lossy_percent != 0)
         lossy_remove();
     transport_udp();

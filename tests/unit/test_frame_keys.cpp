@@ -1,6 +1,7 @@
 // test_frame_keys.cpp -- every key of the key table, the space bar, the
 // console line editor and the F4 mode change, on a game set up in memory.
 #include "test_frame_fixture.h"
+#include "gui/editor.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
@@ -18,6 +19,7 @@
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/hud.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <cstdio>

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(OptionsTest, UsageForEachHelpSpellingAndNothingElse)
 {
-    for (const char *a : {"/?", "?x", "-?", "/?foo"}) {
+    for (const char *a : {"/?", "?x", "-?", "/?foo", "--help", "-h", "-H", "--HELP"}) {
         std::string out;
         EXPECT_EQ(parse({"-q", a}, &out), -1) << a;
         EXPECT_EQ(out.rfind("Please see zarvel2.txt, and/or ", 0), 0u) << a;
@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 10);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 12);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
@@ -103,8 +103,17 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{"-map", "-q"}, [] { return settings.quick_start && !strcmp(settings.map_name, "-q"); }, "a value is an option too"},
         {{"-units", "5", "-units", "9"}, [] { return settings.num_units == 9; }, "later match wins"},
         {{"-fps", "0"}, [] { return settings.fps == 0; }, "-fps 0: unpaced"},
+        {{"--windowed"}, [] { return settings.windowed && !timer_catch_up; }, "--windowed"},
+        {{"-windowed"}, [] { return !settings.windowed && timer_catch_up; }, "-windowed is -win"},
+        {{"-help"}, [] { return !settings.windowed; }, "-help is no usage request"},
         {{"-fps", "60"}, [] { return settings.fps == 60; }, "-fps 60"},
         {{"-FPS", "1000"}, [] { return settings.fps == 1000; }, "-fps at its highest"},
+        {{"-dedicated"},
+         [] { return settings.dedicated && settings.net_role == 2 && settings.net_driver == 1 && !settings.sound &&
+                     settings.quick_start; },
+         "-dedicated: a server with no sound or dialog"},
+        {{"-fast", "-duration", "30"}, [] { return settings.fast && settings.duration == 30 && !settings.dedicated; },
+         "-fast and -duration"},
     };
     for (const OptionCase &c : cases) {
         settings_defaults();
@@ -135,12 +144,23 @@ TEST_F(OptionsTest, OverlongTextValuesAreRefused)
     EXPECT_NE(out.find("-connect"), std::string::npos);
 }
 
-TEST_F(OptionsTest, AFrameRateThatIsNoWholeNumberInRangeIsRefused)
+TEST_F(OptionsTest, ANumberOutOfItsRangeIsRefusedAndTheDefaultKept)
 {
-    for (const char *v : {"-1", "1001", "abc", "12x", "", " "}) {
-        std::string out;
-        EXPECT_EQ(parse({"-q", "-fps", v}, &out), 1) << v;
-        EXPECT_NE(out.find("The value after -fps must be"), std::string::npos) << out;
-        EXPECT_EQ(settings.fps, 120) << v;
-    }
+    struct Case { const char *option; std::vector<const char *> bad; const char *said; int *field; int kept; };
+    const Case cases[] = {
+        {"-fps", {"-1", "1001", "abc", "12x", "", " "}, "The value after -fps must be", &settings.fps, 120},
+        {"-port", {"0", "65536", "-5", "abc", "80x", ""}, "The value after -port must be a port number",
+         &settings.port, 24785},
+        {"-duration", {"0", "-1", "9999999", "1m"}, "The value after -duration must be a number of seconds",
+         &settings.duration, 0},
+    };
+    for (const Case &c : cases)
+        for (const char *v : c.bad) {
+            std::string out;
+            EXPECT_EQ(parse({"-q", c.option, v}, &out), 1) << c.option << " " << v;
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+            EXPECT_EQ(*c.field, c.kept) << c.option << " " << v;
+        }
+    EXPECT_EQ(parse({"-port", "65535"}), 0);
+    EXPECT_EQ(settings.port, 65535);
 }

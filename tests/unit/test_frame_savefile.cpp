@@ -3,7 +3,10 @@
 // way all leave the old file as it was, and the player is told why.
 #include "fixture.h"
 #include "test_world_helpers.h"
+#include "frame/game.h"
+#include "frame/help.h"
 #include "frame/savefile.h"
+#include "frame/settings.h"
 #include "sim/craft.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -235,4 +238,31 @@ TEST_F(SaveFile, RenderUnderAFileSizeLimitStopsAtTheFirstFailedWrite)
     EXPECT_EQ(said().find("Saved the world"), std::string::npos) << said();
     EXPECT_EQ(file_bytes("world.pcx"), old_bytes);
     free_map_grids();
+}
+
+TEST_F(SaveFile, ScreenshotIsTakenOnlyWhenWrittenWhole)
+{
+    settings.screen_w = 320;
+    settings.screen_h = 240;
+    shown_page = create_bitmap(384, 304);
+    clear_to_color(shown_page, 9);
+    ASSERT_EQ(symlink("/dev/full", "dump.pcx"), 0);
+    testing::internal::CaptureStdout();
+    take_screenshot();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not save dump.pcx: No space left on device"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Screen shot taken."), std::string::npos) << out;
+    unlink("dump.pcx");
+    testing::internal::CaptureStdout();
+    take_screenshot();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Screen shot taken."), std::string::npos) << out;
+    PALETTE pal;
+    BITMAP *b = load_bitmap("dump.pcx", pal);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->w, 320);
+    EXPECT_EQ(getpixel(b, 5, 5), 9);
+    destroy_bitmap(b);
+    destroy_bitmap(shown_page);
+    shown_page = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "sim/craft.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 TEST_F(FrameTest, SettingsDefaults)
 {
@@ -21,7 +22,7 @@ TEST_F(FrameTest, SettingsDefaults)
     EXPECT_EQ(settings.num_mainbases, 4);
     EXPECT_EQ(settings.num_minibases, 8);
     EXPECT_EQ(settings.send_interval, 75);
-    EXPECT_EQ(settings.port, 31337);
+    EXPECT_EQ(settings.port, 24785);
     EXPECT_EQ(settings.gfx_card, 2362);
     EXPECT_EQ(settings.screen_w, 320);
     EXPECT_EQ(settings.screen_h, 240);
@@ -33,23 +34,28 @@ TEST_F(FrameTest, SettingsDefaults)
 
 // What the fake dialog does: type a name, tick boxes, press a button.
 static const char *typed_name = nullptr;
-static int ticked[12];
+static int ticked[13];
 static int pressed = 2;
 static char seen_name[32];
 static bool boxes_were_clear = true;
+static bool windowed_box_was = false;
 
 static int fake_dialog(DIALOG *d, int focus)
 {
-    EXPECT_EQ(focus, -1);
+    EXPECT_EQ(focus, 6) << "the name field has the focus";
     snprintf(seen_name, sizeof seen_name, "%s", static_cast<char *>(d[6].dp));
     for (int i = 7; i <= 11; i++)
         if (d[i].flags & D_SELECTED)
             boxes_were_clear = false;
+    windowed_box_was = (d[12].flags & D_SELECTED) != 0;
     if (typed_name)
         snprintf(static_cast<char *>(d[6].dp), d[6].d1 + 1, "%s", typed_name);
-    for (int i = 7; i <= 11; i++)
-        if (ticked[i])
+    for (int i = 7; i <= 12; i++) {
+        if (ticked[i] == 1)
             d[i].flags |= D_SELECTED;
+        if (ticked[i] == -1)
+            d[i].flags &= ~D_SELECTED;
+    }
     return pressed;
 }
 
@@ -69,46 +75,48 @@ protected:
 
 TEST_F(DialogTest, DialogLayout)
 {
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     DIALOG *d = options_dialog;
     EXPECT_EQ(d[0].proc, d_shadow_box_proc);
     EXPECT_EQ(d[0].w, 312);
     EXPECT_EQ(d[0].h, 166);
     EXPECT_STREQ(static_cast<char *>(d[1].dp), "Zarvel2 Options");
     EXPECT_STREQ(static_cast<char *>(d[2].dp), "OK");
-    EXPECT_EQ(d[2].key, 10);
+    EXPECT_EQ(d[2].key, 13) << "Enter is OK";
     EXPECT_TRUE(d[2].flags & D_EXIT);
     EXPECT_STREQ(static_cast<char *>(d[3].dp), "Cancel");
     EXPECT_EQ(d[3].key, 27);
     EXPECT_EQ(d[6].proc, d_edit_proc);
     EXPECT_EQ(d[6].d1, 15);
-    const char *labels[] = {"Double &Buffering", "&No Sound", "&Joystick Support", "Window &Sliding", "&Classic Controls"};
-    const int keys[] = {'b', 'n', 'j', 's', 'a'};
-    for (int i = 0; i < 5; i++) {
+    const char *labels[] = {"Double &Buffering", "&No Sound", "&Joystick Support", "Window &Sliding", "&Classic Controls",
+                            "In a &Window"};
+    const int keys[] = {'b', 'n', 'j', 's', 'a', 'w'};
+    for (int i = 0; i < 6; i++) {
         EXPECT_EQ(d[7 + i].proc, d_check_proc);
         EXPECT_STREQ(static_cast<char *>(d[7 + i].dp), labels[i]);
         EXPECT_EQ(d[7 + i].key, keys[i]);
     }
-    EXPECT_EQ(d[12].proc, nullptr);
+    EXPECT_EQ(d[13].proc, nullptr);
 }
 
 TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
 {
     typed_name = "Ann";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "");
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\n");
     EXPECT_STREQ(player.name, "Ann");
 }
 
-TEST_F(DialogTest, FirstFourteenCharactersOfTheFirstLine)
+TEST_F(DialogTest, FirstFifteenCharactersOfTheFirstLine)
 {
     FILE *f = fopen("zarvel2.cfg", "w");
-    fputs("ABCDEFGHIJKLMNOPQRST\nsecond line\n", f);
+    fputs("ABCDEFGHIJKLMNOPQRST\nwindowed=1\n", f);
     fclose(f);
-    run_options_dialog();
-    EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMN");
-    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMN");
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMNO");
+    EXPECT_TRUE(windowed_box_was) << "the rest of the long first line is not read as a setting";
+    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\n");
 }
 
 TEST_F(DialogTest, LineEndIsNotPartOfTheName)
@@ -116,7 +124,7 @@ TEST_F(DialogTest, LineEndIsNotPartOfTheName)
     FILE *f = fopen("zarvel2.cfg", "w");
     fputs("Bob\r\n", f);
     fclose(f);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "Bob");
 }
 
@@ -125,8 +133,8 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
     typed_name = "Cy";
     ticked[10] = ticked[11] = 1;
     pressed = 3;
-    run_options_dialog();
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy");
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\n");
     EXPECT_TRUE(settings.window_sliding);
     EXPECT_TRUE(settings.classic_controls);
 }
@@ -134,8 +142,8 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
 TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 {
     typed_name = "50%";
-    run_options_dialog();
-    EXPECT_EQ(file_text("zarvel2.cfg"), "50%");
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\n");
     EXPECT_STREQ(player.name, "50*");
 }
 
@@ -143,7 +151,7 @@ TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 {
     settings.joystick = settings.window_sliding = settings.classic_controls = true;
     test_joystick_present = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     EXPECT_FALSE(settings.window_sliding);
     EXPECT_FALSE(settings.classic_controls);
@@ -154,7 +162,7 @@ TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
 {
     ticked[8] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.sound);
     EXPECT_EQ(test_sound_stopped, 1);
 }
@@ -162,7 +170,7 @@ TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
 TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
 {
     settings.sound = false;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.sound);   // the setting follows the box ...
     EXPECT_EQ(test_sound_stopped, 0);   // ... but nothing is started or stopped
 }
@@ -171,28 +179,112 @@ TEST_F(DialogTest, JoystickOnlyWhenOneIsFound)
 {
     ticked[9] = 1;
     test_joystick_present = 0;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     test_joystick_present = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.joystick);
 }
 
 TEST_F(DialogTest, BoxesStartUncheckedEveryTime)
 {
     ticked[7] = ticked[8] = ticked[9] = ticked[10] = ticked[11] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(boxes_were_clear);
     memset(ticked, 0, sizeof ticked);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(boxes_were_clear);
-    EXPECT_TRUE(settings.double_buffering);   // the Double Buffering box is not applied
+}
+
+TEST_F(DialogTest, TheDoubleBufferingBoxChoosesTheDrawingMethod)
+{
+    ticked[7] = 1;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(settings.double_buffering);
+    ticked[7] = 0;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_FALSE(settings.double_buffering) << "unticked: page flipping";
+}
+
+TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
+{
+    typed_name = "Eve";
+    ticked[12] = 1;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(settings.windowed);
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\n");
+    settings_defaults();
+    typed_name = nullptr;
+    ticked[12] = 0;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_STREQ(seen_name, "Eve") << "the name is still the first line";
+    EXPECT_TRUE(windowed_box_was) << "the box starts as it was left";
+    EXPECT_TRUE(settings.windowed);
+    ticked[12] = -1;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_FALSE(settings.windowed);
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\n");
+}
+
+TEST_F(DialogTest, TheCommandLinesWindowedWinsOverTheFile)
+{
+    FILE *f = fopen("zarvel2.cfg", "w");
+    fputs("Fay\nwindowed=0\n", f);
+    fclose(f);
+    settings.windowed = true;   // --windowed
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(windowed_box_was);
+    EXPECT_TRUE(settings.windowed);
+}
+
+TEST_F(DialogTest, AnOldFileOfTheNameAloneAndStrangeLinesStillRead)
+{
+    struct Case { const char *text, *name; bool windowed; int strange; } cases[] = {
+        {"Gus", "Gus", false, 0},
+        {"Gus\n", "Gus", false, 0},
+        {"Gus\r\nwindowed=1\r\n", "Gus", true, 0},
+        {"Gus\nwindowed=2\nwindowed\n=1\nsound=0\n\n", "Gus", false, 4},
+        {"Gus\nwindowed=1x\nWINDOWED=1\n", "Gus", false, 2},
+        {"\nwindowed=1\n", "", true, 0},
+    };
+    for (const Case &c : cases) {
+        FILE *f = fopen("zarvel2.cfg", "w");
+        fputs(c.text, f);
+        fclose(f);
+        settings.windowed = false;
+        char name[16] = "x";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read_config("zarvel2.cfg", name, sizeof name), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(name, c.name) << c.text;
+        EXPECT_EQ(settings.windowed, c.windowed) << c.text;
+        if (c.strange == 0)
+            EXPECT_EQ(out, "") << c.text;
+        else
+            EXPECT_NE(out.find(std::to_string(c.strange) + " lines of zarvel2.cfg are no setting"), std::string::npos)
+                << out;
+    }
+}
+
+TEST_F(DialogTest, AHugeFileWithOneEndlessLineReadsItsNameAlone)
+{
+    std::string text = "Hal\n" + std::string(100000, 'w') + "indowed=1\n";
+    FILE *f = fopen("zarvel2.cfg", "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    char name[16];
+    testing::internal::CaptureStdout();
+    read_config("zarvel2.cfg", name, sizeof name);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(name, "Hal");
+    EXPECT_FALSE(settings.windowed) << "the end of a long line is no line of its own";
+    EXPECT_NE(out.find("1 line of zarvel2.cfg is no setting"), std::string::npos) << out;
 }
 
 TEST_F(DialogTest, UnwritableFileIsSkipped)
 {
     ASSERT_EQ(mkdir("zarvel2.cfg", 0755), 0);   // a folder cannot be opened as a file
     typed_name = "Dee";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(player.name, "Dee");
 }

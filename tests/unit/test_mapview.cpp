@@ -174,18 +174,71 @@ TEST_F(MapView, MapSmallerThanTheViewRepeats)
     EXPECT_EQ(px(40, 300), px(40 + 8 * 32, 300));   // one map width further right: the same cell
 }
 
-TEST_F(MapView, NoTilesOrNoFrillPicturesDrawNothingOfThatLayer)
+TEST_F(MapView, NoFrillPicturesDrawNothingOfThatLayer)
 {
+    TestTiles tiles(1);
     overlay[cell_index(45, 47)] = 3;
     TestTiles frills(4);
     frill_gfx = frills.objects;
     frill_gfx_count = 0;
-    tile_datafile = nullptr;
-    tile_count = 0;
+    tile_datafile = tiles.objects;
+    tile_count = 1;
     craft_at(50, 50, 0, 0);
     draw_map_view();
-    EXPECT_EQ(px(200, 200), BG);
+    EXPECT_EQ(px(200, 200), 1) << "the tile, no frill over it";
     frill_gfx = nullptr;
+}
+
+// Without a tile that can be drawn, every cell shows its terrain's overview
+// colour and nothing of the page's last frame is left anywhere on the view.
+TEST_F(MapView, CellsWithoutDrawableTilesShowTheirTerrainColour)
+{
+    enum { STALE = 77 };
+    set_terrain(5, 4, TERRAIN_LAND);       // the rest of the map is water
+    set_terrain(6, 4, TERRAIN_SHORE);
+    set_terrain(7, 5, TERRAIN_BLOCKED);
+    DATAFILE small[3];
+    memset(small, 0, sizeof small);
+    small[0].type = small[1].type = DAT_BITMAP;
+    small[0].dat = create_bitmap(16, 16);
+    small[1].dat = create_bitmap(32, 31);
+    clear_to_color(static_cast<BITMAP *>(small[0].dat), 5);
+    clear_to_color(static_cast<BITMAP *>(small[1].dat), 5);
+    small[2].type = DAT_END;
+    DATAFILE palette_only[2];
+    memset(palette_only, 0, sizeof palette_only);
+    palette_only[0].type = DAT_PALETTE;
+    palette_only[1].type = DAT_END;
+    struct Case {
+        const char *what;
+        DATAFILE *tiles;
+        int count;
+    } cases[] = {{"no tile set", nullptr, 0}, {"a tile set of only a palette", palette_only, 0},
+                 {"tiles smaller than a cell", small, 2}};
+    const int water = makecol(97, 97, 165), land = makecol(125, 76, 64), shore = makecol(121, 101, 85),
+              blocked = makecol(85, 85, 85);
+    for (auto &c : cases) {
+        tile_datafile = c.tiles;
+        tile_count = c.count;
+        clear_to_color(draw_page, STALE);
+        craft_at(10, 8, 0, 0);
+        draw_map_view();
+        for (int y = 32; y < 32 + 480; y++)
+            for (int x = 32; x < 32 + 640; x++)
+                ASSERT_NE(px(x, y), STALE) << c.what << " at " << x << "," << y;
+        // a pixel (dx, dy) inside map cell (mx, my)
+        auto cell = [&](int mx, int my, int dx, int dy) {
+            return px(32 + 32 * (mx - bgx) - bgxoff + dx, 32 + 32 * (my - bgy) - bgyoff + dy);
+        };
+        EXPECT_EQ(cell(8, 6, 16, 16), water) << c.what;
+        EXPECT_EQ(cell(5, 4, 3, 3), land) << c.what;
+        EXPECT_EQ(cell(6, 4, 31, 31), shore) << c.what;
+        EXPECT_EQ(cell(7, 5, 0, 0), blocked) << c.what;
+    }
+    tile_datafile = nullptr;
+    tile_count = 0;
+    destroy_bitmap(static_cast<BITMAP *>(small[0].dat));
+    destroy_bitmap(static_cast<BITMAP *>(small[1].dat));
 }
 
 TEST_F(MapView, OverlayPicturesGoOverTilesUnlessTheyWrapToZero)
@@ -351,18 +404,29 @@ TEST_F(MapSprites, FramesOfAnExplosionShiftByTheirTable)
     frill_count = 0;
 }
 
-TEST_F(MapView, MinimapTerrainTakesTheOverlayColours)
+TEST_F(MapView, OverviewCellsTakeTheOverlayColoursAndLeaveTheMiniMapsOwn)
 {
     terrain[cell_index(1, 0)] = 1;
     terrain[cell_index(2, 0)] = 2;
     terrain[cell_index(3, 0)] = 3;
+    clear_to_color(minimap_terrain, 17);
     map_dirty = 1;
-    paint_minimap_terrain();
-    EXPECT_EQ(map_dirty, 0);
-    EXPECT_EQ(getpixel(minimap_terrain, 0, 0), makecol(97, 97, 165));
-    EXPECT_EQ(getpixel(minimap_terrain, 1, 0), makecol(125, 76, 64));
-    EXPECT_EQ(getpixel(minimap_terrain, 2, 0), makecol(121, 101, 85));
-    EXPECT_EQ(getpixel(minimap_terrain, 3, 0), makecol(85, 85, 85));
+    paint_overview_cells();
+    ASSERT_NE(overview_cells, nullptr);
+    EXPECT_EQ(overview_cells->w, map_width);
+    EXPECT_EQ(getpixel(overview_cells, 0, 0), makecol(97, 97, 165));
+    EXPECT_EQ(getpixel(overview_cells, 1, 0), makecol(125, 76, 64));
+    EXPECT_EQ(getpixel(overview_cells, 2, 0), makecol(121, 101, 85));
+    EXPECT_EQ(getpixel(overview_cells, 3, 0), makecol(85, 85, 85));
+    build_overview();
+    game_state = STATE_MAP;
+    draw_overview();
+    game_state = STATE_PLAY;
+    for (int x = 0; x < 4; x++)
+        EXPECT_EQ(getpixel(minimap_terrain, x, 0), 17) << "the Mini-Map's picture is its own";
+    EXPECT_EQ(map_dirty, 1) << "and it still hears of the change";
+    free_overview();
+    EXPECT_EQ(overview_cells, nullptr);
 }
 
 TEST_F(MapView, OverviewStretchesTheWholeMapOverTheScreen)
@@ -442,7 +506,7 @@ TEST_F(MapView, OverviewPixelsAreTheBlurredCellsUnderThem)
             for (int dy = -1; dy <= 1; dy++)
                 for (int dx = -1; dx <= 1; dx++) {
                     int x = std::min(std::max(sx + dx, 0), 36), y = std::min(std::max(sy + dy, 0), 22);
-                    int c = getpixel(minimap_terrain, x, y);
+                    int c = getpixel(overview_cells, x, y);
                     r += getr(c);
                     g += getg(c);
                     b += getb(c);

@@ -44,12 +44,21 @@ TEST_F(NetSession, ServerTargetsAreResolvedToWhatTheTransportReports)
     };
     for (const Case &c : cases) {
         char out[96] = "";
-        EXPECT_EQ(make_server_target(c.typed, out, sizeof out), 0) << c.typed;
+        EXPECT_EQ(make_server_target(c.typed, 24785, out, sizeof out), 0) << c.typed;
         EXPECT_STREQ(out, c.target);
     }
     char out[96];
     for (const char *bad : {"", "127.0.0.1:", "127.0.0.1:99999", "host.invalid", ":24785"})
-        EXPECT_EQ(make_server_target(bad, out, sizeof out), 1) << bad;
+        EXPECT_EQ(make_server_target(bad, 24785, out, sizeof out), 1) << bad;
+}
+
+TEST_F(NetSession, AClientKnocksAtThePortItWasGivenUnlessTheAddressNamesOne)
+{
+    char out[96] = "";
+    EXPECT_EQ(make_server_target("localhost", 24790, out, sizeof out), 0);
+    EXPECT_STREQ(out, "127.0.0.1:24790");
+    EXPECT_EQ(make_server_target("127.0.0.1:5000", 24790, out, sizeof out), 0);
+    EXPECT_STREQ(out, "127.0.0.1:5000");
 }
 
 TEST_F(NetSession, ClientTakesTheAcceptOfItsServerOnly)
@@ -131,6 +140,7 @@ TEST_F(NetSession, ServerOpensItsChannel)
     std::string out = shown_while([] { network_connect(); });
     EXPECT_NE(net_channel, nullptr);
     EXPECT_TRUE(has(out, "Channel successfully opened."));
+    EXPECT_TRUE(has(out, "Listening on port 24785."));
     EXPECT_EQ(player.active, 1);
     EXPECT_STREQ(player.address, "127.0.0.1");
 }

@@ -180,7 +180,7 @@ TEST_F(PathFast, RegionsFollowEveryEditAsAFreshLabellingDoes)
             regions_update();
             ASSERT_EQ(regions_differ(), "") << "seed " << seed << " edit " << e;
         }
-        EXPECT_LT(region_full_labellings - fresh_before, static_cast<uint32_t>(edits / 2)) << "seed " << seed;
+        EXPECT_LT(region_full_labellings - fresh_before, static_cast<uint32_t>(edits / 10)) << "seed " << seed;
     }
 }
 

@@ -1,0 +1,58 @@
+// events.cpp -- the outbox and its takers.
+#include "sim/events.h"
+#include "sim/units.h"
+#include <cstdio>
+#include <cstring>
+
+static std::vector<Event> pass_events;
+static EventTaker takers[EVENT_TAKERS_MAX];
+static int taker_count = 0;
+
+enum { OUTBOX_MAX = 4096 };     // a pass that emits more keeps only the first ones
+
+Event make_event(int kind)
+{
+    Event e;
+    memset(&e, 0, sizeof e);
+    e.kind = static_cast<uint8_t>(kind);
+    e.who = -1;
+    return e;
+}
+
+void emit(const Event &e)
+{
+    if (pass_events.size() < OUTBOX_MAX)
+        pass_events.push_back(e);
+    for (int i = 0; i < taker_count; i++)
+        takers[i](e);
+}
+
+void emit_unit(int kind, const Unit *u)
+{
+    Event e = make_event(kind);
+    e.unit = u;
+    e.uid = u ? u->uid : 0;
+    emit(e);
+}
+
+void emit_text(int kind, const char *text)
+{
+    Event e = make_event(kind);
+    snprintf(e.text, sizeof e.text, "%s", text ? text : "");
+    emit(e);
+}
+
+void add_event_taker(EventTaker t)
+{
+    for (int i = 0; i < taker_count; i++)
+        if (takers[i] == t)
+            return;
+    if (t && taker_count < EVENT_TAKERS_MAX)
+        takers[taker_count++] = t;
+}
+
+void clear_event_takers() { taker_count = 0; }
+
+const std::vector<Event> &outbox() { return pass_events; }
+
+void clear_outbox() { pass_events.clear(); }
