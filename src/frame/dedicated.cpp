@@ -25,6 +25,7 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/events.h"
 #include "sim/projectiles.h"
@@ -171,7 +172,7 @@ static void start_library_alone()
 int initialise_dedicated()
 {
     atexit(shutdown);
-    hook_event_takers();
+    connect_layers();
     platform_dedicated();
     printf("ZARVEL2 dedicated server (no display, no sound, no keyboard)\n\n");
     printf("Initializing communications system...\n");
