@@ -70,7 +70,7 @@ install: all
 
 uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/games/zarvel2" "$(DESTDIR)$(PREFIX)/games/zarvel2-bin"
-	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2" "$(DESTDIR)$(PREFIX)/share/doc/zarvel2"
 	rm -f "$(DESTDIR)$(PREFIX)/share/man/man6/zarvel2.6" \
 	      "$(DESTDIR)$(PREFIX)/share/applications/zarvel2.desktop" \
 	      "$(DESTDIR)$(PREFIX)/share/pixmaps/zarvel2.xpm"

@@ -1,4 +1,5 @@
 // main.cpp -- zarvel2's entry point.
+#include "frame/dedicated.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/platform.h"
@@ -21,6 +22,12 @@ int main(int argc, char **argv)
         return 0;
     if (r > 0)
         return 1;
+    if (settings.dedicated) {
+        initialise_dedicated();
+        dedicated_loop();
+        closing_report();
+        return 0;
+    }
     r = initialise();
     if (r < 0) {
         quit_game();

@@ -47,6 +47,13 @@ int install_game_timers()
     return 0;
 }
 
+void advance_clocks(uint32_t ms)
+{
+    for (auto *c : ms_clocks)
+        c->fetch_add(ms);
+    pace_clock.fetch_add(ms);
+}
+
 void clock_hold()
 {
     for (int i = 0; i < 8; i++) {

@@ -25,4 +25,5 @@ void on_second();           // timer: fps = fps_frames, fps_frames = 0
 void on_millisecond();      // timer: each millisecond clock + 1
 int  install_game_timers(); // installs the three callbacks with install_int_ex; 0 on success
 void clock_hold();          // first call puts the ms clocks aside, the next restores them
+void advance_clocks(uint32_t ms);   // every ms clock and pace_clock on by ms: a clock of the game's own, without timers
 void reset_clocks();        // every counter to 0 and no hold pending (tests and start-up)

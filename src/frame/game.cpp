@@ -4,6 +4,7 @@
 uint8_t game_state = STATE_PLAY;
 long alloc_tally = 0;
 uint32_t last_rx_time = 0;
+bool sound_started = false;
 bool diagnostics = false;
 bool debug_overlay = false;
 BITMAP *draw_page = nullptr;

@@ -8,6 +8,7 @@ enum { STATE_QUIT = 0, STATE_PLAY = 1, STATE_MAP = 2, STATE_HELP = 3, STATE_CONN
 extern uint8_t game_state;          // which of the five states the main loop runs
 extern long alloc_tally;            // bytes the game's own allocations hold (a statistic)
 extern uint32_t last_rx_time;       // game_time of the last datagram received (the HUD shows the silence)
+extern bool sound_started;          // install_sound succeeded: volume and music calls are safe
 extern bool diagnostics;            // extra diagnostic messages (key D)
 extern bool debug_overlay;          // the HUD's debug read-outs and the debug space bar (key D)
 extern BITMAP *draw_page;           // everything is drawn here; visible area at (32, 32)

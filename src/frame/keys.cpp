@@ -34,12 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool typing = false;
-char typed_line[1000];
-int typed_len = 0;
-int typed_max = 0;
 bool space_held = false;
-bool edit_mode = false;
 
 static const char *const buffered_output_advice =
     "A word on console output: standard output is buffered, so a line you print "

@@ -1,12 +1,7 @@
 // keys.h -- the key handler, the console line editor and the flags keys toggle.
 #pragma once
 
-extern bool typing;             // the console line is open
-extern char typed_line[1000];   // the console line's text (not terminated while edited)
-extern int  typed_len;          // its length
-extern int  typed_max;          // the longest line allowed (set by start_messages)
 extern bool space_held;         // a space-bar press was handled and the key is still down
-extern bool edit_mode;          // map editor mode
 
 void edit_console_line();       // one key for the open console line
 struct CraftInput;

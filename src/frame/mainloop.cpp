@@ -28,6 +28,11 @@ void game_tick()
     else
         handle_keys();
     player_tick(read_pilot_input());
+    world_tick();
+}
+
+void world_tick()
+{
     units_step();
     production_tick();
     projectiles_step();
@@ -137,6 +142,13 @@ void main_loop()
 {
     while (main_loop_pass())
         wait_for_frame();
+}
+
+void show_whole_frame()
+{
+    draw_frame();
+    draw_hud();
+    show_frame();
 }
 
 void show_frame()

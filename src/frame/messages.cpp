@@ -10,7 +10,6 @@
 #include "view/fastdraw.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include <allegro.h>
@@ -21,6 +20,10 @@
 
 enum { MSG_BUF = 4096, MSG_LIST_MAX = 20, MSG_LIFE_MS = 12000, CURSOR_MS = 200 };
 
+bool typing = false;
+char typed_line[1000];
+int typed_len = 0;
+int typed_max = 0;
 ScreenMessage *messages = nullptr;
 int message_count = 0;
 bool messages_ready = false;
@@ -29,6 +32,7 @@ char last_line[4096];
 uint8_t last_line_level = 1;
 bool splitting = false;
 const char *log_path = "msg.log";
+bool messages_echo = false;
 static bool cursor_on = false;
 static uint32_t cursor_next = 0;
 static bool was_typing = false;
@@ -210,6 +214,8 @@ static char *split_message(int level, char *text)
 
 void add_message(int level, char *text)
 {
+    if (messages_echo && !splitting)
+        printf("%s\n", text);
     char keep[MSG_BUF];
     snprintf(keep, sizeof keep, "%s", text);
     if (log_enabled && !splitting) {

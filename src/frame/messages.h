@@ -11,6 +11,10 @@ struct ScreenMessage {
     ScreenMessage *next;    // next newer message
 };
 
+extern bool typing;              // the console line is open
+extern char typed_line[1000];    // the console line's text (not terminated while edited)
+extern int  typed_len;           // its length
+extern int  typed_max;           // the longest line allowed (set by start_messages)
 extern ScreenMessage *messages;  // the on-screen list, oldest first
 extern int  message_count;       // entries on the list; at most 20 after any addition
 extern bool messages_ready;      // false until start_messages; before it messages go to stdout
@@ -19,6 +23,7 @@ extern char last_line[4096];     // the last typed line ("> " + line), for "/!!"
 extern uint8_t last_line_level;  // its level
 extern bool splitting;           // the parts of a split message are being added
 extern const char *log_path;     // "msg.log"
+extern bool messages_echo;       // each message also goes to standard output (a server without a screen)
 
 void msg_printf(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // the one way to tell the player anything
 void add_message(int level, char *text);    // adds a formatted text (never runs anything)

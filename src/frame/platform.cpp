@@ -2,6 +2,7 @@
 #include "frame/platform.h"
 #include "frame/clocks.h"
 #include "frame/signals.h"
+#include <ctime>
 #include <deque>
 
 Platform platform;
@@ -107,6 +108,36 @@ void platform_headless(int w, int h)
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  test_play,
                         test_rest, test_stop_sound, test_start_joystick, test_set_mode,
+                        test_pick_mode};
+}
+
+// Without a display the library has no timer and its rest returns at once:
+// a server nobody sits at keeps time and sleeps on the system's clock.
+uint64_t monotonic_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
+static void system_rest(unsigned ms)
+{
+    timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    while (nanosleep(&t, &t) != 0 && !stop_requested()) {
+    }
+}
+static int no_key() { return 0; }
+static void no_play(SAMPLE *, int, int, int, int) {}
+static int no_stick() { return 1; }
+static int no_mode(int, int, int, int, int) { return 1; }
+
+void platform_dedicated()
+{
+    platform = Platform{no_key,           no_key,            test_nothing,
+                        test_install_timers, no_key,         no_key,
+                        test_nothing,     test_nothing,      test_scroll_to,
+                        test_run_dialog,  test_select_mode,  no_play,
+                        system_rest,      test_nothing,      no_stick,  no_mode,
                         test_pick_mode};
 }
 

@@ -1,9 +1,8 @@
 // settings.cpp -- option values, the configuration file and the options dialog.
 #include "frame/settings.h"
+#include "frame/game.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
-#include "frame/startup.h"
-#include "sim/craft.h"
 #include <allegro.h>
 #include <cstdio>
 #include <cstring>
@@ -157,15 +156,15 @@ static void apply_check_boxes()
     settings.windowed = checked(OPT_WINDOWED);
 }
 
-void run_options_dialog()
+void run_options_dialog(char *name, int cap)
 {
     bool asked_windowed = settings.windowed;    // --windowed wins over the file
-    read_config(CONFIG_FILE, player.name, sizeof player.name);
+    read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
     gui_bg_color = makecol(255, 255, 255);
-    options_dialog[OPT_NAME].dp = player.name;
-    options_dialog[OPT_NAME].d2 = static_cast<int>(strlen(player.name));
+    options_dialog[OPT_NAME].dp = name;
+    options_dialog[OPT_NAME].d2 = static_cast<int>(strlen(name));
     for (int i = OPT_BUFFER; i <= OPT_CLASSIC; i++)
         options_dialog[i].flags &= ~D_SELECTED;
     // the one box kept in zarvel2.cfg starts as it was left
@@ -176,10 +175,10 @@ void run_options_dialog()
     set_dialog_color(options_dialog, gui_fg_color, gui_bg_color);
     centre_dialog(options_dialog);
     platform.run_dialog(options_dialog, OPT_NAME);
-    player.name[sizeof player.name - 1] = 0;
+    name[cap - 1] = 0;
     apply_check_boxes();
-    write_config(CONFIG_FILE, player.name);
-    for (char *p = player.name; *p; p++)
+    write_config(CONFIG_FILE, name);
+    for (char *p = name; *p; p++)
         if (*p == '%')
             *p = '*';
 }

@@ -33,6 +33,9 @@ struct Settings {
     bool music;             // MIDI music playing
     int  sample_volume, midi_volume;  // volumes for set_volume
     int  fps;               // -fps: frames shown a second at most; 0 draws as fast as it can
+    bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
+    bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
+    int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
     bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
 };
 
@@ -40,6 +43,6 @@ extern Settings settings;   // the one record of option values
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
 
 void settings_defaults();   // puts every field back to its default
-void run_options_dialog();  // reads "zarvel2.cfg", shows the options dialog, applies it, writes the file
+void run_options_dialog(char *name, int cap);   // reads "zarvel2.cfg" (the name into name), shows the options dialog, applies it, writes the file
 int  read_config(const char *path, char *name, int cap);  // the name (first line, at most 15 characters) and the settings after it; 1 when unreadable
 int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable

@@ -9,6 +9,7 @@
 #include "frame/startup.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
@@ -27,6 +28,7 @@
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include "world/tiles.h"
 #include <allegro.h>
 #include <cstdio>
@@ -37,7 +39,6 @@
 #include <unistd.h>
 
 MIDI *game_music = nullptr;
-bool sound_started = false;
 bool timer_catch_up = false;
 
 // ---------------------------------------------------------------------------
@@ -78,6 +79,9 @@ static const OptionRule option_rules[] = {
     {"-windows",   8,  OPT_NONE},
     {"-lossy",     6,  OPT_NUMBER},     // test option: spoils N % of sent datagrams
     {"-fps",       4,  OPT_NUMBER},
+    {"-dedicated", 10, OPT_NONE},
+    {"-fast",      5,  OPT_NONE},
+    {"-duration",  9,  OPT_NUMBER},
     {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
 };
 
@@ -152,6 +156,28 @@ static int set_port(const char *value)
     return 0;
 }
 
+// -dedicated: a server nobody sits at.
+static void become_dedicated()
+{
+    become_server();
+    settings.dedicated = true;
+    settings.quick_start = true;
+    settings.sound = false;
+    settings.joystick = false;
+}
+
+// -duration S: a dedicated server stops by itself after S seconds.
+static int set_duration(const char *value)
+{
+    long v = 0;
+    if (!whole_number(value, 1, 31 * 24 * 3600, &v)) {
+        printf("The value after -duration must be a number of seconds from 1 to %d.\n", 31 * 24 * 3600);
+        return 1;
+    }
+    settings.duration = static_cast<int>(v);
+    return 0;
+}
+
 // Applies one option; 0 on success, 1 when its value is unusable.
 static int apply_option(const OptionRule &o, const char *value)
 {
@@ -175,6 +201,9 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-win") || !strcmp(n, "-windows")) timer_catch_up = true;
     else if (!strcmp(n, "-lossy")) return start_lossy(value);
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);
+    else if (!strcmp(n, "-dedicated")) become_dedicated();
+    else if (!strcmp(n, "-fast")) settings.fast = true;
+    else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
@@ -236,6 +265,7 @@ void print_usage()
     printf("zarvel2 -bases 8                // Uses 8 randomly-placed main-bases\n");
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
+    printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
 }
 
@@ -338,7 +368,7 @@ static int choose_mode()
         return 0;
     }
     show_title();
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     if (stop_requested())
         return -1;
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
@@ -414,7 +444,7 @@ void clear_pages()
     platform.unlock_screen();
 }
 
-static void load_ships()
+void load_ships()
 {
     printf("Loading ship data file...\n");
     ship_datafile = load_datafile("ships.dat");
@@ -483,7 +513,7 @@ static void start_library()
     srand(time(nullptr));
 }
 
-static void start_world()
+void start_world()
 {
     printf("Initializing path-finding system...\n");
     start_path_finder();
@@ -496,7 +526,7 @@ static void start_world()
     }
 }
 
-static void load_main_data()
+void load_main_data()
 {
     printf("Loading data file...\n");
     main_datafile = load_datafile("zarvel2.dat");
@@ -514,12 +544,14 @@ static void keep_masks_in_depth()
         convert_datafile_depth(main_datafile);
 }
 
-void hook_event_takers()
+void connect_layers()
 {
     clear_event_takers();
     add_event_taker(net_take_event);
     add_event_taker(gui_take_event);
     add_event_taker(view_take_event);
+    save_author = player.name;
+    show_first_frame = show_whole_frame;
 }
 
 void enter_mode()
@@ -549,7 +581,7 @@ static void name_the_window()
 int initialise()
 {
     atexit(shutdown);
-    hook_event_takers();
+    connect_layers();
     for (int i = 0; i < PAL_SIZE; i++)
         white_palette[i].r = white_palette[i].g = white_palette[i].b = 63;
     printf("ZARVEL2 System Initialization (GNU C++ and Allegro version!)\n\n");

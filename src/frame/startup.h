@@ -3,17 +3,19 @@
 #include <allegro.h>
 
 extern MIDI *game_music;        // "zarvel2.mid", loaded when sound is on
-extern bool sound_started;      // install_sound succeeded: volume and music calls are safe
 extern bool timer_catch_up;     // -win: the library's timer has no catch-up mode here; noted only
 
 int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage shown (exit 0), 1 bad option (exit 1)
 void print_usage();                         // the usage text on standard output
-void hook_event_takers();                   // the network, the windows and the view take the simulation's events, in that order
+void connect_layers();                      // the network, the windows and the view take the simulation's events (in that order); the seams that point up a layer are set
 int  initialise();                          // the start-up sequence; 0 on success, 1 when the mode selection is cancelled, -1 when a stop signal ended the options dialog
 void enter_mode();                          // the chosen mode (settings) with its virtual page, palette and pages; exits on failure
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success
 void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
-void place_random_units();                  // the random units of a fresh game
+void place_random_units();
+void start_world();                         // the path finder, no bases, the map grids; exits on failure
+void load_main_data();                      // "zarvel2.dat"; exits on failure
+void load_ships();                          // "ships.dat" and ship_count; exits on failure                  // the random units of a fresh game
 void copy_driver_names();                   // driver name and description for the closing report
 int  windowed_card(int card);               // with settings.windowed, the automatic drivers' windowed kin; else card
 void set_game_palette();                    // main datafile object 16, when present

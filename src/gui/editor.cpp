@@ -20,13 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-int tilearea[2] = {8, 8};
-int tilestride = 8;
 int tileoffsets[2] = {0, 0};
 int xorigin = 0, yorigin = 0;
 int lmemtilew = 0, lmemtileh = 0;
 int pick_start = 0, pick_stride = 8;
 uint32_t scroll_time = 0;
+bool edit_mode = false;
 bool stamp_selecting = false;
 int sel_x = 0, sel_y = 0;
 
@@ -42,13 +41,6 @@ bool is_palette_window(const GuiWindow *w) { return w && w->draw == palette_draw
 
 static int sx(int v) { return v + PAGE_MARGIN; }   // screen to page
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void set_tile_sheet_layout(int w, int h, int stride)
-{
-    tilearea[0] = w;
-    tilearea[1] = h;
-    tilestride = stride;
-}
 
 void open_editor_windows()
 {

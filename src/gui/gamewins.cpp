@@ -7,7 +7,6 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
-#include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"

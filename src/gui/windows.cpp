@@ -14,7 +14,6 @@
 #include "gui/gamewins.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "view/mapview.h"

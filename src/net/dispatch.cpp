@@ -22,7 +22,6 @@
 #include "net/flood.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/reader.h"

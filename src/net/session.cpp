@@ -8,7 +8,6 @@
 #include "net/session.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
-#include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
@@ -18,7 +17,6 @@
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
-#include "view/hud.h"
 #include "world/grid.h"
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +28,7 @@
 char server_target[96] = "";
 int8_t init_state = 0;
 int units_received = 0;
+void (*show_first_frame)() = nullptr;
 
 // The console keyboard check while a client knocks: only a terminal counts,
 // so a game started with no input (or /dev/null) never gives up by itself.
@@ -214,9 +213,8 @@ static void enter_game()
         fade_from(static_cast<RGB *>(pal->dat), white_palette, 16);
     player_reset();
     player.speed = 0;
-    draw_frame();
-    draw_hud();
-    show_frame();
+    if (show_first_frame)
+        show_first_frame();
     if (fade)
         fade_from(white_palette, static_cast<RGB *>(pal->dat), 16);
 }

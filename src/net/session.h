@@ -4,7 +4,8 @@
 
 extern char server_target[96];      // the server's address as the client sends to it
 extern int8_t init_state;           // the client's place in the initial transfer, 0 .. 12
-extern int units_received;          // units taken over during the initial transfer
+extern int units_received;
+extern void (*show_first_frame)();  // draws and shows a whole frame between the fades of entering the game (set at start-up)          // units taken over during the initial transfer
 
 void network_start();               // readies the transport; exits on failure
 void network_connect();             // opens the channel; a client knocks until accepted

@@ -16,6 +16,7 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "world/grid.h"
+#include "world/mapfile.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -354,4 +355,23 @@ void production_tick()
     char caption[64];
     snprintf(caption, sizeof caption, "%s Ready", t.name);
     emit_text(EV_ORDER_TITLE, caption);
+}
+
+void load_default_map()
+{
+    if (!terrain)
+        return;
+    size_t cells = (size_t)map_width * map_height;
+    memset(terrain, 0, cells);
+    memset(overlay, 0, cells * 2);
+    memset(unit_at, 0, cells);
+    terrain_changes++;
+    char name[256];
+    snprintf(name, sizeof name, "%s", settings.map_name[0] ? settings.map_name : "islands.map");
+    load_map(name);
+    random_bases();
+    block_border();
+    map_dirty = 1;
+    if (settings.net_role == 1)
+        player.home_base = nullptr;
 }

@@ -40,6 +40,7 @@ MainBase *place_mainbase(int x, int y, int owner);  // a new main-base, stamped
 MiniBase *place_minibase(int x, int y, int owner);  // a new mini-base, stamped
 void stamp_mainbase(const MainBase *b);     // its pictures into overlay, terrain 3 under it
 void stamp_minibase(const MiniBase *b);
+void load_default_map();            // the start-up map, its bases and its border
 void random_bases();                // the configured numbers of bases at random
 void check_dead_bases();            // destroyed main-bases explode and go
 void remove_mainbase(MainBase *b);  // unlinks and frees it; nothing keeps pointing at it

@@ -1,11 +1,12 @@
-// effects.h -- explosions (frills), picture animation cycles and radar pulses.
+// effects.h -- explosions (frills) and radar pulses.
 #pragma once
+#include "world/animations.h"   // the picture cycles, once a part of the effects
 #include <allegro.h>
 #include <cstdint>
 
 struct Unit;
 
-enum { FRILL_SLOTS = 50, ANIM_SLOTS = 50, FRILL_SMALL = 0, FRILL_BIG = 1, FRILL_FREE = 255 };
+enum { FRILL_SLOTS = 50, FRILL_SMALL = 0, FRILL_BIG = 1, FRILL_FREE = 255 };
 
 struct Frill {
     uint32_t tick;          // tick_count when the current frame began
@@ -13,14 +14,6 @@ struct Frill {
     uint8_t frames;         // 7 small, 9 big
     uint8_t kind;           // FRILL_*; FRILL_FREE marks a free slot
     int32_t tile_x, tile_y, pix_x, pix_y;   // position
-};
-
-struct AnimCycle {
-    uint8_t in_use;
-    int first, count;       // consecutive datafile objects that take turns
-    int delay;              // ms between steps
-    uint32_t last;          // game_time of the last step
-    DATAFILE *datafile;     // whose objects cycle
 };
 
 struct RadarPulse {
@@ -39,18 +32,12 @@ struct RadarPulse {
 
 extern Frill frills[FRILL_SLOTS];
 extern int frill_count;             // high-water mark of frill slots
-extern AnimCycle anim_cycles[ANIM_SLOTS];
-extern int anim_count;              // high-water mark of cycles
 extern RadarPulse *pulses;          // radar pulses, newest first
-extern uint8_t anim_reload;         // the first pass reads "frill.ani"
 extern uint8_t pulses_pending;      // the first mini-map frame creates the pulses
 
 void clear_frills();                // every frill slot free
 void frill_start(int kind, int tx, int ty, int px, int py);    // an explosion
 void frills_advance();              // steps explosion frames
-int  read_animations(const char *path, DATAFILE *d);    // the cycles of a datafile; 0 when read
-void animate_cycles();              // rotates the cycling pictures
-void drop_cycles_of(DATAFILE *d);   // stops the cycles bound to d (before it is unloaded)
 RadarPulse *pulse_add(int kind, int period, int step, int rings, int tx, int ty, Unit *follow);
 void pulses_update();               // advances the pulses and sweeps marks into minimap_radar
 void forget_pulse_unit(const Unit *u);  // pulses following u follow nothing

@@ -6,8 +6,6 @@
 #include "world/grid.h"
 #include "frame/game.h"
 #include "frame/settings.h"
-#include "sim/bases.h"
-#include "sim/craft.h"
 #include "world/mapfile.h"
 #include <cstdio>
 #include <cstdlib>
@@ -163,23 +161,4 @@ void block_border()
         terrain[cell_index(map_width - 1, y)] = TERRAIN_BLOCKED;
     }
     terrain_changes++;
-}
-
-void load_default_map()
-{
-    if (!terrain)
-        return;
-    size_t cells = (size_t)map_width * map_height;
-    memset(terrain, 0, cells);
-    memset(overlay, 0, cells * 2);
-    memset(unit_at, 0, cells);
-    terrain_changes++;
-    char name[256];
-    snprintf(name, sizeof name, "%s", settings.map_name[0] ? settings.map_name : "islands.map");
-    load_map(name);
-    random_bases();
-    block_border();
-    map_dirty = 1;
-    if (settings.net_role == 1)
-        player.home_base = nullptr;
 }

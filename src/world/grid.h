@@ -27,4 +27,3 @@ bool cell_is_free(int x, int y);               // terrain is search_terrain and 
 void set_terrain(int x, int y, uint8_t code);  // writes one terrain cell and bumps terrain_changes
 void find_free_cell(int &x, int &y);           // nearest free cell in ring order; unchanged when none
 void block_border();                           // terrain 3 on the map's outer rows and columns
-void load_default_map();                       // the start-up map, its bases and its border

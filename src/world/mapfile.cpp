@@ -11,7 +11,6 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/savefile.h"
-#include "sim/craft.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <allegro.h>
@@ -21,6 +20,7 @@
 
 MapHeader map_header;
 char map_path[256] = "";
+const char *save_author = nullptr;
 
 void encode_map_header(const MapHeader &h, uint8_t *out)
 {
@@ -74,7 +74,7 @@ static void fill_save_header(MapHeader &h)
     h.height = map_height;
     snprintf(h.description, sizeof h.description, "%dx%d map saved from Zarvel2",
              (int)map_width, (int)map_height);
-    snprintf(h.author, sizeof h.author, "%.*s", (int)sizeof player.name, player.name);
+    snprintf(h.author, sizeof h.author, "%.15s", save_author ? save_author : "");
     snprintf(h.tileset, sizeof h.tileset, "%s", tileset_name);
 }
 

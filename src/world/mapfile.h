@@ -14,6 +14,7 @@ struct MapHeader {
 };
 
 extern MapHeader map_header;    // the header of the last map loaded
+extern const char *save_author;   // the name a saved map gives as its author: the player's (set at start-up)
 extern char map_path[256];      // the file name of the last map loaded, as opened
 
 void encode_map_header(const MapHeader &h, uint8_t out[MAP_HEADER_SIZE]);      // the 212-byte image

@@ -9,8 +9,7 @@
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "gui/editor.h"
-#include "sim/effects.h"
+#include "world/animations.h"
 #include "world/datacheck.h"
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,8 @@ int tile_count = 0;
 char tileset_name[256] = "";
 DATAFILE *frill_gfx = nullptr;
 int frill_gfx_count = 0;
+int tilearea[2] = {8, 8};
+int tilestride = 8;
 
 static RGB_MAP game_rgb_table;      // the colour lookup table of the game palette
 
@@ -170,6 +171,13 @@ void load_tile_datafile(const char *name)
     char ani[256];
     animation_name(tileset_name, ani, sizeof ani);
     read_animations(ani, tile_datafile);
+}
+
+void set_tile_sheet_layout(int w, int h, int stride)
+{
+    tilearea[0] = w;
+    tilearea[1] = h;
+    tilestride = stride;
 }
 
 void unload_tile_datafile()

@@ -6,8 +6,11 @@ extern DATAFILE *tile_datafile;     // the tile set in use, or null
 extern int  tile_count;             // tiles in front of its first palette
 extern char tileset_name[256];      // its file name as opened; empty when none
 extern DATAFILE *frill_gfx;         // "frill.dat": pictures drawn through the overlay grid
-extern int  frill_gfx_count;        // its objects that are not palettes
+extern int  frill_gfx_count;
+extern int tilearea[2];             // the tile sheet's size in tiles: columns, rows (larger for a large set)
+extern int tilestride;              // tiles per sheet row        // its objects that are not palettes
 
+void set_tile_sheet_layout(int w, int h, int stride);   // the sheet's size and stride
 void load_tile_datafile(const char *name);  // loads a tile set (".dat" added when needed) and its ".ani"
 void load_frill_gfx(const char *name);      // loads the frill graphics datafile
 void unload_tile_datafile();                // releases the tile set

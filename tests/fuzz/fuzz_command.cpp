@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include "frame/keys.h"
+#include "frame/messages.h"
 #include "fuzz_common.h"
 #include "sim/units.h"
 #include "world/mapfile.h"

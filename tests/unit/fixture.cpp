@@ -151,7 +151,7 @@ static void fresh_sim()
 
 static void fresh_net()
 {
-    hook_event_takers();
+    connect_layers();
     clear_outbox();
     if (lossy_percent != 0)
         lossy_remove();

@@ -1,6 +1,7 @@
 // test_frame_keys.cpp -- every key of the key table, the space bar, the
 // console line editor and the F4 mode change, on a game set up in memory.
 #include "test_frame_fixture.h"
+#include "gui/editor.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"

@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 11);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 12);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
@@ -108,6 +108,12 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{"-help"}, [] { return !settings.windowed; }, "-help is no usage request"},
         {{"-fps", "60"}, [] { return settings.fps == 60; }, "-fps 60"},
         {{"-FPS", "1000"}, [] { return settings.fps == 1000; }, "-fps at its highest"},
+        {{"-dedicated"},
+         [] { return settings.dedicated && settings.net_role == 2 && settings.net_driver == 1 && !settings.sound &&
+                     settings.quick_start; },
+         "-dedicated: a server with no sound or dialog"},
+        {{"-fast", "-duration", "30"}, [] { return settings.fast && settings.duration == 30 && !settings.dedicated; },
+         "-fast and -duration"},
     };
     for (const OptionCase &c : cases) {
         settings_defaults();
@@ -145,6 +151,8 @@ TEST_F(OptionsTest, ANumberOutOfItsRangeIsRefusedAndTheDefaultKept)
         {"-fps", {"-1", "1001", "abc", "12x", "", " "}, "The value after -fps must be", &settings.fps, 120},
         {"-port", {"0", "65536", "-5", "abc", "80x", ""}, "The value after -port must be a port number",
          &settings.port, 24785},
+        {"-duration", {"0", "-1", "9999999", "1m"}, "The value after -duration must be a number of seconds",
+         &settings.duration, 0},
     };
     for (const Case &c : cases)
         for (const char *v : c.bad) {

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(DialogTest, DialogLayout)
 {
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     DIALOG *d = options_dialog;
     EXPECT_EQ(d[0].proc, d_shadow_box_proc);
     EXPECT_EQ(d[0].w, 312);
@@ -102,7 +102,7 @@ TEST_F(DialogTest, DialogLayout)
 TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
 {
     typed_name = "Ann";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "");
     EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\n");
     EXPECT_STREQ(player.name, "Ann");
@@ -113,7 +113,7 @@ TEST_F(DialogTest, FirstFifteenCharactersOfTheFirstLine)
     FILE *f = fopen("zarvel2.cfg", "w");
     fputs("ABCDEFGHIJKLMNOPQRST\nwindowed=1\n", f);
     fclose(f);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMNO");
     EXPECT_TRUE(windowed_box_was) << "the rest of the long first line is not read as a setting";
     EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\n");
@@ -124,7 +124,7 @@ TEST_F(DialogTest, LineEndIsNotPartOfTheName)
     FILE *f = fopen("zarvel2.cfg", "w");
     fputs("Bob\r\n", f);
     fclose(f);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "Bob");
 }
 
@@ -133,7 +133,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
     typed_name = "Cy";
     ticked[10] = ticked[11] = 1;
     pressed = 3;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\n");
     EXPECT_TRUE(settings.window_sliding);
     EXPECT_TRUE(settings.classic_controls);
@@ -142,7 +142,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
 TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 {
     typed_name = "50%";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\n");
     EXPECT_STREQ(player.name, "50*");
 }
@@ -151,7 +151,7 @@ TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 {
     settings.joystick = settings.window_sliding = settings.classic_controls = true;
     test_joystick_present = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     EXPECT_FALSE(settings.window_sliding);
     EXPECT_FALSE(settings.classic_controls);
@@ -162,7 +162,7 @@ TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
 {
     ticked[8] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.sound);
     EXPECT_EQ(test_sound_stopped, 1);
 }
@@ -170,7 +170,7 @@ TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
 TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
 {
     settings.sound = false;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.sound);   // the setting follows the box ...
     EXPECT_EQ(test_sound_stopped, 0);   // ... but nothing is started or stopped
 }
@@ -179,30 +179,30 @@ TEST_F(DialogTest, JoystickOnlyWhenOneIsFound)
 {
     ticked[9] = 1;
     test_joystick_present = 0;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     test_joystick_present = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.joystick);
 }
 
 TEST_F(DialogTest, BoxesStartUncheckedEveryTime)
 {
     ticked[7] = ticked[8] = ticked[9] = ticked[10] = ticked[11] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(boxes_were_clear);
     memset(ticked, 0, sizeof ticked);
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(boxes_were_clear);
 }
 
 TEST_F(DialogTest, TheDoubleBufferingBoxChoosesTheDrawingMethod)
 {
     ticked[7] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.double_buffering);
     ticked[7] = 0;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.double_buffering) << "unticked: page flipping";
 }
 
@@ -210,18 +210,18 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
 {
     typed_name = "Eve";
     ticked[12] = 1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.windowed);
     EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\n");
     settings_defaults();
     typed_name = nullptr;
     ticked[12] = 0;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "Eve") << "the name is still the first line";
     EXPECT_TRUE(windowed_box_was) << "the box starts as it was left";
     EXPECT_TRUE(settings.windowed);
     ticked[12] = -1;
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.windowed);
     EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\n");
 }
@@ -232,7 +232,7 @@ TEST_F(DialogTest, TheCommandLinesWindowedWinsOverTheFile)
     fputs("Fay\nwindowed=0\n", f);
     fclose(f);
     settings.windowed = true;   // --windowed
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(windowed_box_was);
     EXPECT_TRUE(settings.windowed);
 }
@@ -285,6 +285,6 @@ TEST_F(DialogTest, UnwritableFileIsSkipped)
 {
     ASSERT_EQ(mkdir("zarvel2.cfg", 0755), 0);   // a folder cannot be opened as a file
     typed_name = "Dee";
-    run_options_dialog();
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(player.name, "Dee");
 }

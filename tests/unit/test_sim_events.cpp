@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        hook_event_takers();
+        connect_layers();
         settings.net_role = 0;
         settings.net_driver = 0;
         reset_peer_table();

@@ -4,6 +4,7 @@
 #include "frame/game.h"
 #include "frame/settings.h"
 #include "sim/craft.h"
+#include "sim/bases.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include <cstring>

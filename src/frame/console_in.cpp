@@ -1,0 +1,238 @@
+// console_in.cpp -- the server's standard-input console.
+//
+// Lines are read without waiting; a line is run only when its end arrives,
+// so a command typed slowly or a pipe that delivers in pieces runs once.
+// A line longer than CONSOLE_LINE_MAX is dropped whole with a message,
+// never run in part. A leading "/" is allowed, as on the screen's console.
+#include "frame/console_in.h"
+#include "frame/commands.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "net/packets.h"
+#include "net/service.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "frame/dedicated.h"
+#include "frame/startup.h"
+#include "world/grid.h"
+#include "world/mapfile.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+
+int console_fd = 0;
+
+static char pending[CONSOLE_LINE_MAX + 1];
+static int pending_len = 0;
+static bool overlong = false;      // the line being read passed the limit: dropped at its end
+
+struct ConsoleCommand {
+    const char *name;
+    void (*run)(const char *arg);   // arg: the rest of the line, "" when none
+    const char *help;
+};
+
+static void list_commands(const char *);
+
+static void list_players(const char *)
+{
+    int n = 0;
+    for (int i = 0; i < peers_used(); i++) {
+        const Player &e = peer_table[i];
+        if (e.active == 0)
+            continue;
+        msg_printf(MSG_INFO, "#%d %s at %s, %s, %d kills, %d deaths", e.id, e.name, e.address,
+                   e.active == 1 ? "in the game" : "joining", e.kills, e.deaths);
+        n++;
+    }
+    msg_printf(MSG_INFO, "%d player%s connected.", n, n == 1 ? "" : "s");
+}
+
+// The entry in the game or joining with that name, or with that ID when
+// the name is "#" and a number (a name may be empty); -1 when none.
+static int entry_named(const char *name)
+{
+    int id = -1;
+    if (name[0] == '#' && name[1] && strspn(name + 1, "0123456789") == strlen(name + 1) && strlen(name) < 5)
+        id = atoi(name + 1);
+    for (int i = 0; i < peers_used(); i++) {
+        const Player &e = peer_table[i];
+        if (e.active != 0 && (id >= 0 ? e.id == id : !strcasecmp(e.name, name)))
+            return i;
+    }
+    return -1;
+}
+
+// Ends that client's game: it hears why, then its KILLCL, as do the others.
+static void end_client_game(int entry, const char *why)
+{
+    Player &e = peer_table[entry];
+    send_text_to(e.address, why);
+    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
+    send_packet(k, KILLCL_LEN, e.address);
+    relay_packet(k, KILLCL_LEN, entry);
+    e.active = 0;
+}
+
+static void kick_player(const char *name)
+{
+    if (!name[0]) {
+        msg_printf(MSG_INFO, "kick needs the name of a player (players lists them).");
+        return;
+    }
+    int e = entry_named(name);
+    if (e < 0) {
+        msg_printf(MSG_INFO, "No player named %s is connected.", name);
+        return;
+    }
+    char why[120];
+    snprintf(why, sizeof why, "You were removed from the game by %s.", player.name);
+    msg_printf(MSG_INFO, "Kicked %s (#%d).", peer_table[e].name, peer_table[e].id);
+    end_client_game(e, why);
+}
+
+static void say_text(const char *text)
+{
+    if (!text[0] || text[0] == '/') {
+        msg_printf(MSG_INFO, "say needs a line of text that does not start with /.");
+        return;
+    }
+    snprintf(typed_line, sizeof typed_line, "%s", text);
+    typed_len = static_cast<int>(strlen(typed_line));
+    submit_console_line();
+}
+
+// The world of a fresh game on the map now named in settings.
+static void restart_world()
+{
+    destroy_all_units();
+    player.carried = nullptr;
+    free_all_bases();
+    clear_projectiles();
+    load_default_map();
+    player_reset();
+    park_server_craft();
+    place_random_units();
+}
+
+static void change_map(const char *arg)
+{
+    char name[sizeof settings.map_name];
+    snprintf(name, sizeof name, "%s", arg);
+    if (!name[0] || strlen(arg) >= sizeof settings.map_name) {
+        msg_printf(MSG_INFO, "map needs a map name of at most %d characters.", (int)sizeof settings.map_name - 1);
+        return;
+    }
+    MapFile m;
+    if (read_map(name, sizeof name, m))
+        return;     // read_map said why; the game goes on as it was
+    drop_map(m);
+    char why[160];
+    snprintf(why, sizeof why, "%s is changing to the map %s: join again.", player.name, name);
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0)
+            end_client_game(i, why);
+    reset_peer_table();
+    memcpy(settings.map_name, name, sizeof settings.map_name);
+    restart_world();
+    msg_printf(MSG_INFO, "Restarted on the map %s; clients may join again.", name);
+}
+
+static void stop_server(const char *) { quit_game(); }
+
+// Console commands of the screen's console that need no screen.
+static const char *const passed_on[] = {
+    "numunits", "killunits", "killemall", "baseregen", "savemap", "ping", "invert", "toss", "random",
+};
+
+static const ConsoleCommand console_commands[] = {
+    {"help",    list_commands, "help: these commands"},
+    {"players", list_players,  "players: who is connected"},
+    {"kick",    kick_player,   "kick NAME (or #ID): ends that player's game"},
+    {"say",     say_text,      "say TEXT: a chat line to every player"},
+    {"map",     change_map,    "map NAME: ends every player's game and restarts on that map"},
+    {"quit",    stop_server,   "quit: stops the server with its closing report"},
+};
+
+static void list_commands(const char *)
+{
+    for (const ConsoleCommand &c : console_commands)
+        msg_printf(MSG_INFO, "%s", c.help);
+    msg_printf(MSG_INFO, "Also: numunits, killunits, baseregen, savemap NAME, ping NAME, invert, toss N.");
+}
+
+void run_console_line(const char *line)
+{
+    while (*line == ' ' || *line == '/')
+        line++;
+    if (!*line)
+        return;
+    char word[32];
+    size_t n = strcspn(line, " ");
+    if (n >= sizeof word) {
+        msg_printf(MSG_INFO, "Unknown command; help lists the commands.");
+        return;
+    }
+    memcpy(word, line, n);
+    word[n] = 0;
+    const char *arg = line + n;
+    while (*arg == ' ')
+        arg++;
+    for (const ConsoleCommand &c : console_commands)
+        if (!strcasecmp(word, c.name)) {
+            c.run(arg);
+            return;
+        }
+    for (const char *p : passed_on)
+        if (!strcasecmp(word, p)) {
+            run_command(line);
+            return;
+        }
+    msg_printf(MSG_INFO, "Unknown command %s; help lists the commands.", word);
+}
+
+// One byte of input: a line end runs the line, unless it was too long.
+static void take_byte(char c)
+{
+    if (c == '\r')
+        return;
+    if (c != '\n') {
+        if (pending_len < CONSOLE_LINE_MAX)
+            pending[pending_len++] = c;
+        else
+            overlong = true;
+        return;
+    }
+    pending[pending_len] = 0;
+    if (overlong)
+        msg_printf(MSG_INFO, "That line is too long (at most %d characters); it was not run.", CONSOLE_LINE_MAX);
+    else
+        run_console_line(pending);
+    pending_len = 0;
+    overlong = false;
+}
+
+void read_console_input()
+{
+    if (console_fd < 0)
+        return;
+    for (int lines = 0; lines < 16; lines++) {
+        pollfd p = {console_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
+            return;
+        char buf[256];
+        ssize_t n = read(console_fd, buf, sizeof buf);
+        if (n <= 0) {
+            console_fd = -1;    // the input ended (or was never there): the server goes on without it
+            return;
+        }
+        for (ssize_t i = 0; i < n; i++)
+            take_byte(buf[i]);
+    }
+}

@@ -1,0 +1,9 @@
+// console_in.h -- the commands a server without a screen takes from standard input.
+#pragma once
+
+enum { CONSOLE_LINE_MAX = 200 };    // the longest line taken; a longer one is refused whole
+
+extern int console_fd;              // the descriptor read (standard input; a test hands in a pipe); -1 once it ended
+
+void read_console_input();          // takes what waits on console_fd, without waiting, and runs each whole line
+void run_console_line(const char *line);  // one line: help, players, kick, say, map, quit, or a console command that needs no screen

@@ -1,0 +1,201 @@
+// dedicated.cpp -- a server nobody sits at.
+//
+// It runs the same world and network service as a playing server, but the
+// library is started without a system driver, so there is no screen, no
+// keyboard, no sound and no timer. The game keeps its own time: each pass
+// adds the real time since the last one (at most REAL_STEP_CAP_MS, so a
+// machine that was suspended does not fast-forward the world), or, with
+// -fast while no client is in, a fixed step with no sleep at all.
+//
+// The server's own craft, entry 0 to its clients, is parked for good: dead
+// at a fixed cell, never respawned, its hurts ignored. Units and main-bases
+// of owner 0 are the server's and nobody steers them: they stand neutral.
+#include "frame/dedicated.h"
+#include "frame/clocks.h"
+#include "frame/console_in.h"
+#include "frame/game.h"
+#include "frame/keys.h"
+#include "frame/mainloop.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "frame/shutdown.h"
+#include "frame/signals.h"
+#include "frame/startup.h"
+#include "net/packets.h"
+#include "net/service.h"
+#include "net/session.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/events.h"
+#include "sim/projectiles.h"
+#include "world/grid.h"
+#include "world/tiles.h"
+#include <allegro.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+uint64_t dedicated_started = 0;
+uint64_t dedicated_last = 0;
+
+static uint32_t tick_share = 0;     // ms * 182 towards the next 18.2 Hz tick
+static uint32_t second_share = 0;   // ms towards the next whole second
+
+void park_server_craft()
+{
+    player.speed = 0;
+    player.max_speed = 0;
+    player.input_bits = 0;
+    player.tile_x = 0;
+    player.tile_y = 0;
+    player.health = 0;
+    player.fuel = 0;
+    player.dead = 1;
+    player.carried = nullptr;
+    invulnerable = true;
+}
+
+bool client_present()
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0)
+            return true;
+    return false;
+}
+
+uint32_t dedicated_clock_step(uint64_t now)
+{
+    uint64_t real = now > dedicated_last ? now - dedicated_last : 0;
+    dedicated_last = now;
+    if (settings.fast && !client_present())
+        return FAST_STEP_MS;
+    const uint64_t cap = REAL_STEP_CAP_MS;
+    return static_cast<uint32_t>(real > cap ? cap : real);
+}
+
+// The counters the timers would have moved, moved by ms of game time.
+static void run_clock(uint32_t ms)
+{
+    advance_clocks(ms);
+    tick_share += ms * 182;
+    for (; tick_share >= 10000; tick_share -= 10000)
+        on_slow_tick();
+    second_share += ms;
+    for (; second_share >= 1000; second_share -= 1000)
+        on_second();
+}
+
+void dedicated_tick()
+{
+    while (craft_clock > 20) {
+        craft_clock -= 20;
+        remote_craft_step();
+    }
+    // the clocks of a pilot's own craft: there is none here
+    speed_clock = 0;
+    turn_clock = 0;
+    repair_clock = 0;
+    world_tick();
+}
+
+static bool duration_over(uint64_t now)
+{
+    return settings.duration > 0 && now - dedicated_started >= static_cast<uint64_t>(settings.duration) * 1000;
+}
+
+bool dedicated_pass(uint64_t now)
+{
+    clear_outbox();
+    if (game_state == STATE_QUIT)
+        return false;
+    if (stop_requested()) {
+        msg_printf(MSG_INFO, "Stopped by signal %d.", static_cast<int>(stop_signal));
+        quit_game();
+        return false;
+    }
+    if (duration_over(now)) {
+        msg_printf(MSG_INFO, "The %d seconds of -duration are up.", settings.duration);
+        quit_game();
+        return false;
+    }
+    run_clock(dedicated_clock_step(now));
+    read_console_input();
+    if (game_state == STATE_QUIT)
+        return false;
+    dedicated_tick();
+    fps_frames.fetch_add(1);
+    frame_count.fetch_add(1);
+    net_service();
+    return true;
+}
+
+void dedicated_loop()
+{
+    dedicated_started = dedicated_last = monotonic_ms();
+    while (dedicated_pass(monotonic_ms())) {
+        if (settings.fast && !client_present())
+            continue;
+        platform.rest_ms(DEDICATED_REST_MS);
+        net_receive();
+    }
+}
+
+// The server's name: the first line of the configuration file, else "Server".
+static void take_server_name()
+{
+    char name[sizeof player.name];
+    if (read_config(CONFIG_FILE, name, sizeof name) == 0 && name[0])
+        snprintf(player.name, sizeof player.name, "%s", name);
+    else if (!player.name[0])
+        snprintf(player.name, sizeof player.name, "%s", "Server");
+}
+
+static void start_library_alone()
+{
+    printf("Initializing the library without a display..  ");
+    fflush(stdout);
+    set_uformat(U_ASCII);
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        printf("\nThe Allegro library could not start: %s\n", allegro_error);
+        exit(1);
+    }
+    atexit(release_library_objects);
+    install_stop_signals();
+    printf("%s initialized.\n", allegro_id);
+    set_color_depth(8);
+    srand(static_cast<unsigned>(time(nullptr)));
+}
+
+int initialise_dedicated()
+{
+    atexit(shutdown);
+    connect_layers();
+    platform_dedicated();
+    printf("ZARVEL2 dedicated server (no display, no sound, no keyboard)\n\n");
+    printf("Initializing communications system...\n");
+    network_start();
+    start_library_alone();
+    take_server_name();
+    start_world();
+    printf("Initializing communications connection...\n");
+    network_connect();
+    load_main_data();
+    load_ships();
+    load_default_map();
+    load_frill_gfx("frill.dat");
+    player_reset();
+    park_server_craft();
+    msg_printf(MSG_INFO, "Initializing units and projectiles...");
+    place_random_units();
+    clear_projectiles();
+    start_messages();
+    messages_echo = true;
+    game_state = STATE_PLAY;
+    msg_printf(MSG_INFO, "%s serves on port %d; standard input takes commands (help lists them).", player.name,
+               settings.port);
+    fflush(stdout);
+    return 0;
+}

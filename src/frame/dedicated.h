@@ -1,0 +1,16 @@
+// dedicated.h -- a server nobody sits at: its start-up, its own clock and its loop.
+#pragma once
+#include <cstdint>
+
+enum { FAST_STEP_MS = 20, REAL_STEP_CAP_MS = 500, DEDICATED_REST_MS = 2 };  // a -fast pass's game time; the most one real pass adds; the sleep between passes
+
+extern uint64_t dedicated_started;  // monotonic_ms at the start of the loop
+extern uint64_t dedicated_last;     // monotonic_ms of the last pass
+
+int  initialise_dedicated();        // start-up without display, sound or keyboard; 0 on success
+void park_server_craft();           // entry 0: dead for good at a fixed cell, its hurts ignored
+bool client_present();              // a client is in the game or joining
+uint32_t dedicated_clock_step(uint64_t now);  // the game time this pass adds (flat out, or the real time since the last)
+void dedicated_tick();              // one simulation pass of a server with no craft of its own
+bool dedicated_pass(uint64_t now);  // one pass at that moment: clock, standard input, tick, network; false when the game is over
+void dedicated_loop();              // passes until the game ends

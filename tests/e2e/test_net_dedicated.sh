@@ -1,0 +1,85 @@
+#!/bin/bash
+# A dedicated server with no display: two clients on their own X servers
+# join, chat and see each other; the server's standard input lists, says
+# and kicks; its messages reach standard output as well as "msg.log";
+# SIGTERM ends it with status 0 and the closing report.  Then -duration
+# ends one by itself, and -fast runs a server's clock flat out.
+source "$(dirname "$0")/net_lib.sh" "$1"
+
+# ded_start NAME ARGS...: a dedicated server in a sandbox of its own, with no
+# DISPLAY, its standard input the pipe NAME_DIR/in (held open on fd 7).
+ded_start() {
+    local name=$1; shift
+    local dir; dir=$(mktemp -d /tmp/zarvel-net.XXXXXX)
+    cp -r "$RUN_DIR"/. "$dir"/
+    rm -f "$dir"/msg.log "$dir"/zarvel2.cfg
+    NET_DIRS+=("$dir")
+    mkfifo "$dir/in"
+    (cd "$dir" && exec env -u DISPLAY -u XAUTHORITY nice -n 10 ./zarvel2 "$@" <in >stdout.txt 2>&1) &
+    local pid=$!
+    NET_PIDS="$NET_PIDS $pid"
+    exec 7>"$dir/in"
+    printf -v "${name}_DIR" '%s' "$dir"
+    printf -v "${name}_PID" '%s' "$pid"
+}
+
+ded_start SRV -dedicated -port 24788
+net_wait "$SRV_DIR" "serves on port 24788" 30
+grep -q "Listening on port 24788." "$SRV_DIR/stdout.txt" || net_fail "the dedicated server is not on its port"
+
+net_start C1 -q -nosound -connect 127.0.0.1:24788
+net_wait "$C1_DIR" "Received enemy information about 1 enemies." 30
+net_start C2 -q -nosound -connect 127.0.0.1:24788
+net_wait "$C2_DIR" "Received enemy information about 2 enemies." 30
+for _ in $(seq 50); do [ "$(net_count "$SRV_DIR" " has entered the game.")" -ge 2 ] && break; sleep 0.1; done
+[ "$(net_count "$SRV_DIR" " has entered the game.")" -eq 2 ] || net_fail "the server did not see both clients enter"
+C2_ADDR=$(net_client_address "$SRV_DIR" 2)
+net_wait "$C1_DIR" " from $C2_ADDR has entered the game." 10
+grep -q " has entered the game." "$SRV_DIR/stdout.txt" || net_fail "the server's messages did not reach standard output"
+
+# Chat between the clients goes through the server.
+sleep 1
+net_type "$C1_DISPLAY" "hello from one"
+net_wait "$C2_DIR" "> hello from one" 10
+net_wait "$SRV_DIR" "> hello from one" 10
+
+# The server's console: players, say, a refused overlong line, kick.
+echo "players" >&7
+net_wait "$SRV_DIR" "2 players connected." 10
+echo "say the server speaks" >&7
+net_wait "$C1_DIR" "> the server speaks" 10
+net_wait "$C2_DIR" "> the server speaks" 10
+printf 'say %0300d\n' 0 >&7
+net_wait "$SRV_DIR" "That line is too long" 10
+echo "kick nobody-here" >&7
+net_wait "$SRV_DIR" "No player named nobody-here is connected." 10
+echo "kick #2" >&7
+net_wait "$SRV_DIR" "(#2)." 10
+grep -q "^Kicked .*(#2)\.$" "$SRV_DIR/msg.log" || net_fail "the second client was not kicked by its ID"
+net_exit "$C2_PID" 20
+[ "$NET_STATUS" -eq 0 ] || net_fail "the kicked client ended with status $NET_STATUS"
+grep -q "You were removed from the game by" "$C2_DIR/msg.log" || net_fail "the kicked client was not told why"
+net_wait "$C1_DIR" "Received KILLCL request for player #2" 10
+echo "players" >&7
+net_wait "$SRV_DIR" "1 player connected." 10
+
+# The server's own craft is never respawned and never hurt.
+[ "$(net_count "$SRV_DIR" "respawn")" -eq 0 ] || net_fail "the dedicated server's craft respawned"
+
+kill -s TERM "$SRV_PID"
+net_exit "$SRV_PID" 20
+[ "$NET_STATUS" -eq 0 ] || net_fail "SIGTERM ended the dedicated server with status $NET_STATUS"
+[ "$(tail -1 "$SRV_DIR/msg.log")" = "---Message log closed---" ] || net_fail "the server left msg.log open"
+grep -q "frames per second" "$SRV_DIR/stdout.txt" || net_fail "no closing report from the dedicated server"
+exec 7>&-
+
+# -duration ends a server by itself; with -fast and nobody in, its clock
+# outruns the wall clock.
+ded_start FAST -dedicated -fast -duration 2 -port 24789
+net_exit "$FAST_PID" 20
+[ "$NET_STATUS" -eq 0 ] || net_fail "-duration ended the server with status $NET_STATUS"
+grep -q "The 2 seconds of -duration are up." "$FAST_DIR/stdout.txt" || net_fail "-duration gave no reason"
+SECS=$(grep -oE "frames / [0-9.]+ seconds" "$FAST_DIR/stdout.txt" | awk '{print $3}')
+awk -v s="$SECS" 'BEGIN { exit !(s > 6) }' || net_fail "-fast ran only $SECS game seconds in 2 real ones"
+exec 7>&-
+echo "PASS: a dedicated server took two clients, chat, console commands and SIGTERM; -duration and -fast"
