@@ -8,7 +8,7 @@
 out=$(cd "$SANDBOX" && ./zarvel2 /?); st=$?
 [ "$st" -eq 0 ] || fail "/? ended with status $st"
 [ "$(printf '%s\n' "$out" | head -1)" = "Please see zarvel2.txt, and/or http://zarvel2.example.org/" ] || fail "usage text: $out"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 14 ] || fail "usage text has $(printf '%s\n' "$out" | wc -l) lines"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 15 ] || fail "usage text has $(printf '%s\n' "$out" | wc -l) lines"
 printf '%s\n' "$out" | grep -q "System Initialization" && fail "/? started the game"
 for a in --help -h; do
     [ "$(cd "$SANDBOX" && ./zarvel2 "$a")" = "$out" ] || fail "$a does not print the usage text as /? does"
