@@ -101,7 +101,7 @@ static void draw_markers(int D, int E)
     }
     if (settings.net_role == 0)
         return;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
             cross(D + p.tile_x, E + p.tile_y, palette_pixel(draw_page, (tick_count & 7) + 100));
@@ -184,7 +184,7 @@ static int minimap_client(GuiWindow *w)
 static int minimap_input(GuiWindow *w)
 {
     int drag = moving_carried_unit() ? DRAG_NONE : DRAG_WHOLE;
-    return standard_input(w, kind_state[KIND_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
+    return standard_input(w, kind_state[WINDOW_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
 }
 
 GuiWindow *open_minimap_window()
@@ -270,7 +270,7 @@ static int order_client(GuiWindow *w)
 
 static int order_input(GuiWindow *w)
 {
-    return standard_input(w, kind_state[KIND_ORDER], !(w->flags & WIN_NOTITLE), DRAG_TITLE, order_client);
+    return standard_input(w, kind_state[WINDOW_ORDER], !(w->flags & WIN_NOTITLE), DRAG_TITLE, order_client);
 }
 
 void toggle_order_window()
@@ -337,7 +337,7 @@ static void unit_draw(GuiWindow *w)
 
 static int unit_input(GuiWindow *w)
 {
-    return standard_input(w, kind_state[KIND_UNIT], !(w->flags & WIN_NOTITLE), DRAG_WHOLE, nullptr);
+    return standard_input(w, kind_state[WINDOW_UNIT], !(w->flags & WIN_NOTITLE), DRAG_WHOLE, nullptr);
 }
 
 // a random place along one side; a screen of 200 pixels or less puts it at the edge

@@ -47,7 +47,6 @@
 int unknown_packets = 0;
 bool server_record_taken = false;
 
-static const int DEBUG_COLOUR[3] = {223, 207, 239};
 
 static const char *peer_name(int s) { return peer_table[s].name; }
 
@@ -57,7 +56,7 @@ static void readout(const char *text)
     if (!diagnostics || !shown_page)
         return;
     textout_ex(shown_page, font, text, 64, 100,
-               makecol(DEBUG_COLOUR[0], DEBUG_COLOUR[1], DEBUG_COLOUR[2]), -1);
+               debug_text_colour(), -1);
 }
 
 // False, with a diagnostic, when the payload is shorter than `need`.
@@ -466,16 +465,26 @@ static void on_player(const uint8_t *p, int len, int s)
     msg_printf(MSG_INFO, "%s from %s has entered the game.", peer_table[e].name, peer_table[e].address);
 }
 
+// A packet of a fixed length copied out for handling and relaying; on a server
+// the sender's own ID is written in at byte `id_at`, so nobody speaks as
+// another player. False (the packet dropped) when it is short.
+static bool sender_stamped(const uint8_t *in, int len, int code, int need, int id_at, int s, uint8_t *out)
+{
+    if (!long_enough(code, len, need, s))
+        return false;
+    memcpy(out, in, static_cast<size_t>(need));
+    if (is_server())
+        out[id_at] = peer_table[s].id;
+    return true;
+}
+
 // ---- game events ----
 
 static void on_craft(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(CRAFT, len, CRAFT_LEN, s))
-        return;
     uint8_t p[CRAFT_LEN];
-    memcpy(p, in, CRAFT_LEN);
-    if (is_server())
-        p[17] = peer_table[s].id;
+    if (!sender_stamped(in, len, CRAFT, CRAFT_LEN, 17, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
     seek_to(r, 1);
     int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
@@ -523,12 +532,9 @@ static void hurt_local(int attacker, int damage, const char *who)
 
 static void on_hurt(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(HURT, len, HURT_LEN, s))
-        return;
     uint8_t p[HURT_LEN];
-    memcpy(p, in, HURT_LEN);
-    if (is_server())
-        p[2] = peer_table[s].id;
+    if (!sender_stamped(in, len, HURT, HURT_LEN, 2, s, p))
+        return;
     int v = p[1], a = p[2];
     int damage = static_cast<int16_t>(p[4] | p[5] << 8);
     if (damage < 1 || damage > HURT_MAX)
@@ -552,12 +558,9 @@ static void on_hurt(const uint8_t *in, int len, int s)
 
 static void on_died(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(DIED, len, DIED_LEN, s))
-        return;
     uint8_t p[DIED_LEN];
-    memcpy(p, in, DIED_LEN);
-    if (is_server())
-        p[1] = peer_table[s].id;
+    if (!sender_stamped(in, len, DIED, DIED_LEN, 1, s, p))
+        return;
     int v = p[1], k = p[2];
     relay_packet(p, DIED_LEN, s);
     int V = entry_in_game(v), K = entry_in_game(k);
@@ -617,12 +620,9 @@ static bool projectile_kind_ok(int kind) { return kind == KIND_SHOT || kind == K
 
 static void on_projectile(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(PROJECTILE, len, PROJECTILE_LEN, s))
-        return;
     uint8_t p[PROJECTILE_LEN];
-    memcpy(p, in, PROJECTILE_LEN);
-    if (is_server())
-        p[13] = peer_table[s].id;
+    if (!sender_stamped(in, len, PROJECTILE, PROJECTILE_LEN, 13, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
     seek_to(r, 1);
     int kind = read_u8(r);
@@ -656,12 +656,9 @@ static void on_projectile(const uint8_t *in, int len, int s)
 
 static void on_burst(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(BURST, len, BURST_LEN, s))
-        return;
     uint8_t p[BURST_LEN];
-    memcpy(p, in, BURST_LEN);
-    if (is_server())
-        p[17] = peer_table[s].id;
+    if (!sender_stamped(in, len, BURST, BURST_LEN, 17, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
     seek_to(r, 1);
     int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
@@ -678,12 +675,9 @@ static void on_burst(const uint8_t *in, int len, int s)
 
 static void on_unew(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(UNEW, len, UNEW_LEN, s))
-        return;
     uint8_t p[UNEW_LEN];
-    memcpy(p, in, UNEW_LEN);
-    if (is_server())
-        p[1 + 10] = peer_table[s].id;   // the unit's owner
+    if (!sender_stamped(in, len, UNEW, UNEW_LEN, 1 + 10, s, p))   // the unit's owner
+        return;
     Unit img;
     bool has_path = false;
     if (!unit_image(p, UNEW_LEN, UNEW, UNEW_LEN, s, img, has_path))

@@ -33,7 +33,6 @@ BITMAP *overview_picture = nullptr;
 BITMAP *overview_cells = nullptr;
 static uint32_t overview_terrain_changes;   // terrain_changes when the overview was built
 
-static int text_colour() { return makecol(223, 207, 239); }
 
 static int wrap(int v, int size)
 {
@@ -142,9 +141,9 @@ static void draw_cell(int mx, int my, int x, int y)
             draw_overlay_picture(o, x, y);
     }
     if (show_terrain)
-        textprintf_ex(draw_page, font, x + 13, y + 13, text_colour(), -1, "%d", terrain[i]);
+        textprintf_ex(draw_page, font, x + 13, y + 13, debug_text_colour(), -1, "%d", terrain[i]);
     if (show_grid)
-        rect(draw_page, x, y, x + 32, y + 32, text_colour());
+        rect(draw_page, x, y, x + 32, y + 32, debug_text_colour());
 }
 
 // The view's tile pictures, one per cell, when every one of them is an 8-bit
@@ -345,14 +344,14 @@ static void draw_peer(const Player &p, int X, int Y)
     }
     draw_rotated(draw_page, s, x, y, itofix(p.dir & 255));
     int ty = y + s->h / 2 - (s->h > 0 ? 3 * s->w / s->h : 0) - turn_lift(p.dir, s->h) - 8;
-    textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, text_colour(), -1);
+    textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, debug_text_colour(), -1);
 }
 
 // the peers in this cell; true when any stands there
 static bool draw_peers_in(int mx, int my, int X, int Y)
 {
     bool seen = false;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active != 1 || p.tile_x != mx || p.tile_y != my)
             continue;
@@ -409,7 +408,7 @@ static bool gather_view(int rows, int cols)
         if (k >= 0)
             view_cells[k].shots.push_back(i);
     }
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         int k = p.active == 1 ? view_slot(p.tile_x, p.tile_y, cols) : -1;
         if (k >= 0)
@@ -673,7 +672,7 @@ static void draw_overview_marks(const OverviewScale &s)
     }
     if (settings.net_role == 0)
         return;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active != 1)
             continue;
