@@ -478,6 +478,20 @@ static bool sender_stamped(const uint8_t *in, int len, int code, int need, int i
     return true;
 }
 
+// The place and speed that craft, projectile and burst packets share: the
+// cell and pixel as signed bytes from `at`, the 16.16 speed at byte 8; the
+// reader stands after the speed.
+static int32_t read_place(Reader &r, int at, int &tx, int &ty, int &px, int &py)
+{
+    seek_to(r, at);
+    tx = read_i8(r);
+    ty = read_i8(r);
+    px = read_i8(r);
+    py = read_i8(r);
+    seek_to(r, 8);
+    return read_i32(r);
+}
+
 // ---- game events ----
 
 static void on_craft(const uint8_t *in, int len, int s)
@@ -486,10 +500,8 @@ static void on_craft(const uint8_t *in, int len, int s)
     if (!sender_stamped(in, len, CRAFT, CRAFT_LEN, 17, s, p))
         return;
     Reader r = make_reader(p, sizeof p);
-    seek_to(r, 1);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 1, tx, ty, px, py);
     int dir = read_u8(r);
     skip_bytes(r, 1);
     int16_t health = read_i16(r);
@@ -626,9 +638,8 @@ static void on_projectile(const uint8_t *in, int len, int s)
     Reader r = make_reader(p, sizeof p);
     seek_to(r, 1);
     int kind = read_u8(r);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 2, tx, ty, px, py);
     int dir = read_u8(r);
     int owner = read_u8(r);
     int16_t target_uid = read_i16(r);
@@ -660,10 +671,8 @@ static void on_burst(const uint8_t *in, int len, int s)
     if (!sender_stamped(in, len, BURST, BURST_LEN, 17, s, p))
         return;
     Reader r = make_reader(p, sizeof p);
-    seek_to(r, 1);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 1, tx, ty, px, py);
     seek_to(r, 17);
     int owner = read_u8(r);
     if (!cell_ok(tx, ty))
