@@ -381,7 +381,9 @@ static int view_slot(int x, int y, int cols)
     return c < 0 || r < 0 ? -1 : r * cols + c;
 }
 
-static bool gather_view(int rows, int cols)
+// Each map column and row in view gets its place in the view; false where
+// the view is wider or taller than the map (a cell would be in view twice).
+static bool place_view(int rows, int cols)
 {
     if (map_width < cols || map_height < rows)
         return false;
@@ -391,6 +393,13 @@ static bool gather_view(int rows, int cols)
         view_column_of[wrap(bgx + c, map_width)] = c;
     for (int r = 0; r < rows; r++)
         view_row_of[wrap(bgy + r, map_height)] = r;
+    return true;
+}
+
+static bool gather_view(int rows, int cols)
+{
+    if (!place_view(rows, cols))
+        return false;
     view_cells.resize(static_cast<size_t>(rows) * cols);
     for (ViewCell &v : view_cells) {
         v.units.clear();
@@ -492,14 +501,8 @@ static void draw_frill(const Frill &f, int X, int Y)
 // of the view is a different map cell. False otherwise.
 static bool draw_frills_gathered(int rows, int cols)
 {
-    if (plain_drawing || map_width < cols || map_height < rows)
+    if (plain_drawing || !place_view(rows, cols))
         return false;
-    view_column_of.assign(map_width, -1);
-    view_row_of.assign(map_height, -1);
-    for (int c = 0; c < cols; c++)
-        view_column_of[wrap(bgx + c, map_width)] = c;
-    for (int r = 0; r < rows; r++)
-        view_row_of[wrap(bgy + r, map_height)] = r;
     std::vector<std::pair<int, int>> seen;      // (view cell, slot)
     for (int i = 0; i < frill_count && i < FRILL_SLOTS; i++) {
         const Frill &f = frills[i];
