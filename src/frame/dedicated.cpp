@@ -12,6 +12,7 @@
 // of owner 0 are the server's and nobody steers them: they stand neutral.
 #include "frame/dedicated.h"
 #include "frame/clocks.h"
+#include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
 #include "frame/keys.h"
@@ -167,6 +168,7 @@ static void start_library_alone()
     printf("%s initialized.\n", allegro_id);
     set_color_depth(8);
     srand(static_cast<unsigned>(time(nullptr)));
+    sim_seed(static_cast<uint32_t>(time(nullptr)));
 }
 
 int initialise_dedicated()
