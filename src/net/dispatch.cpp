@@ -21,6 +21,7 @@
 #include "net/dispatch.h"
 #include "net/download.h"
 #include "net/flood.h"
+#include "net/gaps.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
@@ -28,6 +29,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/packets.h"
+#include "net/runs.h"
 #include "net/service.h"
 #include "net/session.h"
 #include "net/transport.h"
@@ -189,39 +191,22 @@ static void on_chunkreq(const uint8_t *p, int len, int s)
     send_packet(chunk, CHUNK_LEN, peer_table[s].address);
 }
 
-// A run of record packets, one per entry of a list, then the run's end packet.
-template <class Record>
-static void send_run(int s, int code, int len, const Record *first,
-                     void (*encode)(const Record &, uint8_t *))
-{
-    uint8_t p[UNIT_LEN];                // the longest of the three records
-    if (len > static_cast<int>(sizeof p))
-        return;
-    for (const Record *r = first; r; r = r->next) {
-        memset(p, 0, sizeof p);
-        p[0] = static_cast<uint8_t>(code);
-        encode(*r, p + 1);
-        send_packet(p, len, peer_table[s].address);
-    }
-    send_one(code, s);
-}
-
 static void on_basesreq(int s)
 {
     msg_printf(MSG_INFO, "Sending bases to %s...", peer_name(s));
-    send_run(s, BASE, BASE_LEN, bases, encode_minibase);
+    start_run(s, BASE);
 }
 
 static void on_mbasesreq(int s)
 {
     msg_printf(MSG_INFO, "Sending main-bases to %s...", peer_name(s));
-    send_run(s, MBASE, MBASE_LEN, mbases, encode_mainbase);
+    start_run(s, MBASE);
 }
 
 static void on_unitsreq(int s)
 {
     msg_printf(MSG_INFO, "Sending units to %s...", peer_name(s));
-    send_run(s, UNIT, UNIT_LEN, units, encode_unit);
+    start_run(s, UNIT);
 }
 
 static void send_player_record(const Player &who, const char *address)
@@ -273,16 +258,29 @@ static void on_mapinfo(const uint8_t *p, int len, int s)
     map_info_received(name);    // the transfer goes on once the map is settled
 }
 
+// At a run's end packet: a run that came whole moves the transfer on; one
+// with records lost is asked for again, and the rounds merge.
+static void run_ended(const char *done)
+{
+    if (!run_whole(static_cast<uint32_t>(peer_table[0].seq_in))) {
+        msg_printf(MSG_INFO, "Records were lost on the way: asking for them again (round %d)...", run_rounds + 1);
+        init_state--;
+        return;
+    }
+    msg_printf(MSG_INFO, "%s", done);
+    transfer_reset();
+    init_state++;
+}
+
 // A record of a run counts only in the run's own state of the transfer; the
-// run's end packet (the code alone) closes it with its message and moves on.
+// run's end packet (the code alone) closes it.
 static bool not_a_record(int state, int len, const char *done)
 {
     if (init_state != state)
         return true;
     if (len != END_LEN)
         return false;
-    msg_printf(MSG_INFO, "%s", done);
-    init_state++;
+    run_ended(done);
     return true;
 }
 
@@ -402,9 +400,12 @@ static void store_player(Player &into, const Player &img, bool keep_link)
 static void on_player(const uint8_t *p, int len, int s)
 {
     if (len == END_LEN) {
-        msg_printf(MSG_INFO, "Received enemy information about %d enemies.", peer_count);
+        char done[64];
+        snprintf(done, sizeof done, "Received enemy information about %d enemies.", peer_count);
         if (init_state == 11)
-            init_state++;
+            run_ended(done);
+        else
+            msg_printf(MSG_INFO, "%s", done);
         return;
     }
     Player img;

@@ -21,6 +21,7 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/savefile.h"
+#include "net/gaps.h"
 #include "net/packets.h"
 #include "net/session.h"
 #include "world/mapfile.h"
@@ -98,10 +99,17 @@ static void map_settled(const char *file)
         init_state++;
 }
 
+static void ask_sum()
+{
+    uint8_t p = MAPSUMREQ;
+    send_packet(&p, 1, server_target);
+    download.sum_asks++;
+}
+
 void map_info_received(const char *name)
 {
-    if (download.data && strcmp(download.name, name) == 0)
-        return;     // asked again while it arrives: the parts so far still count
+    if ((download.data || download.waiting_sum) && strcmp(download.name, name) == 0)
+        return;     // told again while it is settled: what came so far still counts
     download_reset();
     snprintf(download.name, sizeof download.name, "%s", name);
     if (!map_name_safe(name)) {
@@ -115,10 +123,9 @@ void map_info_received(const char *name)
         map_settled(name);
         return;
     }
-    uint8_t p = MAPSUMREQ;
-    send_packet(&p, 1, server_target);
     download.waiting_sum = true;
     download.sum_asked = game_time;
+    ask_sum();
 }
 
 // Size and CRC of a local file; false when it cannot be read whole.
@@ -174,8 +181,21 @@ static void ask_parts()
 
 void download_step()
 {
-    if (download.waiting_sum && game_time - download.sum_asked > SUM_WAIT_MS) {
+    if (!download.waiting_sum && !download.data)
+        return;
+    transfer_heard = game_time;     // the map step is answered; the download keeps its own time
+    uint32_t waited = game_time - download.sum_asked;
+    if (download.waiting_sum && waited > SUM_WAIT_MS) {
         msg_printf(MSG_INFO, "The server sends no maps; using our own copy of %s.", download.name);
+        map_settled(download.name);
+        return;
+    }
+    if (download.waiting_sum && waited >= static_cast<uint32_t>(download.sum_asks) * (SUM_WAIT_MS / SUM_ASKS)) {
+        ask_sum();      // the request or its answer may have been lost
+        return;
+    }
+    if (download.data && game_time - download.last_part > DOWNLOAD_STALL_MS) {
+        msg_printf(MSG_INFO, "The map %s stopped arriving; using our own copy.", download.name);
         map_settled(download.name);
         return;
     }
@@ -190,6 +210,7 @@ static bool start_download()
     download.asked = static_cast<uint32_t *>(calloc(download.parts ? download.parts : 1, sizeof(uint32_t)));
     download.got = static_cast<uint8_t *>(calloc(download.parts ? download.parts : 1, 1));
     download.received = 0;
+    download.last_part = game_time;
     return download.data && download.asked && download.got;
 }
 
@@ -270,6 +291,7 @@ void on_mappart(const uint8_t *p, int len)
         return;     // damaged on the way: asked for again when its time is up
     memcpy(download.data + offset, p + MAPPART_HEAD, n);
     download.got[part] = PART_HAVE;
+    download.last_part = game_time;
     if (++download.received == download.parts)
         download_complete();
 }

@@ -9,6 +9,8 @@ enum {
     PART_WINDOW = 16,           // parts a client has asked for and not yet received
     PART_RESEND_MS = 400,       // a part asked for and not received by then is asked for again
     SUM_WAIT_MS = 3000,         // a server that does not answer the checksum request by then has no downloads
+    SUM_ASKS = 3,               // checksum requests sent in that time, evenly spaced
+    DOWNLOAD_STALL_MS = 10000,  // a download no part of which arrives for this long is given up
     PARTS_PER_MS_X4 = 1,        // a server's sending budget: one part every 4 ms of game time
     PART_BURST = 48,            // the budget saved up at most
 };
@@ -17,7 +19,9 @@ enum { PART_NONE = 0, PART_ASKED = 1, PART_HAVE = 2 };  // where each part of a 
 
 struct MapDownload {
     bool waiting_sum;           // the checksum request is out, its answer not in
-    uint32_t sum_asked;         // game_time it went out
+    uint32_t sum_asked;         // game_time it first went out
+    int sum_asks;               // times it went out
+    uint32_t last_part;         // game_time a part last arrived (or the download began)
     char name[84];              // the server's map name, as its MAPINFO gave it
     char save_name[128];        // "downloads/" and the name's last part: where the file goes
     uint32_t size, crc;         // the announced file

@@ -7,7 +7,8 @@
 //   connection requests).
 // - "To the peers" is, from a client, entry 0 (the server); from a server,
 //   every entry in the game (active 1). Unit packets from a server go to every
-//   entry ever used, whatever its state.
+//   entry ever used, whatever its state; to an entry whose run of records is
+//   out they wait for the run's end (runs.cpp).
 // - Records are encoded field by field by their owners' encoders; pointer
 //   fields travel as 0.
 // - Nothing is sent while net_role is 0.
@@ -17,6 +18,8 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/flood.h"
+#include "net/gaps.h"
+#include "net/runs.h"
 #include "net/transport.h"
 #include "sim/events.h"
 #include "sim/projectiles.h"
@@ -93,7 +96,7 @@ static void send_to_all_entries(const void *payload, int len)
         return;
     }
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].address[0])
+        if (peer_table[i].address[0] && !hold_for_run(i, payload, len))
             send_packet(payload, len, peer_table[i].address);
 }
 
@@ -273,6 +276,8 @@ void reset_peer_table()
     memset(peer_table, 0, sizeof peer_table);
     memset(seq_windows, 0, sizeof seq_windows);
     reset_flood_state();
+    stop_all_runs();
+    transfer_reset();
     peer_count = 0;
 }
 

@@ -633,8 +633,10 @@ TEST_F(NetJoining, AMapThatWillNotLoadStillAdvancesTheTransfer)
     p[88] = 120;
     shown_while([&] { dispatch_exact(p, 0); });
     EXPECT_EQ(init_state, 3) << "the map file's checksum is asked for first";
-    game_time += SUM_WAIT_MS + 1;       // a server that sends no maps never answers
-    shown_while([] { client_init_step(); });
+    for (int waited = 0; waited <= SUM_WAIT_MS; waited += 100) {   // a server that sends no maps never answers
+        game_time += 100;
+        shown_while([] { client_init_step(); });
+    }
     EXPECT_EQ(init_state, 4);
     EXPECT_EQ(map_width, 64);           // the size comes from the file, never from the packet
 }

@@ -190,15 +190,33 @@ TEST_F(Download, AHostileNameIsRefusedAndNothingIsAsked)
     EXPECT_EQ(init_state, 4);
 }
 
-TEST_F(Download, AServerThatNeverAnswersLeavesTheClientOnItsOwnCopy)
+TEST_F(Download, AServerThatNeverAnswersLeavesTheClientOnItsOwnCopyAsDoesOneThatStops)
 {
     during([] { map_info_received("lagoon.map"); });
     download_step();
+    during([] { map_info_received("lagoon.map"); });   // told again (the step was asked again): still waiting
+    EXPECT_EQ(sent_to(SERVER).size(), 1u);
+    game_time += SUM_WAIT_MS / SUM_ASKS;
+    download_step();
+    EXPECT_EQ(sent_to(SERVER), (std::vector<Bytes>{Bytes{MAPSUMREQ}, Bytes{MAPSUMREQ}})) << "a lost request is sent again";
     EXPECT_EQ(init_state, 3);
-    game_time += SUM_WAIT_MS + 1;
+    game_time += SUM_WAIT_MS;
     std::string out = during([] { download_step(); });
     EXPECT_TRUE(out.find("The server sends no maps; using our own copy of lagoon.map.") != std::string::npos) << out;
     EXPECT_EQ(init_state, 4);
+
+    init_state = 3;
+    during([] { map_info_received("other.map"); });
+    during([] { on_mapsum(sum_packet(5000, 77, "other.map").data(), MAPSUM_LEN); });
+    ASSERT_NE(download.data, nullptr);
+    game_time += DOWNLOAD_STALL_MS - 1;
+    download_step();
+    EXPECT_EQ(init_state, 3);
+    game_time += 2;
+    out = during([] { download_step(); });
+    EXPECT_TRUE(out.find("The map other.map stopped arriving; using our own copy.") != std::string::npos) << out;
+    EXPECT_EQ(init_state, 4);
+    EXPECT_EQ(download.data, nullptr);
 }
 
 class DownloadServer : public NetTest {
