@@ -73,14 +73,22 @@ int send_packet(const void *payload, int len, const char *address)
     return 0;
 }
 
-void send_to_peers(const void *payload, int len)
+// A client's packets all go to its server; true when this one is done with
+// (sent there, or there is nobody to send it to).
+static bool sent_to_server(const void *payload, int len)
 {
     if (settings.net_role == 0 || peers_used() == 0)
+        return true;
+    if (!is_client())
+        return false;
+    send_packet(payload, len, peer_table[0].address);
+    return true;
+}
+
+void send_to_peers(const void *payload, int len)
+{
+    if (sent_to_server(payload, len))
         return;
-    if (is_client()) {
-        send_packet(payload, len, peer_table[0].address);
-        return;
-    }
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             send_packet(payload, len, peer_table[i].address);
@@ -89,12 +97,8 @@ void send_to_peers(const void *payload, int len)
 // Unit packets: a client to the server, a server to every entry ever used.
 static void send_to_all_entries(const void *payload, int len)
 {
-    if (settings.net_role == 0 || peers_used() == 0)
+    if (sent_to_server(payload, len))
         return;
-    if (is_client()) {
-        send_packet(payload, len, peer_table[0].address);
-        return;
-    }
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].address[0] && !hold_for_run(i, payload, len))
             send_packet(payload, len, peer_table[i].address);

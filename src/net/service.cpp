@@ -37,7 +37,7 @@ static void debug_text(int x, int y, const char *text)
 {
     if (!diagnostics || !shown_page)
         return;
-    textout_ex(shown_page, font, text, x, y, makecol(223, 207, 239), -1);
+    textout_ex(shown_page, font, text, x, y, debug_text_colour(), -1);
 }
 
 // The smallest ID from 1 to peer_count that no entry in use holds; 1 when all are.
@@ -311,7 +311,7 @@ void relay_packet(const uint8_t *payload, int len, int source)
         if (i == source || peer_table[i].active != 1)
             continue;
         if (craft && diagnostics && shown_page)
-            textprintf_ex(shown_page, font, 64, 120 + 10 * i, makecol(223, 207, 239), -1,
+            textprintf_ex(shown_page, font, 64, 120 + 10 * i, debug_text_colour(), -1,
                           "Relaying data from %s to %s ID=%d", peer_table[source].name, peer_table[i].name,
                           peer_table[source].id);
         send_packet(copy, n, peer_table[i].address);
