@@ -187,6 +187,21 @@ static int minimap_input(GuiWindow *w)
     return standard_input(w, kind_state[WINDOW_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
 }
 
+void minimaps_follow_corner(int old_w, int old_h)
+{
+    for (GuiWindow *w = window_list; w; w = w->next) {
+        if (!is_minimap_window(w))
+            continue;
+        w->x += scr_w() - old_w;
+        w->y += scr_h() - old_h;
+        if (w->x < 0)
+            w->x = 0;
+        if (w->y < 0)
+            w->y = 0;
+        keep_on_screen(w);
+    }
+}
+
 GuiWindow *open_minimap_window()
 {
     return open_window(scr_w() - 112, scr_h() - 112, 99, 99, WIN_NOTITLE, "Mini-Map",
@@ -366,11 +381,14 @@ int open_unit_windows(int x, int y)
         if (u->tile_x != x || u->tile_y != y)
             continue;
         char title[WIN_TITLE_MAX + 1];
-        snprintf(title, sizeof title, "Unit #%p", static_cast<void *>(u));
+        snprintf(title, sizeof title, "%s #%d", valid_type(u->type) ? unit_types[u->type].name : "Unit", u->uid);
         int r1 = rand(), r2 = rand();
         int wy = random_place(r1, scr_h()), wx = random_place(r2, scr_w());
-        if (open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u))
-            n++;
+        GuiWindow *w = open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u);
+        if (!w)
+            continue;
+        raise_window(w);    // on top, where the player looks for it
+        n++;
     }
     return n;
 }

@@ -107,6 +107,18 @@ static void box(int x1, int y1, int x2, int y2, int c)
     rectfill(draw_page, x1 + PAGE_MARGIN, y1 + PAGE_MARGIN, x2 + PAGE_MARGIN, y2 + PAGE_MARGIN, c);
 }
 
+// A title bar holds its title between its left end and the close box.
+static int title_room(const GuiWindow *w) { return w->title && font ? text_length(font, w->title) + 30 : 0; }
+
+void fit_title(GuiWindow *w)
+{
+    window_geometry(w);
+    if ((w->flags & WIN_NOTITLE) || w->w >= title_room(w))
+        return;
+    w->cw += title_room(w) - w->w;
+    window_geometry(w);
+}
+
 void window_geometry(GuiWindow *w)
 {
     bool notitle = w->flags & WIN_NOTITLE;
@@ -152,7 +164,7 @@ GuiWindow *open_window(int x, int y, int cw, int ch, int flags, const char *titl
     w->draw = draw;
     w->input = input;
     w->data = data;
-    window_geometry(w);
+    fit_title(w);
     w->next = window_list;
     window_list = w;
     alloc_tally += sizeof(GuiWindow) + strlen(w->title) + 1;
@@ -172,6 +184,7 @@ void set_window_title(GuiWindow *w, const char *title)
     }
     w->title = t;
     alloc_tally += strlen(t) + 1;
+    fit_title(w);
 }
 
 bool window_is_open(const GuiWindow *w)
@@ -344,9 +357,19 @@ static void draw_scroll_bars(GuiWindow *w, const Colours &c)
         box(cx + cw, cy + ch, cx + cw + 18, cy + ch + 18, c.face);
 }
 
+// The active window is the topmost one with a title bar: the untitled
+// Mini-Map on top of the list does not hide which one that is.
+static bool is_active(const GuiWindow *w)
+{
+    for (const GuiWindow *n = w->next; n; n = n->next)
+        if (!(n->flags & WIN_NOTITLE))
+            return false;
+    return true;
+}
+
 static void draw_title_bar(GuiWindow *w, const Colours &c)
 {
-    bool active = w->next == nullptr;
+    bool active = is_active(w);
     int X = w->x, Y = w->y, W = w->w;
     box(X + 4, Y + 4, X + W - 4, Y + 16, active ? c.blue : c.shadow);
     // A title wider than its bar (a unit's address on a 64-bit machine)

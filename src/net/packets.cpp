@@ -20,6 +20,7 @@
 #include "net/flood.h"
 #include "net/gaps.h"
 #include "net/runs.h"
+#include "net/service.h"
 #include "net/transport.h"
 #include "sim/events.h"
 #include "sim/projectiles.h"
@@ -282,6 +283,7 @@ void reset_peer_table()
     reset_flood_state();
     stop_all_runs();
     transfer_reset();
+    memset(freed_at, 0, sizeof freed_at);
     peer_count = 0;
 }
 
