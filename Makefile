@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 600
 SOAK_SECONDS ?= 180
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench bench-cpu demo clean install uninstall fuzz fuzz-build fuzz-ci soak asan-game
+.PHONY: all deps run test unit e2e bench bench-cpu netbench demo clean install uninstall fuzz fuzz-build fuzz-ci soak asan-game
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -58,6 +58,10 @@ bench: all
 	bash bench/run.sh $(BUILD)
 
 # The game's own CPU use over 5 s of idle play, paced and unpaced.
+# join times on 127.0.0.1: at 20 % loss (first joins and rejoins) and from a 2000-unit server
+netbench: all
+	bash bench/net_join.sh $(RUN)
+
 bench-cpu: all
 	bash bench/cpu_idle.sh $(RUN)
 

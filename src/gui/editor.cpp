@@ -35,10 +35,6 @@ static void tile_draw(GuiWindow *w);
 static void palette_draw(GuiWindow *w);
 static int tile_input(GuiWindow *w);
 
-bool is_tileset_window(const GuiWindow *w) { return w && w->input == tileset_input; }
-bool is_tile_window(const GuiWindow *w) { return w && w->draw == tile_draw; }
-bool is_palette_window(const GuiWindow *w) { return w && w->draw == palette_draw; }
-
 static int sx(int v) { return v + PAGE_MARGIN; }   // screen to page
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -321,7 +317,7 @@ static int tileset_release(GuiWindow *w, WinKindState &s)
 
 static int tileset_input(GuiWindow *w)
 {
-    WinKindState &s = kind_state[KIND_TILESET];
+    WinKindState &s = kind_state[WINDOW_TILESET];
     if (on_resize_corner(w))
         mouse_sprite = main_bitmap(OBJ_RESIZE_POINTER);
     if (!mouse_pressed())
@@ -399,7 +395,7 @@ static int tile_client(GuiWindow *w)
 
 static int tile_input(GuiWindow *w)
 {
-    return standard_input(w, kind_state[KIND_TILE], true, DRAG_TITLE, tile_client);
+    return standard_input(w, kind_state[WINDOW_TILE], true, DRAG_TITLE, tile_client);
 }
 
 // the editor's mouse on the map

@@ -26,7 +26,7 @@ bool windows_hidden = false;
 bool window_jitter = false;
 BITMAP *mouse_sprite = nullptr;
 bool gui_first_init = true;
-WinKindState kind_state[KIND_COUNT];
+WinKindState kind_state[WINDOW_KINDS];
 bool press_began = false;
 
 // A press belongs to what it began on until the button is released: the
@@ -97,7 +97,6 @@ void gui_colours_reload()
     button_col_ready = false;
 }
 
-int debug_text_colour() { return makecol(223, 207, 239); }
 
 // drawing in screen coordinates
 static void hl(int x1, int y, int x2, int c) { hline(draw_page, x1 + PAGE_MARGIN, y + PAGE_MARGIN, x2 + PAGE_MARGIN, c); }

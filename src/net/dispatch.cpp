@@ -20,6 +20,7 @@
 //   its second byte when it has one, else the peer it came from.
 #include "net/dispatch.h"
 #include "net/flood.h"
+#include "net/gaps.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
@@ -27,6 +28,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/packets.h"
+#include "net/runs.h"
 #include "net/service.h"
 #include "net/session.h"
 #include "net/transport.h"
@@ -45,7 +47,6 @@
 int unknown_packets = 0;
 bool server_record_taken = false;
 
-static const int DEBUG_COLOUR[3] = {223, 207, 239};
 
 static const char *peer_name(int s) { return peer_table[s].name; }
 
@@ -55,7 +56,7 @@ static void readout(const char *text)
     if (!diagnostics || !shown_page)
         return;
     textout_ex(shown_page, font, text, 64, 100,
-               makecol(DEBUG_COLOUR[0], DEBUG_COLOUR[1], DEBUG_COLOUR[2]), -1);
+               debug_text_colour(), -1);
 }
 
 // False, with a diagnostic, when the payload is shorter than `need`.
@@ -188,39 +189,22 @@ static void on_chunkreq(const uint8_t *p, int len, int s)
     send_packet(chunk, CHUNK_LEN, peer_table[s].address);
 }
 
-// A run of record packets, one per entry of a list, then the run's end packet.
-template <class Record>
-static void send_run(int s, int code, int len, const Record *first,
-                     void (*encode)(const Record &, uint8_t *))
-{
-    uint8_t p[UNIT_LEN];                // the longest of the three records
-    if (len > static_cast<int>(sizeof p))
-        return;
-    for (const Record *r = first; r; r = r->next) {
-        memset(p, 0, sizeof p);
-        p[0] = static_cast<uint8_t>(code);
-        encode(*r, p + 1);
-        send_packet(p, len, peer_table[s].address);
-    }
-    send_one(code, s);
-}
-
 static void on_basesreq(int s)
 {
     msg_printf(MSG_INFO, "Sending bases to %s...", peer_name(s));
-    send_run(s, BASE, BASE_LEN, bases, encode_minibase);
+    start_run(s, BASE);
 }
 
 static void on_mbasesreq(int s)
 {
     msg_printf(MSG_INFO, "Sending main-bases to %s...", peer_name(s));
-    send_run(s, MBASE, MBASE_LEN, mbases, encode_mainbase);
+    start_run(s, MBASE);
 }
 
 static void on_unitsreq(int s)
 {
     msg_printf(MSG_INFO, "Sending units to %s...", peer_name(s));
-    send_run(s, UNIT, UNIT_LEN, units, encode_unit);
+    start_run(s, UNIT);
 }
 
 static void send_player_record(const Player &who, const char *address)
@@ -279,16 +263,29 @@ static void on_mapinfo(const uint8_t *p, int len, int s)
     init_state++;
 }
 
+// At a run's end packet: a run that came whole moves the transfer on; one
+// with records lost is asked for again, and the rounds merge.
+static void run_ended(const char *done)
+{
+    if (!run_whole(static_cast<uint32_t>(peer_table[0].seq_in))) {
+        msg_printf(MSG_INFO, "Records were lost on the way: asking for them again (round %d)...", run_rounds + 1);
+        init_state--;
+        return;
+    }
+    msg_printf(MSG_INFO, "%s", done);
+    transfer_reset();
+    init_state++;
+}
+
 // A record of a run counts only in the run's own state of the transfer; the
-// run's end packet (the code alone) closes it with its message and moves on.
+// run's end packet (the code alone) closes it.
 static bool not_a_record(int state, int len, const char *done)
 {
     if (init_state != state)
         return true;
     if (len != END_LEN)
         return false;
-    msg_printf(MSG_INFO, "%s", done);
-    init_state++;
+    run_ended(done);
     return true;
 }
 
@@ -408,9 +405,12 @@ static void store_player(Player &into, const Player &img, bool keep_link)
 static void on_player(const uint8_t *p, int len, int s)
 {
     if (len == END_LEN) {
-        msg_printf(MSG_INFO, "Received enemy information about %d enemies.", peer_count);
+        char done[64];
+        snprintf(done, sizeof done, "Received enemy information about %d enemies.", peer_count);
         if (init_state == 11)
-            init_state++;
+            run_ended(done);
+        else
+            msg_printf(MSG_INFO, "%s", done);
         return;
     }
     Player img;
@@ -453,21 +453,43 @@ static void on_player(const uint8_t *p, int len, int s)
     msg_printf(MSG_INFO, "%s from %s has entered the game.", peer_table[e].name, peer_table[e].address);
 }
 
+// A packet of a fixed length copied out for handling and relaying; on a server
+// the sender's own ID is written in at byte `id_at`, so nobody speaks as
+// another player. False (the packet dropped) when it is short.
+static bool sender_stamped(const uint8_t *in, int len, int code, int need, int id_at, int s, uint8_t *out)
+{
+    if (!long_enough(code, len, need, s))
+        return false;
+    memcpy(out, in, static_cast<size_t>(need));
+    if (is_server())
+        out[id_at] = peer_table[s].id;
+    return true;
+}
+
+// The place and speed that craft, projectile and burst packets share: the
+// cell and pixel as signed bytes from `at`, the 16.16 speed at byte 8; the
+// reader stands after the speed.
+static int32_t read_place(Reader &r, int at, int &tx, int &ty, int &px, int &py)
+{
+    seek_to(r, at);
+    tx = read_i8(r);
+    ty = read_i8(r);
+    px = read_i8(r);
+    py = read_i8(r);
+    seek_to(r, 8);
+    return read_i32(r);
+}
+
 // ---- game events ----
 
 static void on_craft(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(CRAFT, len, CRAFT_LEN, s))
-        return;
     uint8_t p[CRAFT_LEN];
-    memcpy(p, in, CRAFT_LEN);
-    if (is_server())
-        p[17] = peer_table[s].id;
+    if (!sender_stamped(in, len, CRAFT, CRAFT_LEN, 17, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
-    seek_to(r, 1);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 1, tx, ty, px, py);
     int dir = read_u8(r);
     skip_bytes(r, 1);
     int16_t health = read_i16(r);
@@ -510,12 +532,9 @@ static void hurt_local(int attacker, int damage, const char *who)
 
 static void on_hurt(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(HURT, len, HURT_LEN, s))
-        return;
     uint8_t p[HURT_LEN];
-    memcpy(p, in, HURT_LEN);
-    if (is_server())
-        p[2] = peer_table[s].id;
+    if (!sender_stamped(in, len, HURT, HURT_LEN, 2, s, p))
+        return;
     int v = p[1], a = p[2];
     int damage = static_cast<int16_t>(p[4] | p[5] << 8);
     if (damage < 1 || damage > HURT_MAX)
@@ -539,12 +558,9 @@ static void on_hurt(const uint8_t *in, int len, int s)
 
 static void on_died(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(DIED, len, DIED_LEN, s))
-        return;
     uint8_t p[DIED_LEN];
-    memcpy(p, in, DIED_LEN);
-    if (is_server())
-        p[1] = peer_table[s].id;
+    if (!sender_stamped(in, len, DIED, DIED_LEN, 1, s, p))
+        return;
     int v = p[1], k = p[2];
     relay_packet(p, DIED_LEN, s);
     int V = entry_in_game(v), K = entry_in_game(k);
@@ -604,18 +620,14 @@ static bool projectile_kind_ok(int kind) { return kind == KIND_SHOT || kind == K
 
 static void on_projectile(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(PROJECTILE, len, PROJECTILE_LEN, s))
-        return;
     uint8_t p[PROJECTILE_LEN];
-    memcpy(p, in, PROJECTILE_LEN);
-    if (is_server())
-        p[13] = peer_table[s].id;
+    if (!sender_stamped(in, len, PROJECTILE, PROJECTILE_LEN, 13, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
     seek_to(r, 1);
     int kind = read_u8(r);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 2, tx, ty, px, py);
     int dir = read_u8(r);
     int owner = read_u8(r);
     int16_t target_uid = read_i16(r);
@@ -643,17 +655,12 @@ static void on_projectile(const uint8_t *in, int len, int s)
 
 static void on_burst(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(BURST, len, BURST_LEN, s))
-        return;
     uint8_t p[BURST_LEN];
-    memcpy(p, in, BURST_LEN);
-    if (is_server())
-        p[17] = peer_table[s].id;
+    if (!sender_stamped(in, len, BURST, BURST_LEN, 17, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
-    seek_to(r, 1);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 1, tx, ty, px, py);
     seek_to(r, 17);
     int owner = read_u8(r);
     if (!cell_ok(tx, ty))
@@ -665,12 +672,9 @@ static void on_burst(const uint8_t *in, int len, int s)
 
 static void on_unew(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(UNEW, len, UNEW_LEN, s))
-        return;
     uint8_t p[UNEW_LEN];
-    memcpy(p, in, UNEW_LEN);
-    if (is_server())
-        p[1 + 10] = peer_table[s].id;   // the unit's owner
+    if (!sender_stamped(in, len, UNEW, UNEW_LEN, 1 + 10, s, p))   // the unit's owner
+        return;
     Unit img;
     bool has_path = false;
     if (!unit_image(p, UNEW_LEN, UNEW, UNEW_LEN, s, img, has_path))

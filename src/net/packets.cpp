@@ -7,7 +7,8 @@
 //   connection requests).
 // - "To the peers" is, from a client, entry 0 (the server); from a server,
 //   every entry in the game (active 1). Unit packets from a server go to every
-//   entry ever used, whatever its state.
+//   entry ever used, whatever its state; to an entry whose run of records is
+//   out they wait for the run's end (runs.cpp).
 // - Records are encoded field by field by their owners' encoders; pointer
 //   fields travel as 0.
 // - Nothing is sent while net_role is 0.
@@ -17,6 +18,8 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/flood.h"
+#include "net/gaps.h"
+#include "net/runs.h"
 #include "net/transport.h"
 #include "sim/events.h"
 #include "sim/projectiles.h"
@@ -70,14 +73,22 @@ int send_packet(const void *payload, int len, const char *address)
     return 0;
 }
 
-void send_to_peers(const void *payload, int len)
+// A client's packets all go to its server; true when this one is done with
+// (sent there, or there is nobody to send it to).
+static bool sent_to_server(const void *payload, int len)
 {
     if (settings.net_role == 0 || peers_used() == 0)
+        return true;
+    if (!is_client())
+        return false;
+    send_packet(payload, len, peer_table[0].address);
+    return true;
+}
+
+void send_to_peers(const void *payload, int len)
+{
+    if (sent_to_server(payload, len))
         return;
-    if (is_client()) {
-        send_packet(payload, len, peer_table[0].address);
-        return;
-    }
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             send_packet(payload, len, peer_table[i].address);
@@ -86,14 +97,10 @@ void send_to_peers(const void *payload, int len)
 // Unit packets: a client to the server, a server to every entry ever used.
 static void send_to_all_entries(const void *payload, int len)
 {
-    if (settings.net_role == 0 || peers_used() == 0)
+    if (sent_to_server(payload, len))
         return;
-    if (is_client()) {
-        send_packet(payload, len, peer_table[0].address);
-        return;
-    }
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].address[0])
+        if (peer_table[i].address[0] && !hold_for_run(i, payload, len))
             send_packet(payload, len, peer_table[i].address);
 }
 
@@ -273,6 +280,8 @@ void reset_peer_table()
     memset(peer_table, 0, sizeof peer_table);
     memset(seq_windows, 0, sizeof seq_windows);
     reset_flood_state();
+    stop_all_runs();
+    transfer_reset();
     peer_count = 0;
 }
 

@@ -17,6 +17,8 @@
 #include "frame/settings.h"
 #include "net/dispatch.h"
 #include "net/flood.h"
+#include "net/gaps.h"
+#include "net/runs.h"
 #include "net/packets.h"
 #include "net/session.h"
 #include "net/transport.h"
@@ -35,7 +37,7 @@ static void debug_text(int x, int y, const char *text)
 {
     if (!diagnostics || !shown_page)
         return;
-    textout_ex(shown_page, font, text, x, y, makecol(223, 207, 239), -1);
+    textout_ex(shown_page, font, text, x, y, debug_text_colour(), -1);
 }
 
 // The smallest ID from 1 to peer_count that no entry in use holds; 1 when all are.
@@ -124,6 +126,7 @@ static void connection_request(const char *from)
     c.seq_out = c.recv_count = c.seq_in = 0;
     c.active = 2;
     restart_sequence(e);
+    stop_run(e);
     send_accept(e);
     if (say)
         msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
@@ -159,6 +162,8 @@ static void handle_datagram(int n)
         e.probes = 0;
         e.recv_count++;
         e.seq_in = seq;
+        if (is_client() && game_state == STATE_CONNECT)
+            transfer_noted(static_cast<uint32_t>(seq), code, n - 4);
         dispatch_packet(receive_buffer, n - 4, s);
         return;
     }
@@ -286,8 +291,10 @@ void net_service()
         send_clock -= interval;
         send_craft_state();
     }
-    if (is_server())
+    if (is_server()) {
+        send_runs();
         check_silence();
+    }
 }
 
 void relay_packet(const uint8_t *payload, int len, int source)
@@ -304,7 +311,7 @@ void relay_packet(const uint8_t *payload, int len, int source)
         if (i == source || peer_table[i].active != 1)
             continue;
         if (craft && diagnostics && shown_page)
-            textprintf_ex(shown_page, font, 64, 120 + 10 * i, makecol(223, 207, 239), -1,
+            textprintf_ex(shown_page, font, 64, 120 + 10 * i, debug_text_colour(), -1,
                           "Relaying data from %s to %s ID=%d", peer_table[source].name, peer_table[i].name,
                           peer_table[source].id);
         send_packet(copy, n, peer_table[i].address);

@@ -13,6 +13,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
+#include "net/gaps.h"
 #include "net/packets.h"
 #include "net/transport.h"
 #include "sim/bases.h"
@@ -151,6 +152,7 @@ static void connect_client()
     player.kills = player.deaths = 0;
     player.seq_out = player.recv_count = player.seq_in = 0;
     restart_sequence(0);
+    transfer_reset();
     clear_world_for_client();
     game_state = STATE_CONNECT;
     init_state = 0;
@@ -199,6 +201,7 @@ static void send_request(int code)
 {
     uint8_t p = static_cast<uint8_t>(code);
     send_packet(&p, 1, server_target);
+    transfer_asked();
 }
 
 static void enter_game()
@@ -223,11 +226,10 @@ void client_init_step()
 {
     if (peers_used() == 0)
         return;
-    Player &server = peer_table[0];
-    if (game_time - server.last_heard > 8000 && init_state > 0) {
+    // A step whose answer does not come (its request or the answer lost) is
+    // asked for again soon; a run of records that goes on is an answer.
+    if (init_state % 2 == 1 && init_state < 12 && game_time - transfer_heard > TRANSFER_RETRY_MS)
         init_state--;
-        server.last_heard = game_time;
-    }
     switch (init_state) {
     case 0: {
         // The start-up placed bases of its own after the wipe; the world
@@ -239,6 +241,7 @@ void client_init_step()
         put_u8(w, INITREQ);
         put_field(w, player.name, 31);
         send_packet(p, INITREQ_LEN, server_target);
+        transfer_asked();
         msg_printf(MSG_INFO, "Initialization request sent to %s", server_target);
         init_state = 1;
         break;

@@ -414,7 +414,7 @@ static void report_death()
 {
     platform.play(main_sample(OBJ_SND_DEATH), 255, 128, 800 + rand() % 400, 0);
     int killer = -1;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++)
+    for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active && peer_table[i].id == player.lastattacker) {
             killer = i;
             break;
@@ -642,7 +642,7 @@ void player_reset()
 
 void remote_craft_step()
 {
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         Player &e = peer_table[i];
         if (!e.active || e.local)   // a computer player flies by its own steps
             continue;

@@ -4,10 +4,13 @@
 // The open list's order is the game's: a new node goes in front of the first
 // node whose *current* f is greater than or equal to its own, and a node whose
 // f is lowered in place (re-parented while open) keeps its place. The list is
-// therefore not always sorted, so it is held in a treap ordered by list
-// position whose every subtree knows its largest f: the first position with
-// f >= v is found by walking down, never scanning. Priorities come from a
-// generator of our own, so searching never moves the game's rand().
+// therefore not always sorted, so it is held as a short list of blocks of
+// positions, each block knowing an upper bound of the f it holds: the first
+// position with f >= v is found by skipping whole blocks below v and scanning
+// one block's f values, which lie side by side in memory. Inside a block the
+// positions run backwards (the list's first node last), because nodes are
+// taken from the front and most new ones go in near it: neither moves the
+// rest of the block.
 #include "sim/pathfast.h"
 #include <cstdlib>
 #include <vector>
@@ -17,25 +20,26 @@
 
 namespace {
 
-struct TreapNode {
-    int left, right, up;    // children and parent; -1 none
-    uint32_t prio;          // heap priority
-    int32_t f, max_f;       // the node's f and the largest f below it
-    PathNode *node;
+enum { BLOCK = 64, HALF = BLOCK / 2 };
+
+struct Block {
+    int32_t count;              // positions held
+    int32_t f[BLOCK];           // their f, the list's later positions first
+    PathNode *node[BLOCK];
 };
 
-
-std::vector<TreapNode> tree;
-int root = -1;
-int first = -1;             // the slot at the first position
+std::vector<Block> blocks;      // by block number; numbers up to blocks_made are in use or spare
+int blocks_made = 0;
+std::vector<int> spare_blocks;
+std::vector<int> order;         // block numbers, the list's last block first
+std::vector<int32_t> order_max; // beside each: no f in the block is larger
 int open_count = 0;
-uint32_t prio_seed = 2463534242u;
 
 // What the search in progress has on a cell, in one record so that a lookup
 // touches one cache line.
 struct CellEntry {
     uint32_t stamp;         // search number that last touched the cell
-    int32_t slot;           // treap slot of an open node; SLOT_CLOSED, SLOT_NONE
+    int32_t slot;           // block number of an open node; SLOT_CLOSED, SLOT_NONE
     PathNode *node;
 };
 enum { SLOT_CLOSED = -1, SLOT_NONE = -2 };
@@ -43,155 +47,69 @@ enum { SLOT_CLOSED = -1, SLOT_NONE = -2 };
 std::vector<CellEntry> cells;
 uint32_t search_number = 0;
 
-uint32_t next_prio()
+int new_block()
 {
-    prio_seed ^= prio_seed << 13;
-    prio_seed ^= prio_seed >> 17;
-    prio_seed ^= prio_seed << 5;
-    return prio_seed;
-}
-
-int32_t max_of(int t) { return t < 0 ? INT32_MIN : tree[t].max_f; }
-
-void pull(int t)
-{
-    int32_t m = tree[t].f;
-    if (max_of(tree[t].left) > m)
-        m = max_of(tree[t].left);
-    if (max_of(tree[t].right) > m)
-        m = max_of(tree[t].right);
-    tree[t].max_f = m;
-}
-
-void set_left(int t, int c)
-{
-    tree[t].left = c;
-    if (c >= 0)
-        tree[c].up = t;
-}
-
-void set_right(int t, int c)
-{
-    tree[t].right = c;
-    if (c >= 0)
-        tree[c].up = t;
-}
-
-void replace_child(int parent, int old_child, int new_child)
-{
-    if (parent < 0) {
-        root = new_child;
-        if (new_child >= 0)
-            tree[new_child].up = -1;
-    } else if (tree[parent].left == old_child) {
-        set_left(parent, new_child);
+    int b;
+    if (!spare_blocks.empty()) {
+        b = spare_blocks.back();
+        spare_blocks.pop_back();
     } else {
-        set_right(parent, new_child);
+        b = blocks_made++;
+        if (static_cast<size_t>(b) >= blocks.size())
+            blocks.resize(blocks.size() * 2 + 16);
     }
+    blocks[b].count = 0;
+    return b;
 }
 
-// x takes its parent's place; the parent becomes x's child on the other side
-void rotate_up(int x)
+int32_t block_max(const Block &b)
 {
-    int p = tree[x].up, g = tree[p].up;
-    if (tree[p].left == x) {
-        set_left(p, tree[x].right);
-        set_right(x, p);
-    } else {
-        set_right(p, tree[x].left);
-        set_left(x, p);
+    int32_t m = INT32_MIN;
+    for (int i = 0; i < b.count; i++)
+        m = b.f[i] > m ? b.f[i] : m;
+    return m;
+}
+
+// The block at order[k] is full: its earlier half moves to a new block just
+// in front of it.
+void split(int k)
+{
+    int nb = new_block();
+    Block &lo = blocks[order[k]], &hi = blocks[nb];
+    for (int i = 0; i < HALF; i++) {
+        hi.f[i] = lo.f[HALF + i];
+        hi.node[i] = lo.node[HALF + i];
+        cells[hi.node[i]->cell].slot = nb;
     }
-    replace_child(g, p, x);
-    pull(p);
-    pull(x);
+    hi.count = HALF;
+    lo.count = HALF;
+    order.insert(order.begin() + k + 1, nb);
+    order_max.insert(order_max.begin() + k + 1, block_max(hi));
+    order_max[k] = block_max(lo);
 }
 
-// the first position of t's subtree
-int first_of(int t)
+// Puts n at index at of the block at order[k], in front of what was there.
+void put(int k, int at, PathNode *n)
 {
-    while (tree[t].left >= 0)
-        t = tree[t].left;
-    return t;
-}
-
-// the last position of t's subtree
-int last_of(int t)
-{
-    while (tree[t].right >= 0)
-        t = tree[t].right;
-    return t;
-}
-
-// Links slot t in just before position at.
-void link_before(int t, int at)
-{
-    if (tree[at].left < 0)
-        set_left(at, t);
-    else
-        set_right(last_of(tree[at].left), t);
-}
-
-// Links slot t in before the first position of subtree at whose f >= v;
-// the subtree holds one.
-void link_in_subtree(int t, int at, int32_t v)
-{
-    for (;;) {
-        int left = tree[at].left;
-        if (max_of(left) >= v) {
-            at = left;
-            continue;
+    if (blocks[order[k]].count == BLOCK) {
+        split(k);
+        if (at > HALF) {
+            k++;
+            at -= HALF;
         }
-        if (tree[at].f >= v) {
-            link_before(t, at);
-            return;
-        }
-        at = tree[at].right;
     }
-}
-
-// Puts slot t just before the first position whose f >= v (at the end when
-// none is), then restores the heap order of the priorities. New nodes mostly
-// go near the front, so the walk starts at the first position and climbs
-// the left spine (a finger search) instead of coming down from the root.
-void insert_before_ge(int t, int32_t v)
-{
-    if (root < 0) {
-        root = first = t;
-        return;
+    int b = order[k];
+    Block &blk = blocks[b];
+    for (int i = blk.count; i > at; i--) {
+        blk.f[i] = blk.f[i - 1];
+        blk.node[i] = blk.node[i - 1];
     }
-    for (int a = first;;) {
-        if (tree[a].f >= v) {
-            link_before(t, a);
-            if (a == first)
-                first = t;
-            break;
-        }
-        int right = tree[a].right;
-        if (max_of(right) >= v) {
-            link_in_subtree(t, right, v);
-            break;
-        }
-        if (tree[a].up < 0) {
-            set_right(last_of(a), t);   // after everything
-            break;
-        }
-        a = tree[a].up;                 // a was its left child: the next position
-    }
-    for (int u = tree[t].up; u >= 0 && tree[u].max_f < v; u = tree[u].up)
-        tree[u].max_f = v;
-    while (tree[t].up >= 0 && tree[t].prio > tree[tree[t].up].prio)
-        rotate_up(t);
-}
-
-// the largest f below each ancestor, from t up, until one stays as it was
-void pull_up(int t)
-{
-    for (; t >= 0; t = tree[t].up) {
-        int32_t old = tree[t].max_f;
-        pull(t);
-        if (tree[t].max_f == old)
-            return;
-    }
+    blk.f[at] = n->f;
+    blk.node[at] = n;
+    blk.count++;
+    if (order_max[k] < n->f)
+        order_max[k] = n->f;
+    cells[n->cell] = CellEntry{search_number, b, n};
 }
 
 bool stamped(int cell) { return cells[cell].stamp == search_number; }
@@ -207,8 +125,10 @@ void path_index_begin()
         cells.assign(n, CellEntry{0, SLOT_NONE, nullptr});
         search_number = 1;
     }
-    tree.clear();
-    root = first = -1;
+    blocks_made = 0;
+    spare_blocks.clear();
+    order.clear();
+    order_max.clear();
     open_count = 0;
 }
 
@@ -222,53 +142,70 @@ PathNode *path_index_closed(int cell)
     return stamped(cell) && cells[cell].slot == SLOT_CLOSED ? cells[cell].node : nullptr;
 }
 
+// Block by block from the front, skipping those whose f are all below n's;
+// a block wrongly hoped for gets its bound made exact on the way.
 void open_insert(PathNode *n)
 {
-    int t = static_cast<int>(tree.size());
-    tree.push_back(TreapNode{-1, -1, -1, next_prio(), n->f, n->f, n});
-    insert_before_ge(t, n->f);
-    cells[n->cell] = CellEntry{search_number, t, n};
     open_count++;
+    const int32_t v = n->f;
+    for (int k = static_cast<int>(order.size()) - 1; k >= 0; k--) {
+        if (order_max[k] < v)
+            continue;
+        const Block &blk = blocks[order[k]];
+        int i = blk.count - 1;
+        while (i >= 0 && blk.f[i] < v)
+            i--;
+        if (i >= 0) {
+            put(k, i + 1, n);
+            return;
+        }
+        order_max[k] = block_max(blk);
+    }
+    if (order.empty()) {
+        order.push_back(new_block());
+        order_max.push_back(INT32_MIN);
+    }
+    put(0, 0, n);       // after everything
 }
 
 PathNode *open_pop_first()
 {
-    if (root < 0)
+    if (order.empty())
         return nullptr;
-    int t = first, parent = tree[t].up, right = tree[t].right;
-    replace_child(parent, t, right);
-    first = right >= 0 ? first_of(right) : parent;
-    pull_up(parent);
+    int b = order.back();
+    Block &blk = blocks[b];
+    PathNode *n = blk.node[--blk.count];
+    if (!blk.count) {
+        order.pop_back();
+        order_max.pop_back();
+        spare_blocks.push_back(b);
+    }
     open_count--;
-    PathNode *n = tree[t].node;
     cells[n->cell].slot = SLOT_NONE;
     return n;
 }
 
+// The block's bound stays a bound: f only goes down.
 void open_f_lowered(PathNode *n)
 {
-    int t = cells[n->cell].slot;
-    tree[t].f = n->f;
-    pull_up(t);
+    Block &blk = blocks[cells[n->cell].slot];
+    for (int i = 0; i < blk.count; i++)
+        if (blk.node[i] == n) {
+            blk.f[i] = n->f;
+            return;
+        }
 }
 
-int open_size() { return open_count; }
 
 void open_link(PathNode *head)
 {
     PathNode *last = head;
-    std::vector<int> stack;
-    int t = root;
-    while (t >= 0 || !stack.empty()) {
-        while (t >= 0) {
-            stack.push_back(t);
-            t = tree[t].left;
+    for (int k = static_cast<int>(order.size()) - 1; k >= 0; k--) {
+        const Block &blk = blocks[order[k]];
+        for (int i = blk.count - 1; i >= 0; i--) {
+            last->next = blk.node[i];
+            last = blk.node[i];
         }
-        t = stack.back();
-        stack.pop_back();
-        last->next = tree[t].node;
-        last = tree[t].node;
-        t = tree[t].right;
     }
     last->next = nullptr;
 }

@@ -197,7 +197,7 @@ static void missile_target(Player *&tc, Unit *&tu)
     tu = nullptr;
     if (network_game() || peers_used() > 0) {
         fixed best = 0;
-        for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        for (int i = 0; i < peers_used(); i++) {
             Player &e = peer_table[i];
             if (e.active != 1)
                 continue;

@@ -689,14 +689,6 @@ void summon_units()
 
 static void forget_unit(const Unit *u)
 {
-    for (int i = 0; i < projectile_count && i < PROJECTILE_SLOTS; i++) {
-        Projectile &p = projectiles[i];
-        if (p.kind == KIND_FREE || p.target_unit != u)
-            continue;
-        frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x, p.pix_y);
-        p.kind = KIND_FREE;
-        p.target_unit = nullptr;
-    }
     forget_projectile_target(u);
     emit_unit(EV_UNIT_GONE, u);
     for (Unit *o = units; o; o = o->next) {

@@ -158,7 +158,7 @@ TEST_F(EditorTest, NarrowingStopsAt64)
 {
     int x0 = corner_x();
     frame(x0, corner_y(), 1);
-    ASSERT_EQ(kind_state[KIND_TILESET].resizing, sheet);
+    ASSERT_EQ(kind_state[WINDOW_TILESET].resizing, sheet);
     frame(mouse_x - 32, mouse_y, 1);
     EXPECT_EQ(sheet->cw, 96);
     ASSERT_GE(pointer_moves.size(), 2u);
@@ -169,7 +169,7 @@ TEST_F(EditorTest, NarrowingStopsAt64)
     EXPECT_EQ(sheet->cw, 64);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], sheet->cx + 64);
     frame(mouse_x, mouse_y, 0);
-    EXPECT_EQ(kind_state[KIND_TILESET].resizing, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, nullptr);
 }
 
 TEST_F(EditorTest, WideningStopsAtTheSheetsStrideButHeightHasNoLimit)

@@ -527,17 +527,17 @@ TEST_F(WindowTest, ClosingForgetsEveryKindsPointersToTheWindow)
 {
     GuiWindow *o = open_window(100, 100, 60, 40, 0, "Gone", nullptr, nullptr, nullptr);
     GuiWindow *k = open_window(100, 100, 60, 40, 0, "Kept", nullptr, nullptr, nullptr);
-    kind_state[KIND_UNIT].dragged = o;
-    kind_state[KIND_ORDER].armed = o;
-    kind_state[KIND_TILESET].selecting = o;
-    kind_state[KIND_TILESET].resizing = k;
+    kind_state[WINDOW_UNIT].dragged = o;
+    kind_state[WINDOW_ORDER].armed = o;
+    kind_state[WINDOW_TILESET].selecting = o;
+    kind_state[WINDOW_TILESET].resizing = k;
     close_window(o);
-    EXPECT_EQ(kind_state[KIND_UNIT].dragged, nullptr);
-    EXPECT_EQ(kind_state[KIND_ORDER].armed, nullptr);
-    EXPECT_EQ(kind_state[KIND_TILESET].selecting, nullptr);
-    EXPECT_EQ(kind_state[KIND_TILESET].resizing, k);
+    EXPECT_EQ(kind_state[WINDOW_UNIT].dragged, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_ORDER].armed, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].selecting, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, k);
     close_all_windows();
-    EXPECT_EQ(kind_state[KIND_TILESET].resizing, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, nullptr);
 }
 
 TEST_F(WindowTest, EveryWindowTakesPartInTheDispatchEvenPast256)

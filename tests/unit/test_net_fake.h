@@ -8,6 +8,7 @@
 #include "frame/keys.h"
 #include "frame/settings.h"
 #include "net/dispatch.h"
+#include "net/gaps.h"
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
@@ -96,10 +97,18 @@ inline std::string text_in(const std::vector<uint8_t> &p)
 
 // Dispatches a payload held in a buffer of exactly its length, so a read
 // past it shows under the address sanitizer.
+// A joining client's datagrams from its server are numbered one after
+// another, as the service takes them.
 inline void dispatch_exact(const std::vector<uint8_t> &payload, int sender)
 {
     std::vector<uint8_t> exact(payload);
     exact.shrink_to_fit();
+    if (is_client() && sender == 0 && game_state == STATE_CONNECT && !payload.empty()) {
+        uint32_t seq = seq_windows[0].started ? seq_windows[0].top + 1 : 0;
+        take_sequence(0, seq);
+        peer_table[0].seq_in = static_cast<int32_t>(seq);
+        transfer_noted(seq, payload[0], static_cast<int>(payload.size()));
+    }
     dispatch_packet(exact.data(), static_cast<int>(exact.size()), sender);
 }
 

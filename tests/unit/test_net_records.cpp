@@ -1,8 +1,11 @@
 // test_net_records.cpp -- records from peers: players, bases and units.
 #include "test_net_fake.h"
+#include "net/gaps.h"
+#include "net/runs.h"
 #include "sim/bases.h"
 #include "sim/pathfind.h"
 #include "sim/units.h"
+#include <algorithm>
 #include <functional>
 
 using Bytes = std::vector<uint8_t>;
@@ -370,4 +373,106 @@ TEST_F(NetUnits, AUnitWithAPathFindsItsOwnWay)
     ASSERT_NE(units->path, nullptr);
     EXPECT_NE(units->path, &marker);
     EXPECT_EQ(unit_at[3 + 4 * map_width], 1);
+}
+
+// ---- lost records found again ----
+
+// A joining client waiting for the units, its server at "s:1".
+class NetLossyJoin : public NetUnits {
+protected:
+    uint32_t next_seq = 50;
+    void SetUp() override
+    {
+        NetUnits::SetUp();
+        reset_peer_table();
+        settings.net_role = 1;
+        game_state = STATE_CONNECT;
+        seat(0, 0, "Hostess", "s:1");
+        snprintf(server_target, sizeof server_target, "%s", "s:1");
+        arrive("s:1", Bytes{MAPINFO}, static_cast<int32_t>(next_seq++));   // something came before
+        init_state = 3;
+        net_receive();
+        init_state = 8;
+        client_init_step();             // UNITSREQ
+    }
+    // One round of a run of `count` units, uids 1001 ..., as a server sends
+    // it; the records at the places in `lost` do not arrive.
+    void round(int count, std::vector<int> lost, bool end_lost = false)
+    {
+        for (int i = 0; i < count; i++) {
+            uint32_t seq = next_seq++;
+            if (std::find(lost.begin(), lost.end(), i) == lost.end())
+                arrive("s:1", unit_packet(UNIT, 1001 + i, 1, UNIT_TANK, 5 + i % 20, 6), static_cast<int32_t>(seq));
+        }
+        uint32_t end = next_seq++;
+        if (!end_lost)
+            arrive("s:1", Bytes{UNIT}, static_cast<int32_t>(end));
+        net_receive();
+        client_init_step();
+    }
+};
+
+TEST_F(NetLossyJoin, ARunWithAGapIsAskedAgainAndTheRoundsMerge)
+{
+    round(30, {0, 7, 29});              // the first, a middle and the last record lost
+    EXPECT_EQ(init_state, 9) << "asked again";
+    EXPECT_EQ(units_received, 27);
+    ASSERT_EQ(sent_to("s:1").back(), (Bytes{UNITSREQ}));
+    arrive("s:1", unit_packet(USTATE, 1002, 1, UNIT_TANK, 5, 6), static_cast<int32_t>(next_seq++));  // between rounds
+    round(30, {3, 4, 29});              // what was lost before came; 29 is lost again
+    EXPECT_EQ(init_state, 9);
+    EXPECT_EQ(units_received, 29);
+    round(30, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(init_state, 11) << "every place held a record in some round: on to the players";
+    EXPECT_EQ(units_received, 30);
+    EXPECT_EQ(unit_list_length(), 30);
+}
+
+TEST_F(NetLossyJoin, ALostEndPacketIsAskedForAgainSoon)
+{
+    round(5, {}, true);
+    EXPECT_EQ(init_state, 9);
+    size_t asked = sent_to("s:1").size();
+    game_time += TRANSFER_RETRY_MS + 1;
+    client_init_step();
+    EXPECT_EQ(sent_to("s:1").size(), asked + 1);
+    round(5, {2});                      // a round without its end tells no places
+    EXPECT_EQ(init_state, 9);
+    round(5, {0});
+    EXPECT_EQ(init_state, 11) << "the third round fills in the second's records";
+    EXPECT_EQ(units_received, 5);
+}
+
+// A server with 300 units answers UNITSREQ at RUN_PER_MS records a
+// millisecond, numbered one after another, then the end packet; a unit
+// packet for that client meanwhile waits until the run is out.
+TEST_F(NetUnits, ARunIsPacedAndNothingComesBetweenItsRecords)
+{
+    for (int i = 0; i < 300; i++)
+        unit_create(UNIT_TANK, 3 + i % 50, 4 + i / 50, 0, 1);
+    peer_table[1].active = 2;           // Bob is joining
+    game_time = 1000;
+    dispatch_exact(Bytes{UNITSREQ}, 1);
+    net_service();
+    EXPECT_LE(sent_to("b:1").size(), static_cast<size_t>(2 * RUN_PER_MS));
+    units->owner = player.id;
+    send_unit_state(units);             // a unit of ours changes meanwhile
+    for (int ms = 0; ms < 300 && run_in_flight(1); ms++) {
+        game_time += 1;
+        net_service();
+    }
+    EXPECT_FALSE(run_in_flight(1));
+    std::vector<FakeDatagram> to_bob;
+    for (const FakeDatagram &d : fake_outbox())
+        if (d.address == "b:1")
+            to_bob.push_back(d);
+    ASSERT_EQ(to_bob.size(), 302u);
+    for (size_t i = 0; i < 300; i++) {
+        ASSERT_EQ(to_bob[i].bytes[0], UNIT) << i;
+        ASSERT_EQ(to_bob[i].bytes.size(), static_cast<size_t>(UNIT_LEN + 4));
+        EXPECT_EQ(trailer_of(to_bob[i]), trailer_of(to_bob[0]) + static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(to_bob[300].bytes.size(), static_cast<size_t>(END_LEN + 4));
+    EXPECT_EQ(to_bob[301].bytes[0], USTATE) << "held until the end";
+    EXPECT_EQ(trailer_of(to_bob[301]), trailer_of(to_bob[300]) + 1);
 }

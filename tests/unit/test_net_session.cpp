@@ -1,6 +1,7 @@
 // test_net_session.cpp -- starting a network game and the client's initial transfer.
 #include <algorithm>
 #include "test_net_fake.h"
+#include "net/gaps.h"
 #include <cstdio>
 #include <functional>
 #include <sys/wait.h>
@@ -204,24 +205,37 @@ TEST_F(NetInit, InitreqCarriesTheName)
     EXPECT_STREQ(reinterpret_cast<const char *>(&s[0][1]), "Joiner");
 }
 
-TEST_F(NetInit, ASilentServerIsAskedAgainEveryEightSeconds)
+// The step back came after 8 s of total silence, and a server's unit packets
+// to every entry kept it from ever coming: a step whose own answer does not
+// come within TRANSFER_RETRY_MS is asked for again, whatever else arrives.
+TEST_F(NetInit, AStepWithoutItsAnswerIsAskedAgainSoon)
 {
     client_init_step();                 // INITREQ
-    game_time = 8000;
+    game_time = TRANSFER_RETRY_MS;
     client_init_step();
     EXPECT_EQ(init_state, 1);
     EXPECT_EQ(sent_to().size(), 1u);
-    game_time = 8001;
+    game_time = TRANSFER_RETRY_MS + 1;
     client_init_step();                 // back to 0, sent again
     EXPECT_EQ(init_state, 1);
     EXPECT_EQ(sent_to().size(), 2u);
     EXPECT_EQ(sent_to()[1][0], INITREQ);
-    EXPECT_EQ(peer_table[0].last_heard, 8001u);
-    init_state = 5;                     // waiting for the bases
-    game_time = 16002;
-    client_init_step();
+    init_state = 4;
+    client_init_step();                 // BASESREQ
+    Bytes unit(USTATE_LEN, 0);
+    unit[0] = USTATE;
+    for (int i = 0; i < 10; i++) {      // other packets do not count as the answer
+        game_time += TRANSFER_RETRY_MS / 5;
+        arrive(peer_table[0].address, unit, 100 + i);
+        net_receive();
+        client_init_step();
+    }
     EXPECT_EQ(init_state, 5);
     EXPECT_EQ(sent_to().back(), (Bytes{BASESREQ}));
+    int asked = 0;
+    for (const auto &p : sent_to())
+        asked += p == Bytes{BASESREQ};
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(NetInit, TheTrailerCountsOnFromAcceptance)
