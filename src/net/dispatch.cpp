@@ -227,10 +227,14 @@ static void on_playersreq(int s)
         }
     msg_printf(MSG_INFO, "Sending information to %s about %d player%c...", e.name, n, n <= 1 ? '.' : 's');
     send_one(PLAYER, s);
+    if (e.active == 1)
+        return;                 // the run asked for again: it entered already
     e.sprite = static_cast<uint8_t>(ship_count > 0 ? e.id % ship_count : 0);
     e.active = 1;
+    // Those still joining hear of it in their own player run: a client built
+    // from the Parts takes the first PLAYER record it gets as the server's.
     for (int i = 0; i < peers_used(); i++)
-        if (i != s && peer_table[i].active != 0)
+        if (i != s && peer_table[i].active == 1)
             send_player_record(e, peer_table[i].address);
     msg_printf(MSG_INFO, "%s has entered the game.", e.name);
 }
@@ -423,15 +427,23 @@ static void on_player(const uint8_t *p, int len, int s)
     img.sprite = static_cast<uint8_t>(ship_count > 0 ? img.sprite % ship_count : 0);
     int e;
     if (game_state == STATE_CONNECT) {
-        if (!server_record_taken) {
+        // The server's own record is the one with its ID, whatever comes
+        // first; a run asked for again lands on the entries it filled.
+        if (img.id == player.id)
+            return dropped("a player record of our own", s);
+        if (img.id == peer_table[0].id) {
             store_player(peer_table[0], img, true);
-            peer_count = 1;
             server_record_taken = true;
             e = 0;
         } else {
-            if (peer_count >= PEER_MAX)
+            e = -1;
+            for (int i = 1; i < peers_used() && e < 0; i++)
+                if (peer_table[i].id == img.id)
+                    e = i;
+            if (e < 0 && peer_count >= PEER_MAX)
                 return dropped("a player record past the table's end", s);
-            e = peer_count++;
+            if (e < 0)
+                e = peer_count++;
             store_player(peer_table[e], img, false);
         }
         msg_printf(MSG_INFO, "Received info about %s (ID %d) from %s", peer_table[e].name,
@@ -822,6 +834,31 @@ static void on_seen(int interval)
     send_clock = static_cast<uint32_t>(interval + 1);
 }
 
+// A player quits: the others hear who, then the removal.
+static void player_left(int s)
+{
+    Player &e = peer_table[s];
+    char text[80];
+    snprintf(text, sizeof text, "%s has left the game.", e.name);
+    msg_printf(MSG_INFO, "%s", text);
+    uint8_t p[96];
+    int n = make_text_packet(text, p, sizeof p);
+    relay_packet(p, n, s);
+    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
+    relay_packet(k, KILLCL_LEN, s);
+    free_entry(s);
+}
+
+// The server quit: nothing more is sent to anyone, and the game ends as Esc
+// ends it, with the closing report.
+static void server_left()
+{
+    msg_printf(MSG_INFO, "The server has left the game.");
+    for (int i = 0; i < peers_used(); i++)
+        peer_table[i].active = 0;
+    game_state = STATE_QUIT;
+}
+
 static void on_killcl(const uint8_t *p, int len, int s)
 {
     if (!long_enough(KILLCL, len, KILLCL_LEN, s))
@@ -830,12 +867,21 @@ static void on_killcl(const uint8_t *p, int len, int s)
     if (is_server() && id != peer_table[s].id)
         return dropped("a KILLCL naming another player", s);
     msg_printf(MSG_INFO, "Received KILLCL request for player #%d", id);
-    relay_packet(p, KILLCL_LEN, s);
-    if (id == player.id && !is_server()) {
+    if (is_server() && peer_table[s].active == 1)
+        return player_left(s);
+    if (is_server()) {          // still joining: nobody saw it enter
+        free_entry(s);
+        return;
+    }
+    if (id == player.id) {
         game_state = STATE_QUIT;
         return;
     }
-    for (int i = 0; i < peers_used(); i++)
+    if (s == 0 && id == peer_table[0].id) {
+        server_left();
+        return;
+    }
+    for (int i = 1; i < peers_used(); i++)
         if (peer_table[i].active != 0 && peer_table[i].id == id)
             peer_table[i].active = 0;
 }
@@ -855,17 +901,10 @@ static void on_pong(int s)
 static void on_leave(int s)
 {
     Player &e = peer_table[s];
-    if (e.active == 0)
-        return;
-    char text[64];
-    snprintf(text, sizeof text, "%c%s has left the game.", TEXT, e.name);
-    msg_printf(MSG_INFO, "%s", text + 1);
-    uint8_t p[80];
-    int n = make_text_packet(text + 1, p, sizeof p);
-    relay_packet(p, n, s);
-    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
-    relay_packet(k, KILLCL_LEN, s);
-    e.active = 0;
+    if (e.active == 1)
+        player_left(s);
+    else if (e.active == 2)
+        free_entry(s);
 }
 
 static bool server_request(int code)
