@@ -171,9 +171,9 @@ static int minimap_client(GuiWindow *w)
     Unit *u = moving_carried_unit();
     if (!u)
         return 0;
-    if (mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch) {
-        u->dest_x = static_cast<int16_t>(mouse_x - w->cx);
-        u->dest_y = static_cast<int16_t>(mouse_y - w->cy);
+    if (seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch) {
+        u->dest_x = static_cast<int16_t>(seen.mouse_x - w->cx);
+        u->dest_y = static_cast<int16_t>(seen.mouse_y - w->cy);
         if (diagnostics && !told)
             msg_printf(MSG_INFO, "Dest for unit #%d set to (%d,%d)", u->uid, u->dest_x, u->dest_y);
         told = true;
@@ -185,6 +185,21 @@ static int minimap_input(GuiWindow *w)
 {
     int drag = moving_carried_unit() ? DRAG_NONE : DRAG_WHOLE;
     return standard_input(w, kind_state[WINDOW_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
+}
+
+void minimaps_follow_corner(int old_w, int old_h)
+{
+    for (GuiWindow *w = window_list; w; w = w->next) {
+        if (!is_minimap_window(w))
+            continue;
+        w->x += scr_w() - old_w;
+        w->y += scr_h() - old_h;
+        if (w->x < 0)
+            w->x = 0;
+        if (w->y < 0)
+            w->y = 0;
+        keep_on_screen(w);
+    }
 }
 
 GuiWindow *open_minimap_window()
@@ -264,13 +279,13 @@ static int order_client(GuiWindow *w)
 {
     if (pending_type != -1 || !press_began)
         return 0;
-    if (!(mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch))
+    if (!(seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch))
         return 0;
     OrderPictures p = order_pictures(w);
     for (int i = 0; i < 4; i++) {
         BITMAP *b = p.pic[i];
         int X = p.x[i];
-        if (b && mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
+        if (b && seen.mouse_x > X && seen.mouse_x < X + b->w && seen.mouse_y > w->cy + 4 && seen.mouse_y < w->cy + 4 + b->h) {
             CraftInput in = no_input();
             in.buy = static_cast<int8_t>(i);
             apply_commands(in);
@@ -366,22 +381,25 @@ int open_unit_windows(int x, int y)
         if (u->tile_x != x || u->tile_y != y)
             continue;
         char title[WIN_TITLE_MAX + 1];
-        snprintf(title, sizeof title, "Unit #%p", static_cast<void *>(u));
+        snprintf(title, sizeof title, "%s #%d", valid_type(u->type) ? unit_types[u->type].name : "Unit", u->uid);
         int r1 = rand(), r2 = rand();
         int wy = random_place(r1, scr_h()), wx = random_place(r2, scr_w());
-        if (open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u))
-            n++;
+        GuiWindow *w = open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u);
+        if (!w)
+            continue;
+        raise_window(w);    // on top, where the player looks for it
+        n++;
     }
     return n;
 }
 
 void inspect_units()
 {
-    if (!(mouse_b & 3)) {
+    if (!(seen.mouse_b & 3)) {
         inspect_latch = false;
         return;
     }
-    if (!(mouse_b & 1) || inspect_latch)
+    if (!(seen.mouse_b & 1) || inspect_latch)
         return;
     inspect_latch = true;
     int x = mouse_cell_x, y = mouse_cell_y;

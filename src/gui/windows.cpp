@@ -48,6 +48,8 @@ static void allegro_move_pointer(int x, int y)
     position_mouse(x, y);
     mouse_x = x;        // without a mouse driver position_mouse changes nothing
     mouse_y = y;
+    seen.mouse_x = x;   // and the rest of this pass sees the pointer where it was put
+    seen.mouse_y = y;
 }
 void (*move_pointer)(int x, int y) = allegro_move_pointer;
 
@@ -107,6 +109,18 @@ static void box(int x1, int y1, int x2, int y2, int c)
     rectfill(draw_page, x1 + PAGE_MARGIN, y1 + PAGE_MARGIN, x2 + PAGE_MARGIN, y2 + PAGE_MARGIN, c);
 }
 
+// A title bar holds its title between its left end and the close box.
+static int title_room(const GuiWindow *w) { return w->title && font ? text_length(font, w->title) + 30 : 0; }
+
+void fit_title(GuiWindow *w)
+{
+    window_geometry(w);
+    if ((w->flags & WIN_NOTITLE) || w->w >= title_room(w))
+        return;
+    w->cw += title_room(w) - w->w;
+    window_geometry(w);
+}
+
 void window_geometry(GuiWindow *w)
 {
     bool notitle = w->flags & WIN_NOTITLE;
@@ -152,7 +166,7 @@ GuiWindow *open_window(int x, int y, int cw, int ch, int flags, const char *titl
     w->draw = draw;
     w->input = input;
     w->data = data;
-    window_geometry(w);
+    fit_title(w);
     w->next = window_list;
     window_list = w;
     alloc_tally += sizeof(GuiWindow) + strlen(w->title) + 1;
@@ -172,6 +186,7 @@ void set_window_title(GuiWindow *w, const char *title)
     }
     w->title = t;
     alloc_tally += strlen(t) + 1;
+    fit_title(w);
 }
 
 bool window_is_open(const GuiWindow *w)
@@ -344,9 +359,19 @@ static void draw_scroll_bars(GuiWindow *w, const Colours &c)
         box(cx + cw, cy + ch, cx + cw + 18, cy + ch + 18, c.face);
 }
 
+// The active window is the topmost one with a title bar: the untitled
+// Mini-Map on top of the list does not hide which one that is.
+static bool is_active(const GuiWindow *w)
+{
+    for (const GuiWindow *n = w->next; n; n = n->next)
+        if (!(n->flags & WIN_NOTITLE))
+            return false;
+    return true;
+}
+
 static void draw_title_bar(GuiWindow *w, const Colours &c)
 {
-    bool active = w->next == nullptr;
+    bool active = is_active(w);
     int X = w->x, Y = w->y, W = w->w;
     box(X + 4, Y + 4, X + W - 4, Y + 16, active ? c.blue : c.shadow);
     // A title wider than its bar (a unit's address on a 64-bit machine)
@@ -500,29 +525,29 @@ void dispatch_mouse()
 void draw_windows()
 {
     mouse_sprite = main_bitmap(OBJ_POINTER);
-    mouse_cell_x = bgx + (mouse_x + bgxoff) / 32;
-    mouse_cell_y = bgy + (mouse_y + bgyoff) / 32;
+    mouse_cell_x = bgx + (seen.mouse_x + bgxoff) / 32;
+    mouse_cell_y = bgy + (seen.mouse_y + bgyoff) / 32;
     if (!draw_page)
         return;
     if (edit_mode && !stamp_selecting)
-        draw_stamp_outline(mouse_x, mouse_y);
+        draw_stamp_outline(seen.mouse_x, seen.mouse_y);
     if (!windows_hidden)
         draw_all_windows();
     dispatch_mouse();
     if (!mouse_sprite)
         return;
     int off = mouse_sprite == main_bitmap(OBJ_RESIZE_POINTER) ? 4 : 0;
-    draw_sprite(draw_page, mouse_sprite, mouse_x - off + PAGE_MARGIN, mouse_y - off + PAGE_MARGIN);
+    draw_sprite(draw_page, mouse_sprite, seen.mouse_x - off + PAGE_MARGIN, seen.mouse_y - off + PAGE_MARGIN);
 }
 
 // the standard window behaviour
 
-bool mouse_pressed() { return (mouse_b & 3) != 0; }
+bool mouse_pressed() { return (seen.mouse_b & 3) != 0; }
 
 bool on_close_box(const GuiWindow *w)
 {
-    return mouse_x > w->x + w->w - 13 && mouse_x < w->x + w->w - 4 &&
-           mouse_y > w->y + 5 && mouse_y < w->y + 14;
+    return seen.mouse_x > w->x + w->w - 13 && seen.mouse_x < w->x + w->w - 4 &&
+           seen.mouse_y > w->y + 5 && seen.mouse_y < w->y + 14;
 }
 
 bool in_drag_region(const GuiWindow *w, int drag)
@@ -530,12 +555,12 @@ bool in_drag_region(const GuiWindow *w, int drag)
     if (drag == DRAG_NONE)
         return false;
     int bottom = drag == DRAG_TITLE ? w->y + 19 : w->y + w->h - 6;
-    return mouse_x > w->x + 6 && mouse_x < w->x + w->w - 6 && mouse_y > w->y + 6 && mouse_y < bottom;
+    return seen.mouse_x > w->x + 6 && seen.mouse_x < w->x + w->w - 6 && seen.mouse_y > w->y + 6 && seen.mouse_y < bottom;
 }
 
 bool in_surround(const GuiWindow *w)
 {
-    return mouse_x > w->x - 2 && mouse_x < w->x + w->w + 2 && mouse_y > w->y - 2 && mouse_y < w->y + w->h + 2;
+    return seen.mouse_x > w->x - 2 && seen.mouse_x < w->x + w->w + 2 && seen.mouse_y > w->y - 2 && seen.mouse_y < w->y + w->h + 2;
 }
 
 int standard_input(GuiWindow *w, WinKindState &s, bool close_box, int drag, int (*client)(GuiWindow *))
@@ -560,18 +585,18 @@ int standard_input(GuiWindow *w, WinKindState &s, bool close_box, int drag, int 
     }
     if (!s.dragged && in_drag_region(w, drag)) {
         s.dragged = w;
-        s.last_x = mouse_x;
-        s.last_y = mouse_y;
+        s.last_x = seen.mouse_x;
+        s.last_y = seen.mouse_y;
         return 1;
     }
     if (s.dragged == w) {
-        int dx = mouse_x - s.last_x, dy = mouse_y - s.last_y;
+        int dx = seen.mouse_x - s.last_x, dy = seen.mouse_y - s.last_y;
         w->x += dx;
         w->cx += dx;
         w->y += dy;
         w->cy += dy;
-        s.last_x = mouse_x;
-        s.last_y = mouse_y;
+        s.last_x = seen.mouse_x;
+        s.last_y = seen.mouse_y;
         return 1;
     }
     if (client && client(w))

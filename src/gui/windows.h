@@ -56,6 +56,7 @@ GuiWindow *topmost_window();        // the last window of the list, or null
 int  window_count();                // windows in the list
 void set_window_title(GuiWindow *w, const char *title);  // replaces its caption
 void window_geometry(GuiWindow *w); // client area and size from x, y, cw, ch and flags
+void fit_title(GuiWindow *w);       // window_geometry, the client area first widened so the title fits its bar
 void init_gui();                    // the window system and its Mini-Map
 void draw_windows();                // the window pass: windows, mouse dispatch, pointer
 void dispatch_mouse();              // a new press goes to the topmost window that takes it, else the map; it stays there until released

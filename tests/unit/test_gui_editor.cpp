@@ -41,7 +41,7 @@ TEST_F(EditorTest, EditModeOpensThreeWindows)
     EXPECT_EQ(s->ch, 128);
     EXPECT_EQ(s->flags, WIN_SCROLL);
     EXPECT_EQ(t->x, 40);
-    EXPECT_EQ(t->cw, 32);
+    EXPECT_EQ(t->w, text_length(font, "Tile") + 30) << "a one-cell stamp's window is as wide as its title needs";
     EXPECT_EQ(t->flags, 0);
     EXPECT_EQ(p->x, 80);
     EXPECT_EQ(p->ch, 64);
@@ -59,7 +59,7 @@ TEST_F(EditorTest, AnotherTileWindowGoesToARandomPlace)
     EXPECT_STREQ(w->title, "Tile");
     EXPECT_EQ(w->x, r2 % 640);
     EXPECT_EQ(w->y, r1 % 480);
-    EXPECT_EQ(w->cw, 32);
+    EXPECT_EQ(w->w, text_length(font, "Tile") + 30);
 }
 
 TEST_F(EditorTest, ASheetClickGivesATwoByTwoStamp)
@@ -95,7 +95,7 @@ TEST_F(EditorTest, SelectionsSpanFromTheirOrigin)
 {
     struct Case { int c0, r0, c1, r1, w, h, first; } cases[] = {
         {0, 0, 2, 1, 3, 2, 0},      // down and right
-        {2, 2, 0, 1, 2, 2, 8},      // up and left: the origin follows the mouse
+        {2, 2, 0, 1, 3, 2, 8},      // up and left: the same extent
         {3, 0, 3, 3, 1, 4, 3},
     };
     for (const Case &c : cases) {
@@ -159,16 +159,16 @@ TEST_F(EditorTest, NarrowingStopsAt64)
     int x0 = corner_x();
     frame(x0, corner_y(), 1);
     ASSERT_EQ(kind_state[WINDOW_TILESET].resizing, sheet);
-    frame(mouse_x - 32, mouse_y, 1);
+    frame(seen.mouse_x - 32, seen.mouse_y, 1);
     EXPECT_EQ(sheet->cw, 96);
     ASSERT_GE(pointer_moves.size(), 2u);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], x0 - 32);    // the anchor less a cell
-    frame(mouse_x - 32, mouse_y, 1);
+    frame(seen.mouse_x - 32, seen.mouse_y, 1);
     EXPECT_EQ(sheet->cw, 64);
-    frame(mouse_x - 32, mouse_y, 1);
+    frame(seen.mouse_x - 32, seen.mouse_y, 1);
     EXPECT_EQ(sheet->cw, 64);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], sheet->cx + 64);
-    frame(mouse_x, mouse_y, 0);
+    frame(seen.mouse_x, seen.mouse_y, 0);
     EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, nullptr);
 }
 
@@ -176,7 +176,7 @@ TEST_F(EditorTest, WideningStopsAtTheSheetsStrideButHeightHasNoLimit)
 {
     frame(corner_x(), corner_y(), 1);
     for (int i = 0; i < 8; i++)
-        frame(mouse_x + 32, mouse_y + 32, 1);
+        frame(seen.mouse_x + 32, seen.mouse_y + 32, 1);
     EXPECT_EQ(sheet->cw, 32 * 8);
     EXPECT_EQ(sheet->ch, 128 + 8 * 32);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], sheet->cx + 256);
@@ -190,9 +190,9 @@ TEST_F(EditorTest, SmallSteppingsDoNotResize)
 {
     frame(corner_x(), corner_y(), 1);
     for (int i = 0; i < 10; i++)
-        frame(mouse_x + 3, mouse_y + 3, 1);     // 30 pixels in all: less than a cell
+        frame(seen.mouse_x + 3, seen.mouse_y + 3, 1);     // 30 pixels in all: less than a cell
     EXPECT_EQ(sheet->cw, 128);
-    frame(mouse_x + 3, mouse_y + 3, 1);
+    frame(seen.mouse_x + 3, seen.mouse_y + 3, 1);
     EXPECT_EQ(sheet->cw, 160);
     EXPECT_EQ(sheet->ch, 160);
 }
@@ -205,9 +205,9 @@ TEST_F(EditorTest, ScrollBarsFollowTheSize)
     for (const Case &c : cases) {
         set_tile_sheet_layout(c.cols, c.rows, 8);
         frame(corner_x(), corner_y(), 1);
-        frame(mouse_x + 32, mouse_y + 32, 1);   // one step each way
-        frame(mouse_x - 32, mouse_y - 32, 1);   // and back to 4 x 4 cells
-        frame(mouse_x, mouse_y, 0);
+        frame(seen.mouse_x + 32, seen.mouse_y + 32, 1);   // one step each way
+        frame(seen.mouse_x - 32, seen.mouse_y - 32, 1);   // and back to 4 x 4 cells
+        frame(seen.mouse_x, seen.mouse_y, 0);
         EXPECT_EQ(sheet->cw, 128);
         EXPECT_EQ(sheet->flags, c.flags) << c.cols << "x" << c.rows;
         EXPECT_EQ(sheet->w, 128 + 12 + c.extra_w);
@@ -521,6 +521,24 @@ TEST_F(TileSheetTest, TheTileWindowShowsTheLastSheetSelection)
     EXPECT_EQ(t->cw, 64);
     EXPECT_EQ(at(t->cx + 16, t->cy + 16), 23);
     EXPECT_EQ(at(t->cx + 48, t->cy + 16), 24);
+}
+
+TEST_F(TileSheetTest, TheTileWindowShowsAStampPickedFromTheMap)
+{
+    frame(cell_x(3), cell_y(0), 1);
+    frame(cell_x(3), cell_y(0), 1);
+    frame(cell_x(3), cell_y(0), 0);         // the sheet's tile 3
+    ASSERT_EQ(stamp_tiles[0][0], 3);
+    edit_mode = true;
+    frame(40, 10, 2);                       // a right press on map cell (1, 0): tile 1
+    frame(40, 10, 0);
+    ASSERT_EQ(stamp_tiles[0][0], 1);
+    GuiWindow *t = window_titled("Tile");
+    close_window(sheet);
+    raise_window(t);
+    frame(630, 10, 0);
+    EXPECT_EQ(at(t->cx + 16, t->cy + 16), 21) << "the map's tile, not the sheet's";
+    EXPECT_EQ(at(t->cx + 40, t->cy + 16), P_WHITE) << "beside the stamp: white";
 }
 
 TEST_F(TileSheetTest, ALeftPressPaintsTheSheetStampEveryFrameAsLand)

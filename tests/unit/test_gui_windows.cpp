@@ -232,6 +232,19 @@ TEST_F(WindowTest, OnlyTheLastWindowHasTheBlueTitle)
     EXPECT_EQ(at(b->x + 8, b->y + 10), P_SHADOW);
 }
 
+TEST_F(WindowTest, TheUntitledMiniMapOnTopLeavesTheTitledWindowBelowItActive)
+{
+    GuiWindow *a = open_window(10, 10, 60, 40, 0, "A", nullptr, nullptr, nullptr);
+    GuiWindow *b = open_window(200, 10, 60, 40, 0, "B", nullptr, nullptr, nullptr);
+    GuiWindow *m = open_minimap_window();
+    raise_window(b);
+    raise_window(m);                                // the list: a, b, the Mini-Map
+    draw_window_frame(a);
+    draw_window_frame(b);
+    EXPECT_EQ(at(b->x + 8, b->y + 10), P_BLUE) << "b is the active window";
+    EXPECT_EQ(at(a->x + 8, a->y + 10), P_SHADOW);
+}
+
 TEST_F(WindowTest, ScrollBarsHaveArrowsTracksAndCorner)
 {
     GuiWindow *w = open_window(100, 50, 128, 128, WIN_SCROLL, "", nullptr, nullptr, nullptr);
