@@ -19,6 +19,7 @@
 // The search itself runs on the cell indexes of pathfast.cpp, which keep
 // every one of these rules; this file owns the lists' memory and the entry.
 #include "sim/pathfind.h"
+#include <vector>
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "sim/pathfast.h"
@@ -68,31 +69,29 @@ void stop_path_finder()
 }
 
 // Released nodes wait here for the next search instead of going back to the
-// heap; a search takes and gives back hundreds of them.
-static PathNode *spare_nodes = nullptr;
-static int spare_count = 0;
+// heap; a search takes and gives back hundreds of them. They are kept as an
+// array of addresses rather than linked through the nodes, so that taking
+// one never waits for a node's memory to be read.
+static std::vector<PathNode *> spare_nodes;
 enum { SPARE_MAX = 1 << 16 };
 
 PathNode *path_node_new()
 {
     alloc_tally += NODE_BYTES;
-    PathNode *n = spare_nodes;
-    if (!n)
+    if (spare_nodes.empty())
         return new PathNode{};
-    spare_nodes = n->next;
-    spare_count--;
+    PathNode *n = spare_nodes.back();
+    spare_nodes.pop_back();
     *n = PathNode{};
     return n;
 }
 
 static void release_spares()
 {
-    while (spare_nodes) {
-        PathNode *next = spare_nodes->next;
-        delete spare_nodes;
-        spare_nodes = next;
-    }
-    spare_count = 0;
+    for (PathNode *n : spare_nodes)
+        delete n;
+    spare_nodes.clear();
+    spare_nodes.shrink_to_fit();
 }
 
 int free_node_list(PathNode *head)
@@ -100,13 +99,10 @@ int free_node_list(PathNode *head)
     int n = 0;
     while (head) {
         PathNode *next = head->next;
-        if (spare_count < SPARE_MAX) {
-            head->next = spare_nodes;
-            spare_nodes = head;
-            spare_count++;
-        } else {
+        if (spare_nodes.size() < SPARE_MAX)
+            spare_nodes.push_back(head);
+        else
             delete head;
-        }
         alloc_tally -= NODE_BYTES;
         n++;
         head = next;
