@@ -13,6 +13,7 @@
 // rest of the block.
 #include "sim/pathfast.h"
 #include <cstdlib>
+#include <utility>
 #include <vector>
 #include "sim/pathfind.h"
 #include "sim/regions.h"
@@ -100,12 +101,16 @@ void put(int k, int at, PathNode *n)
     }
     int b = order[k];
     Block &blk = blocks[b];
-    for (int i = blk.count; i > at; i--) {
-        blk.f[i] = blk.f[i - 1];
-        blk.node[i] = blk.node[i - 1];
+    // carried up one index at a time: mostly one or two move, too few for a
+    // call to memmove
+    int32_t f = n->f;
+    PathNode *carried = n;
+    for (int i = at; i < blk.count; i++) {
+        std::swap(f, blk.f[i]);
+        std::swap(carried, blk.node[i]);
     }
-    blk.f[at] = n->f;
-    blk.node[at] = n;
+    blk.f[blk.count] = f;
+    blk.node[blk.count] = carried;
     blk.count++;
     if (order_max[k] < n->f)
         order_max[k] = n->f;

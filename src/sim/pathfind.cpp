@@ -75,6 +75,18 @@ void stop_path_finder()
 static std::vector<PathNode *> spare_nodes;
 enum { SPARE_MAX = 1 << 16 };
 
+// Field by field: a copy of a cleared record compiles to a string store,
+// whose start-up costs more than the few stores it replaces.
+static void clear_node(PathNode *n)
+{
+    n->f = n->h = n->g = 0;
+    n->x = n->y = n->cell = 0;
+    n->parent = nullptr;
+    for (PathNode *&k : n->children)
+        k = nullptr;
+    n->next = nullptr;
+}
+
 PathNode *path_node_new()
 {
     alloc_tally += NODE_BYTES;
@@ -82,7 +94,7 @@ PathNode *path_node_new()
         return new PathNode{};
     PathNode *n = spare_nodes.back();
     spare_nodes.pop_back();
-    *n = PathNode{};
+    clear_node(n);
     return n;
 }
 
