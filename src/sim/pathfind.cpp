@@ -19,7 +19,6 @@
 // The search itself runs on the cell indexes of pathfast.cpp, which keep
 // every one of these rules; this file owns the lists' memory and the entry.
 #include "sim/pathfind.h"
-#include <vector>
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "sim/pathfast.h"
@@ -71,9 +70,11 @@ void stop_path_finder()
 // Released nodes wait here for the next search instead of going back to the
 // heap; a search takes and gives back hundreds of them. They are kept as an
 // array of addresses rather than linked through the nodes, so that taking
-// one never waits for a node's memory to be read.
-static std::vector<PathNode *> spare_nodes;
+// one never waits for a node's memory to be read. A plain array: it outlives
+// every destructor run at exit, so the nodes stay reachable until then.
 enum { SPARE_MAX = 1 << 16 };
+static PathNode *spare_nodes[SPARE_MAX];
+static int spare_count = 0;
 
 // Field by field: a copy of a cleared record compiles to a string store,
 // whose start-up costs more than the few stores it replaces.
@@ -90,20 +91,17 @@ static void clear_node(PathNode *n)
 PathNode *path_node_new()
 {
     alloc_tally += NODE_BYTES;
-    if (spare_nodes.empty())
+    if (!spare_count)
         return new PathNode{};
-    PathNode *n = spare_nodes.back();
-    spare_nodes.pop_back();
+    PathNode *n = spare_nodes[--spare_count];
     clear_node(n);
     return n;
 }
 
 static void release_spares()
 {
-    for (PathNode *n : spare_nodes)
-        delete n;
-    spare_nodes.clear();
-    spare_nodes.shrink_to_fit();
+    while (spare_count)
+        delete spare_nodes[--spare_count];
 }
 
 int free_node_list(PathNode *head)
@@ -111,8 +109,8 @@ int free_node_list(PathNode *head)
     int n = 0;
     while (head) {
         PathNode *next = head->next;
-        if (spare_nodes.size() < SPARE_MAX)
-            spare_nodes.push_back(head);
+        if (spare_count < SPARE_MAX)
+            spare_nodes[spare_count++] = head;
         else
             delete head;
         alloc_tally -= NODE_BYTES;
