@@ -239,7 +239,7 @@ static void ping_named(const char *name)
     if (settings.net_role == 0)
         return;
     int found = -1;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++)
+    for (int i = 0; i < peers_used(); i++)
         if (!strcasecmp(peer_table[i].name, name))
             found = i;
     if (found >= 0)

@@ -49,3 +49,5 @@ BITMAP *ship_bitmap(int index)
     DATAFILE *d = &ship_datafile[index];
     return d->type == DAT_BITMAP ? static_cast<BITMAP *>(d->dat) : nullptr;
 }
+
+int debug_text_colour() { return makecol(223, 207, 239); }

@@ -33,4 +33,5 @@ enum {
 DATAFILE *main_object(int index);   // object `index` of main_datafile, or null when absent
 SAMPLE *main_sample(int index);     // that object as a sample, or null when it is not one
 BITMAP *main_bitmap(int index);     // that object as a bitmap, or null when it is not one
+int  debug_text_colour();           // the pale violet of debug and status text, in the current depth
 BITMAP *ship_bitmap(int index);     // object `index` of ship_datafile as a bitmap, or null (a read past its end too)

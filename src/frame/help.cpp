@@ -131,7 +131,7 @@ void help_screen()
     int h = text_height(font);
     if (help_offset < 0)
         help_offset = 0;
-    int colour = makecol(223, 207, 239);
+    int colour = debug_text_colour();
     int y = 32 - help_offset;
     for (int e = help_top; e < help_count && y < settings.screen_h - h + 32; e++) {
         char shown[HELP_LINE];  // the line end stays in the entry but is not drawn

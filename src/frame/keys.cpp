@@ -447,10 +447,40 @@ void handle_keys()
 // ---------------------------------------------------------------------------
 // F4: a new graphics mode while the game runs
 
+// The chosen mode with its pages' margins; 0 when the library set it.
+static int set_chosen_mode()
+{
+    settings.virtual_w = settings.screen_w + 64;
+    settings.virtual_h = settings.screen_h + 64;
+    return settings.double_buffering
+        ? platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
+                            settings.screen_w, settings.screen_h)
+        : platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
+                            settings.virtual_w, 2 * settings.virtual_h);
+}
+
+// A mode the machine lacks is not the end of the game: it says so and goes
+// back to the mode that worked (the library leaves no screen after a
+// failure, so that mode is set again). Only if that fails too does it end.
+static void back_to_mode(int card, int w, int h)
+{
+    char why[ALLEGRO_ERROR_SIZE];
+    snprintf(why, sizeof why, "%s", allegro_error);
+    int asked_w = settings.screen_w, asked_h = settings.screen_h;
+    settings.gfx_card = card;
+    settings.screen_w = w;
+    settings.screen_h = h;
+    if (set_chosen_mode())
+        mode_failure();
+    msg_printf(MSG_INFO, "Ack!  Unable to set the graphics mode you requested (%dx%d): %s", asked_w, asked_h, why);
+    msg_printf(MSG_INFO, "Back to %dx%d.", w, h);
+}
+
 void change_gfx_mode()
 {
     if (settings.net_role == 0)
         clock_hold();
+    int card = settings.gfx_card, w = settings.screen_w, h = settings.screen_h;
     destroy_pages();
     set_palette(desktop_palette);
     if (platform.set_mode(windowed_card(GFX_AUTODETECT), 640, 480, 640, 480)) {
@@ -460,16 +490,10 @@ void change_gfx_mode()
     if (!platform.pick_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h))
         exit(1);    // the colour depth stays
     settings.gfx_card = windowed_card(settings.gfx_card);
-    settings.virtual_w = settings.screen_w + 64;
-    settings.virtual_h = settings.screen_h + 64;
     set_palette(black_palette);
-    int failed = settings.double_buffering
-        ? platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
-                            settings.screen_w, settings.screen_h)
-        : platform.set_mode(settings.gfx_card, settings.screen_w, settings.screen_h,
-                            settings.virtual_w, 2 * settings.virtual_h);
-    if (failed)
-        mode_failure();
+    if (set_chosen_mode())
+        back_to_mode(card, w, h);
+    minimaps_follow_corner(w, h);
     copy_driver_names();
     if (make_pages())
         mode_failure();

@@ -35,10 +35,6 @@ static void tile_draw(GuiWindow *w);
 static void palette_draw(GuiWindow *w);
 static int tile_input(GuiWindow *w);
 
-bool is_tileset_window(const GuiWindow *w) { return w && w->input == tileset_input; }
-bool is_tile_window(const GuiWindow *w) { return w && w->draw == tile_draw; }
-bool is_palette_window(const GuiWindow *w) { return w && w->draw == palette_draw; }
-
 static int sx(int v) { return v + PAGE_MARGIN; }   // screen to page
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -84,23 +80,26 @@ static void draw_placeholder(int X, int Y)
     textout_centre_ex(draw_page, font, "Oy", sx(X + 16), sx(Y + 16), makecol(0, 0, 0), -1);
 }
 
-// cell (c, r) of the client area shows tile `first + r * stride + c`; with
-// sheet_limit, tiles past the sheet's size stay empty
+static bool cell_on_screen(int X, int Y) { return X >= -32 && X <= scr_w() && Y >= -32 && Y <= scr_h(); }
+
+// one cell showing tile t; with sheet_limit, tiles past the sheet's size stay empty
+static void draw_cell(int t, int X, int Y, bool sheet_limit)
+{
+    if (t < 0 || t >= tile_count || !tile_datafile)
+        draw_placeholder(X, Y);
+    else if (!sheet_limit || t < tilearea[0] * tilearea[1])
+        draw_tile_object(t, X, Y);
+}
+
+// cell (c, r) of the client area shows tile `first + r * stride + c`
 static void draw_cells(GuiWindow *w, int first, int stride, bool sheet_limit)
 {
-    int limit = tilearea[0] * tilearea[1];
-    for (int r = 0; 32 * r <= w->ch - 32; r++) {
+    for (int r = 0; 32 * r <= w->ch - 32; r++)
         for (int c = 0; 32 * c <= w->cw - 32; c++) {
             int X = w->cx + 32 * c, Y = w->cy + 32 * r;
-            if (X < -32 || X > scr_w() || Y < -32 || Y > scr_h())
-                continue;
-            int t = first + r * stride + c;
-            if (t < 0 || t >= tile_count || !tile_datafile)
-                draw_placeholder(X, Y);
-            else if (!sheet_limit || t < limit)
-                draw_tile_object(t, X, Y);
+            if (cell_on_screen(X, Y))
+                draw_cell(first + r * stride + c, X, Y, sheet_limit);
         }
-    }
 }
 
 // the Internal Tileset window
@@ -267,6 +266,8 @@ static void sheet_cell(const GuiWindow *w, int &ix, int &iy)
     iy = clampi((mouse_y - w->y - 19) / 32, 0, visible_rows(w) - 1);
 }
 
+static int anchor_x = 0, anchor_y = 0;     // the sheet cell a selection began on
+
 static void start_selection(GuiWindow *w, WinKindState &s)
 {
     int ix, iy;
@@ -275,26 +276,22 @@ static void start_selection(GuiWindow *w, WinKindState &s)
          makecol(255, 255, 255));
     textprintf_ex(draw_page, font, sx(102), sx(scr_h() - 34), debug_text_colour(), -1,
                   "IntMouse: %d,%d  Tiles: %d,%d", mouse_x - w->x - 6, mouse_y - w->y - 19, ix, iy);
-    xorigin = ix;
-    yorigin = iy;
+    xorigin = anchor_x = ix;
+    yorigin = anchor_y = iy;
     lmemtilew = lmemtileh = 1;
     s.selecting = w;
 }
 
+// The selection spans the cell it began on and the one under the mouse,
+// whichever way it is dragged.
 static void extend_selection(GuiWindow *w)
 {
     int ix, iy;
     sheet_cell(w, ix, iy);
-    lmemtilew = ix - xorigin;
-    lmemtileh = iy - yorigin;
-    if (lmemtilew < 0) {
-        lmemtilew = 1;
-        xorigin = ix;
-    }
-    if (lmemtileh < 0) {
-        lmemtileh = 1;
-        yorigin = iy;
-    }
+    lmemtilew = abs(ix - anchor_x);
+    lmemtileh = abs(iy - anchor_y);
+    xorigin = ix < anchor_x ? ix : anchor_x;
+    yorigin = iy < anchor_y ? iy : anchor_y;
     int x1 = w->cx + 32 * xorigin, y1 = w->cy + 32 * yorigin;
     rect(draw_page, sx(x1), sx(y1), sx(x1 + 32 * lmemtilew + 31), sx(y1 + 32 * lmemtileh + 31),
          makecol(255, 255, 255));
@@ -321,7 +318,7 @@ static int tileset_release(GuiWindow *w, WinKindState &s)
 
 static int tileset_input(GuiWindow *w)
 {
-    WinKindState &s = kind_state[KIND_TILESET];
+    WinKindState &s = kind_state[WINDOW_TILESET];
     if (on_resize_corner(w))
         mouse_sprite = main_bitmap(OBJ_RESIZE_POINTER);
     if (!mouse_pressed())
@@ -374,20 +371,28 @@ static int tileset_input(GuiWindow *w)
 
 // the Tile and Palette windows
 
+// The stamp itself, whether it was picked from the sheet or from the map.
 static void tile_draw(GuiWindow *w)
 {
     w->cw = 32 * stamp_w;
     w->ch = 32 * stamp_h;
-    w->w = w->cw + 12;
-    w->h = w->ch + 25;
-    draw_cells(w, pick_start, pick_stride, false);
+    fit_title(w);           // a one-cell stamp leaves room beside it for the title
+    rectfill(draw_page, sx(w->cx), sx(w->cy), sx(w->cx + w->cw - 1), sx(w->cy + w->ch - 1), makecol(255, 255, 255));
+    for (int r = 0; r < stamp_h && r < STAMP_MAX; r++)
+        for (int c = 0; c < stamp_w && c < STAMP_MAX; c++) {
+            int X = w->cx + 32 * c, Y = w->cy + 32 * r;
+            if (cell_on_screen(X, Y))
+                draw_cell(stamp_tiles[r][c], X, Y, false);
+        }
 }
 
+// sixteen entries a row, four pixels each; white beside them where the title widened the window
 static void palette_draw(GuiWindow *w)
 {
+    rectfill(draw_page, sx(w->cx + 64), sx(w->cy), sx(w->cx + w->cw - 1), sx(w->cy + w->ch - 1), makecol(255, 255, 255));
     int i = 0;
     for (int r = 0; 4 * r < w->ch; r++)
-        for (int c = 0; 4 * c < w->cw; c++, i++)
+        for (int c = 0; c < 16; c++, i++)
             rectfill(draw_page, sx(w->cx + 4 * c), sx(w->cy + 4 * r), sx(w->cx + 4 * c + 4), sx(w->cy + 4 * r + 4),
                      palette_pixel(draw_page, i & 255));
 }
@@ -399,7 +404,7 @@ static int tile_client(GuiWindow *w)
 
 static int tile_input(GuiWindow *w)
 {
-    return standard_input(w, kind_state[KIND_TILE], true, DRAG_TITLE, tile_client);
+    return standard_input(w, kind_state[WINDOW_TILE], true, DRAG_TITLE, tile_client);
 }
 
 // the editor's mouse on the map

@@ -17,6 +17,3 @@ void open_editor_windows();         // "Internal Tileset", "Tile" and "Palette"
 void open_tile_window();            // one more "Tile" window
 void edit_mouse();                  // the map's mouse in edit mode: pick and paint
 void draw_stamp_outline(int x, int y);  // the flashing stamp rectangle
-bool is_tileset_window(const GuiWindow *w); // w is an "Internal Tileset" window
-bool is_tile_window(const GuiWindow *w);    // w is a "Tile" window
-bool is_palette_window(const GuiWindow *w); // w is a "Palette" window

@@ -101,7 +101,7 @@ static void draw_markers(int D, int E)
     }
     if (settings.net_role == 0)
         return;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
             cross(D + p.tile_x, E + p.tile_y, palette_pixel(draw_page, (tick_count & 7) + 100));
@@ -184,7 +184,22 @@ static int minimap_client(GuiWindow *w)
 static int minimap_input(GuiWindow *w)
 {
     int drag = moving_carried_unit() ? DRAG_NONE : DRAG_WHOLE;
-    return standard_input(w, kind_state[KIND_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
+    return standard_input(w, kind_state[WINDOW_MINIMAP], !(w->flags & WIN_NOTITLE), drag, minimap_client);
+}
+
+void minimaps_follow_corner(int old_w, int old_h)
+{
+    for (GuiWindow *w = window_list; w; w = w->next) {
+        if (!is_minimap_window(w))
+            continue;
+        w->x += scr_w() - old_w;
+        w->y += scr_h() - old_h;
+        if (w->x < 0)
+            w->x = 0;
+        if (w->y < 0)
+            w->y = 0;
+        keep_on_screen(w);
+    }
 }
 
 GuiWindow *open_minimap_window()
@@ -209,7 +224,24 @@ static void picture_extent(int &maxw, int &maxh)
     }
 }
 
-static int picture_x(const GuiWindow *w, int i, int maxw) { return w->cx + 14 + i * (maxw + 4); }
+// The four unit pictures of an order window, side by side at the widest one's pitch.
+struct OrderPictures {
+    BITMAP *pic[4];     // a type's picture, or null when the datafile has none
+    int x[4];           // its left edge
+    int maxh;           // the tallest picture's height
+};
+
+static OrderPictures order_pictures(const GuiWindow *w)
+{
+    OrderPictures p;
+    int maxw;
+    picture_extent(maxw, p.maxh);
+    for (int i = 0; i < 4; i++) {
+        p.pic[i] = unit_picture(i);
+        p.x[i] = w->cx + 14 + i * (maxw + 4);
+    }
+    return p;
+}
 
 void set_order_window_titles(const char *title)
 {
@@ -231,15 +263,13 @@ static void order_draw(GuiWindow *w)
     }
     int white = makecol(255, 255, 255), black = makecol(0, 0, 0);
     rectfill(draw_page, sx(w->cx), sx(w->cy), sx(w->cx + w->cw), sx(w->cy + w->ch), white);
-    int maxw, maxh;
-    picture_extent(maxw, maxh);
+    OrderPictures p = order_pictures(w);
     for (int i = 0; i < 4; i++) {
-        BITMAP *b = unit_picture(i);
+        BITMAP *b = p.pic[i];
         if (!b)
             continue;
-        int X = picture_x(w, i, maxw);
-        draw_sprite(draw_page, b, sx(X), sx(w->cy + 4 + (maxh - b->h) / 2));
-        textprintf_centre_ex(draw_page, font, sx(X + b->w / 2), sx(w->cy + maxh + 6), black, -1,
+        draw_sprite(draw_page, b, sx(p.x[i]), sx(w->cy + 4 + (p.maxh - b->h) / 2));
+        textprintf_centre_ex(draw_page, font, sx(p.x[i] + b->w / 2), sx(w->cy + p.maxh + 6), black, -1,
                              "$%d", unit_types[i].price);
     }
 }
@@ -251,14 +281,11 @@ static int order_client(GuiWindow *w)
         return 0;
     if (!(mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch))
         return 0;
-    int maxw, maxh;
-    picture_extent(maxw, maxh);
+    OrderPictures p = order_pictures(w);
     for (int i = 0; i < 4; i++) {
-        BITMAP *b = unit_picture(i);
-        if (!b)
-            continue;
-        int X = picture_x(w, i, maxw);
-        if (mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
+        BITMAP *b = p.pic[i];
+        int X = p.x[i];
+        if (b && mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
             CraftInput in = no_input();
             in.buy = static_cast<int8_t>(i);
             apply_commands(in);
@@ -270,7 +297,7 @@ static int order_client(GuiWindow *w)
 
 static int order_input(GuiWindow *w)
 {
-    return standard_input(w, kind_state[KIND_ORDER], !(w->flags & WIN_NOTITLE), DRAG_TITLE, order_client);
+    return standard_input(w, kind_state[WINDOW_ORDER], !(w->flags & WIN_NOTITLE), DRAG_TITLE, order_client);
 }
 
 void toggle_order_window()
@@ -337,7 +364,7 @@ static void unit_draw(GuiWindow *w)
 
 static int unit_input(GuiWindow *w)
 {
-    return standard_input(w, kind_state[KIND_UNIT], !(w->flags & WIN_NOTITLE), DRAG_WHOLE, nullptr);
+    return standard_input(w, kind_state[WINDOW_UNIT], !(w->flags & WIN_NOTITLE), DRAG_WHOLE, nullptr);
 }
 
 // a random place along one side; a screen of 200 pixels or less puts it at the edge
@@ -354,11 +381,14 @@ int open_unit_windows(int x, int y)
         if (u->tile_x != x || u->tile_y != y)
             continue;
         char title[WIN_TITLE_MAX + 1];
-        snprintf(title, sizeof title, "Unit #%p", static_cast<void *>(u));
+        snprintf(title, sizeof title, "%s #%d", valid_type(u->type) ? unit_types[u->type].name : "Unit", u->uid);
         int r1 = rand(), r2 = rand();
         int wy = random_place(r1, scr_h()), wx = random_place(r2, scr_w());
-        if (open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u))
-            n++;
+        GuiWindow *w = open_window(wx, wy, 120, 50, 0, title, unit_draw, unit_input, u);
+        if (!w)
+            continue;
+        raise_window(w);    // on top, where the player looks for it
+        n++;
     }
     return n;
 }

@@ -10,6 +10,7 @@ enum { MINIMAP_UNIT = 105, MINIMAP_SHOT = 42 };     // marker pixel values
 extern bool inspect_latch;          // a press on the map opened unit windows
 
 GuiWindow *open_minimap_window();   // the "Mini-Map" in the bottom-right corner
+void minimaps_follow_corner(int old_w, int old_h);  // after a new screen size, each Mini-Map keeps its place from the bottom-right corner
 void gui_take_event(const Event &e);    // what the windows do on an event of the simulation
 void toggle_order_window();         // Enter: closes every order window, or opens one
 void set_order_window_titles(const char *title);    // every open order window's caption

@@ -26,7 +26,7 @@ bool windows_hidden = false;
 bool window_jitter = false;
 BITMAP *mouse_sprite = nullptr;
 bool gui_first_init = true;
-WinKindState kind_state[KIND_COUNT];
+WinKindState kind_state[WINDOW_KINDS];
 bool press_began = false;
 
 // A press belongs to what it began on until the button is released: the
@@ -97,7 +97,6 @@ void gui_colours_reload()
     button_col_ready = false;
 }
 
-int debug_text_colour() { return makecol(223, 207, 239); }
 
 // drawing in screen coordinates
 static void hl(int x1, int y, int x2, int c) { hline(draw_page, x1 + PAGE_MARGIN, y + PAGE_MARGIN, x2 + PAGE_MARGIN, c); }
@@ -106,6 +105,18 @@ static void px(int x, int y, int c) { putpixel(draw_page, x + PAGE_MARGIN, y + P
 static void box(int x1, int y1, int x2, int y2, int c)
 {
     rectfill(draw_page, x1 + PAGE_MARGIN, y1 + PAGE_MARGIN, x2 + PAGE_MARGIN, y2 + PAGE_MARGIN, c);
+}
+
+// A title bar holds its title between its left end and the close box.
+static int title_room(const GuiWindow *w) { return w->title && font ? text_length(font, w->title) + 30 : 0; }
+
+void fit_title(GuiWindow *w)
+{
+    window_geometry(w);
+    if ((w->flags & WIN_NOTITLE) || w->w >= title_room(w))
+        return;
+    w->cw += title_room(w) - w->w;
+    window_geometry(w);
 }
 
 void window_geometry(GuiWindow *w)
@@ -153,7 +164,7 @@ GuiWindow *open_window(int x, int y, int cw, int ch, int flags, const char *titl
     w->draw = draw;
     w->input = input;
     w->data = data;
-    window_geometry(w);
+    fit_title(w);
     w->next = window_list;
     window_list = w;
     alloc_tally += sizeof(GuiWindow) + strlen(w->title) + 1;
@@ -173,6 +184,7 @@ void set_window_title(GuiWindow *w, const char *title)
     }
     w->title = t;
     alloc_tally += strlen(t) + 1;
+    fit_title(w);
 }
 
 bool window_is_open(const GuiWindow *w)
@@ -345,9 +357,19 @@ static void draw_scroll_bars(GuiWindow *w, const Colours &c)
         box(cx + cw, cy + ch, cx + cw + 18, cy + ch + 18, c.face);
 }
 
+// The active window is the topmost one with a title bar: the untitled
+// Mini-Map on top of the list does not hide which one that is.
+static bool is_active(const GuiWindow *w)
+{
+    for (const GuiWindow *n = w->next; n; n = n->next)
+        if (!(n->flags & WIN_NOTITLE))
+            return false;
+    return true;
+}
+
 static void draw_title_bar(GuiWindow *w, const Colours &c)
 {
-    bool active = w->next == nullptr;
+    bool active = is_active(w);
     int X = w->x, Y = w->y, W = w->w;
     box(X + 4, Y + 4, X + W - 4, Y + 16, active ? c.blue : c.shadow);
     // A title wider than its bar (a unit's address on a 64-bit machine)

@@ -34,7 +34,7 @@ struct WinKindState {
     int last_x, last_y;     // mouse position of the last drag step
 };
 
-enum { KIND_ORDER, KIND_UNIT, KIND_MINIMAP, KIND_TILE, KIND_TILESET, KIND_COUNT };
+enum { WINDOW_ORDER, WINDOW_UNIT, WINDOW_MINIMAP, WINDOW_TILE, WINDOW_TILESET, WINDOW_KINDS };
 enum { DRAG_NONE, DRAG_TITLE, DRAG_WHOLE };  // drag regions of the standard behaviour
 
 extern GuiWindow *window_list;      // drawing order: last is topmost
@@ -42,7 +42,7 @@ extern bool windows_hidden;         // windows neither drawn nor given the mouse
 extern bool window_jitter;          // windows wander
 extern BITMAP *mouse_sprite;        // the mouse pointer picture
 extern bool gui_first_init;         // init_gui has not run yet
-extern WinKindState kind_state[KIND_COUNT];     // the standard behaviour's state per kind
+extern WinKindState kind_state[WINDOW_KINDS];     // the standard behaviour's state per kind
 extern bool press_began;            // the mouse button went down this frame: what a press does once, it does now
 extern void (*move_pointer)(int x, int y);      // moves the mouse pointer (position_mouse); tests replace it
 
@@ -56,6 +56,7 @@ GuiWindow *topmost_window();        // the last window of the list, or null
 int  window_count();                // windows in the list
 void set_window_title(GuiWindow *w, const char *title);  // replaces its caption
 void window_geometry(GuiWindow *w); // client area and size from x, y, cw, ch and flags
+void fit_title(GuiWindow *w);       // window_geometry, the client area first widened so the title fits its bar
 void init_gui();                    // the window system and its Mini-Map
 void draw_windows();                // the window pass: windows, mouse dispatch, pointer
 void dispatch_mouse();              // a new press goes to the topmost window that takes it, else the map; it stays there until released
@@ -65,7 +66,6 @@ void draw_bevel_button(int x1, int y1, int x2, int y2, int glyph);  // a raised 
 int  palette_pixel(BITMAP *b, int index);  // a game palette entry as a pixel of b: the index in 8-bit, its colour otherwise
 void close_unit_windows(const void *data);  // closes every window showing data
 void gui_colours_reload();          // the frame and button colours are looked up again on next use
-int  debug_text_colour();           // (223, 207, 239)
 
 // The standard window behaviour: release, close box, drag, then the kind's own
 // client handling (non-zero: taken), then the 2-pixel surround test.

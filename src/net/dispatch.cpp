@@ -47,7 +47,6 @@
 int unknown_packets = 0;
 bool server_record_taken = false;
 
-static const int DEBUG_COLOUR[3] = {223, 207, 239};
 
 static const char *peer_name(int s) { return peer_table[s].name; }
 
@@ -57,7 +56,7 @@ static void readout(const char *text)
     if (!diagnostics || !shown_page)
         return;
     textout_ex(shown_page, font, text, 64, 100,
-               makecol(DEBUG_COLOUR[0], DEBUG_COLOUR[1], DEBUG_COLOUR[2]), -1);
+               debug_text_colour(), -1);
 }
 
 // False, with a diagnostic, when the payload is shorter than `need`.
@@ -228,10 +227,14 @@ static void on_playersreq(int s)
         }
     msg_printf(MSG_INFO, "Sending information to %s about %d player%c...", e.name, n, n <= 1 ? '.' : 's');
     send_one(PLAYER, s);
+    if (e.active == 1)
+        return;                 // the run asked for again: it entered already
     e.sprite = static_cast<uint8_t>(ship_count > 0 ? e.id % ship_count : 0);
     e.active = 1;
+    // Those still joining hear of it in their own player run: a client built
+    // from the Parts takes the first PLAYER record it gets as the server's.
     for (int i = 0; i < peers_used(); i++)
-        if (i != s && peer_table[i].active != 0)
+        if (i != s && peer_table[i].active == 1)
             send_player_record(e, peer_table[i].address);
     msg_printf(MSG_INFO, "%s has entered the game.", e.name);
 }
@@ -424,15 +427,23 @@ static void on_player(const uint8_t *p, int len, int s)
     img.sprite = static_cast<uint8_t>(ship_count > 0 ? img.sprite % ship_count : 0);
     int e;
     if (game_state == STATE_CONNECT) {
-        if (!server_record_taken) {
+        // The server's own record is the one with its ID, whatever comes
+        // first; a run asked for again lands on the entries it filled.
+        if (img.id == player.id)
+            return dropped("a player record of our own", s);
+        if (img.id == peer_table[0].id) {
             store_player(peer_table[0], img, true);
-            peer_count = 1;
             server_record_taken = true;
             e = 0;
         } else {
-            if (peer_count >= PEER_MAX)
+            e = -1;
+            for (int i = 1; i < peers_used() && e < 0; i++)
+                if (peer_table[i].id == img.id)
+                    e = i;
+            if (e < 0 && peer_count >= PEER_MAX)
                 return dropped("a player record past the table's end", s);
-            e = peer_count++;
+            if (e < 0)
+                e = peer_count++;
             store_player(peer_table[e], img, false);
         }
         msg_printf(MSG_INFO, "Received info about %s (ID %d) from %s", peer_table[e].name,
@@ -454,21 +465,43 @@ static void on_player(const uint8_t *p, int len, int s)
     msg_printf(MSG_INFO, "%s from %s has entered the game.", peer_table[e].name, peer_table[e].address);
 }
 
+// A packet of a fixed length copied out for handling and relaying; on a server
+// the sender's own ID is written in at byte `id_at`, so nobody speaks as
+// another player. False (the packet dropped) when it is short.
+static bool sender_stamped(const uint8_t *in, int len, int code, int need, int id_at, int s, uint8_t *out)
+{
+    if (!long_enough(code, len, need, s))
+        return false;
+    memcpy(out, in, static_cast<size_t>(need));
+    if (is_server())
+        out[id_at] = peer_table[s].id;
+    return true;
+}
+
+// The place and speed that craft, projectile and burst packets share: the
+// cell and pixel as signed bytes from `at`, the 16.16 speed at byte 8; the
+// reader stands after the speed.
+static int32_t read_place(Reader &r, int at, int &tx, int &ty, int &px, int &py)
+{
+    seek_to(r, at);
+    tx = read_i8(r);
+    ty = read_i8(r);
+    px = read_i8(r);
+    py = read_i8(r);
+    seek_to(r, 8);
+    return read_i32(r);
+}
+
 // ---- game events ----
 
 static void on_craft(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(CRAFT, len, CRAFT_LEN, s))
-        return;
     uint8_t p[CRAFT_LEN];
-    memcpy(p, in, CRAFT_LEN);
-    if (is_server())
-        p[17] = peer_table[s].id;
+    if (!sender_stamped(in, len, CRAFT, CRAFT_LEN, 17, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
-    seek_to(r, 1);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 1, tx, ty, px, py);
     int dir = read_u8(r);
     skip_bytes(r, 1);
     int16_t health = read_i16(r);
@@ -511,12 +544,9 @@ static void hurt_local(int attacker, int damage, const char *who)
 
 static void on_hurt(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(HURT, len, HURT_LEN, s))
-        return;
     uint8_t p[HURT_LEN];
-    memcpy(p, in, HURT_LEN);
-    if (is_server())
-        p[2] = peer_table[s].id;
+    if (!sender_stamped(in, len, HURT, HURT_LEN, 2, s, p))
+        return;
     int v = p[1], a = p[2];
     int damage = static_cast<int16_t>(p[4] | p[5] << 8);
     if (damage < 1 || damage > HURT_MAX)
@@ -540,12 +570,9 @@ static void on_hurt(const uint8_t *in, int len, int s)
 
 static void on_died(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(DIED, len, DIED_LEN, s))
-        return;
     uint8_t p[DIED_LEN];
-    memcpy(p, in, DIED_LEN);
-    if (is_server())
-        p[1] = peer_table[s].id;
+    if (!sender_stamped(in, len, DIED, DIED_LEN, 1, s, p))
+        return;
     int v = p[1], k = p[2];
     relay_packet(p, DIED_LEN, s);
     int V = entry_in_game(v), K = entry_in_game(k);
@@ -605,18 +632,14 @@ static bool projectile_kind_ok(int kind) { return kind == KIND_SHOT || kind == K
 
 static void on_projectile(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(PROJECTILE, len, PROJECTILE_LEN, s))
-        return;
     uint8_t p[PROJECTILE_LEN];
-    memcpy(p, in, PROJECTILE_LEN);
-    if (is_server())
-        p[13] = peer_table[s].id;
+    if (!sender_stamped(in, len, PROJECTILE, PROJECTILE_LEN, 13, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
     seek_to(r, 1);
     int kind = read_u8(r);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 2, tx, ty, px, py);
     int dir = read_u8(r);
     int owner = read_u8(r);
     int16_t target_uid = read_i16(r);
@@ -644,17 +667,12 @@ static void on_projectile(const uint8_t *in, int len, int s)
 
 static void on_burst(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(BURST, len, BURST_LEN, s))
-        return;
     uint8_t p[BURST_LEN];
-    memcpy(p, in, BURST_LEN);
-    if (is_server())
-        p[17] = peer_table[s].id;
+    if (!sender_stamped(in, len, BURST, BURST_LEN, 17, s, p))
+        return;
     Reader r = make_reader(p, sizeof p);
-    seek_to(r, 1);
-    int tx = read_i8(r), ty = read_i8(r), px = read_i8(r), py = read_i8(r);
-    seek_to(r, 8);
-    int32_t speed = read_i32(r);
+    int tx, ty, px, py;
+    int32_t speed = read_place(r, 1, tx, ty, px, py);
     seek_to(r, 17);
     int owner = read_u8(r);
     if (!cell_ok(tx, ty))
@@ -666,12 +684,9 @@ static void on_burst(const uint8_t *in, int len, int s)
 
 static void on_unew(const uint8_t *in, int len, int s)
 {
-    if (!long_enough(UNEW, len, UNEW_LEN, s))
-        return;
     uint8_t p[UNEW_LEN];
-    memcpy(p, in, UNEW_LEN);
-    if (is_server())
-        p[1 + 10] = peer_table[s].id;   // the unit's owner
+    if (!sender_stamped(in, len, UNEW, UNEW_LEN, 1 + 10, s, p))   // the unit's owner
+        return;
     Unit img;
     bool has_path = false;
     if (!unit_image(p, UNEW_LEN, UNEW, UNEW_LEN, s, img, has_path))
@@ -819,6 +834,31 @@ static void on_seen(int interval)
     send_clock = static_cast<uint32_t>(interval + 1);
 }
 
+// A player quits: the others hear who, then the removal.
+static void player_left(int s)
+{
+    Player &e = peer_table[s];
+    char text[80];
+    snprintf(text, sizeof text, "%s has left the game.", e.name);
+    msg_printf(MSG_INFO, "%s", text);
+    uint8_t p[96];
+    int n = make_text_packet(text, p, sizeof p);
+    relay_packet(p, n, s);
+    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
+    relay_packet(k, KILLCL_LEN, s);
+    free_entry(s);
+}
+
+// The server quit: nothing more is sent to anyone, and the game ends as Esc
+// ends it, with the closing report.
+static void server_left()
+{
+    msg_printf(MSG_INFO, "The server has left the game.");
+    for (int i = 0; i < peers_used(); i++)
+        peer_table[i].active = 0;
+    game_state = STATE_QUIT;
+}
+
 static void on_killcl(const uint8_t *p, int len, int s)
 {
     if (!long_enough(KILLCL, len, KILLCL_LEN, s))
@@ -827,12 +867,21 @@ static void on_killcl(const uint8_t *p, int len, int s)
     if (is_server() && id != peer_table[s].id)
         return dropped("a KILLCL naming another player", s);
     msg_printf(MSG_INFO, "Received KILLCL request for player #%d", id);
-    relay_packet(p, KILLCL_LEN, s);
-    if (id == player.id && !is_server()) {
+    if (is_server() && peer_table[s].active == 1)
+        return player_left(s);
+    if (is_server()) {          // still joining: nobody saw it enter
+        free_entry(s);
+        return;
+    }
+    if (id == player.id) {
         game_state = STATE_QUIT;
         return;
     }
-    for (int i = 0; i < peers_used(); i++)
+    if (s == 0 && id == peer_table[0].id) {
+        server_left();
+        return;
+    }
+    for (int i = 1; i < peers_used(); i++)
         if (peer_table[i].active != 0 && peer_table[i].id == id)
             peer_table[i].active = 0;
 }
@@ -852,17 +901,10 @@ static void on_pong(int s)
 static void on_leave(int s)
 {
     Player &e = peer_table[s];
-    if (e.active == 0)
-        return;
-    char text[64];
-    snprintf(text, sizeof text, "%c%s has left the game.", TEXT, e.name);
-    msg_printf(MSG_INFO, "%s", text + 1);
-    uint8_t p[80];
-    int n = make_text_packet(text + 1, p, sizeof p);
-    relay_packet(p, n, s);
-    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
-    relay_packet(k, KILLCL_LEN, s);
-    e.active = 0;
+    if (e.active == 1)
+        player_left(s);
+    else if (e.active == 2)
+        free_entry(s);
 }
 
 static bool server_request(int code)

@@ -1,7 +1,9 @@
 // packets.h -- packet codes and payload layouts, the peer table and the send path.
 #pragma once
-#include <cstdint>
+#include "frame/reader.h"
 #include "sim/craft.h"
+#include <cstddef>
+#include <cstdint>
 
 struct Unit;
 struct Channel;
@@ -38,6 +40,9 @@ struct SeqWindow {
 extern SeqWindow seq_windows[PEER_MAX];  // per entry: the trailer numbers taken from it
 extern Channel *net_channel;        // the channel of this network game
 
+Writer start_packet(uint8_t *p, size_t len, int code);  // a zeroed packet with its code written
+void put_place(Writer &w, int32_t tx, int32_t ty, int32_t px, int32_t py, int32_t speed);  // cell and pixel
+                                    // as bytes, then the speed at byte 8 (craft, projectile and burst packets)
 int  send_packet(const void *payload, int len, const char *address);  // 1 with no network, else 0
 void send_code(int code);           // a one-byte packet to the peers
 void send_to_peers(const void *payload, int len);   // to the server, or to every entry in the game

@@ -29,6 +29,7 @@
 bool first_service = true;
 uint8_t last_craft[20];
 uint32_t peer_timeout_ms = 60000;
+uint32_t freed_at[PEER_MAX];
 
 static uint8_t receive_buffer[DATAGRAM_MAX];
 static char sender[ADDRESS_MAX];
@@ -37,21 +38,66 @@ static void debug_text(int x, int y, const char *text)
 {
     if (!diagnostics || !shown_page)
         return;
-    textout_ex(shown_page, font, text, x, y, makecol(223, 207, 239), -1);
+    textout_ex(shown_page, font, text, x, y, debug_text_colour(), -1);
 }
 
-// The smallest ID from 1 to peer_count that no entry in use holds; 1 when all are.
-static int free_id()
+bool reserved_entry(int i)
 {
-    for (int k = 1; k <= peers_used(); k++) {
-        bool taken = false;
-        for (int i = 0; i < peers_used(); i++)
-            if (peer_table[i].active != 0 && peer_table[i].id == k)
-                taken = true;
-        if (!taken)
+    return i >= 0 && i < PEER_MAX && peer_table[i].active == 0 && freed_at[i] != 0 &&
+           game_time - freed_at[i] < ID_RESERVED_MS;
+}
+
+static bool id_taken(int k, int except)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (i != except && peer_table[i].id == k && (peer_table[i].active != 0 || reserved_entry(i)))
+            return true;
+    return false;
+}
+
+// The smallest ID from 1 to peer_count that no entry in use holds, nor one
+// kept for the address that left it; 1 when all are.
+static int free_id(int entry)
+{
+    for (int k = 1; k <= peers_used(); k++)
+        if (!id_taken(k, entry))
             return k;
-    }
     return 1;
+}
+
+void free_entry(int i)
+{
+    if (i < 0 || i >= PEER_MAX)
+        return;
+    peer_table[i].active = 0;
+    uint32_t now = game_time;
+    freed_at[i] = now ? now : 1;     // 0 means never freed
+    stop_run(i);
+}
+
+// The entry for a new knock from `from`: the one it had (its ID kept if
+// nobody took it), a free one nobody is owed, or a new one; -1 when full.
+static int entry_for(const char *from, int *id)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 0 && strcmp(peer_table[i].address, from) == 0) {
+            *id = id_taken(peer_table[i].id, i) || peer_table[i].id == 0 ? free_id(i) : peer_table[i].id;
+            return i;
+        }
+    int e = -1;
+    for (int i = 0; i < peers_used() && e < 0; i++)
+        if (peer_table[i].active == 0 && !reserved_entry(i))
+            e = i;
+    if (e < 0 && peer_count < PEER_MAX)
+        e = peer_count++;
+    for (int i = 0; i < peers_used() && e < 0; i++)
+        if (peer_table[i].active == 0)
+            e = i;              // the table is full of kept entries: one claim goes
+    if (e >= 0) {
+        freed_at[e] = 0;
+        *id = free_id(e);
+    }
+    return e;
 }
 
 void send_accept(int entry)
@@ -94,28 +140,22 @@ static void connection_request(const char *from)
                            JOINING_PER_HOST);
             return;
         }
-        for (int i = 0; i < peers_used() && e < 0; i++)
-            if (peer_table[i].active == 0)
-                e = i;
+        e = entry_for(from, &id);
         if (e < 0) {
-            if (peer_count >= PEER_MAX) {
-                if (!noise_allowed(NOISE_REFUSED, game_time))
-                    return;
-                msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
-                char text[128];
-                snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.",
-                         player.name);
-                send_text_to(from, text);
+            if (!noise_allowed(NOISE_REFUSED, game_time))
                 return;
-            }
-            e = peer_count++;
+            msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
+            char text[128];
+            snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.",
+                     player.name);
+            send_text_to(from, text);
+            return;
         }
         Player fresh;
         memset(&fresh, 0, sizeof fresh);
         memcpy(fresh.name, peer_table[e].name, sizeof fresh.name);
         peer_table[e] = fresh;
         peer_table[e].active = 0;
-        id = free_id();
     }
     Player &c = peer_table[e];
     c.active = 0;
@@ -132,6 +172,21 @@ static void connection_request(const char *from)
         msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
 }
 
+// A client accepted long ago that was timed out in its title and dialogs
+// never knocks again: its late INITREQ takes its kept entry and ID back.
+static bool readmit(int s)
+{
+    if (!reserved_entry(s) || id_taken(peer_table[s].id, s))
+        return false;
+    Player &c = peer_table[s];
+    c.active = 2;
+    c.last_heard = game_time;
+    c.probes = 0;
+    freed_at[s] = 0;
+    restart_sequence(s);
+    return true;
+}
+
 static void handle_datagram(int n)
 {
     if (n < 5)
@@ -144,6 +199,8 @@ static void handle_datagram(int n)
     // A known address asks again: a client in the game (or one that left)
     // reconnects; one still joining is only told about.
     bool request = code == CONNECT && is_server() && (s < 0 || peer_table[s].active != 2);
+    if (s >= 0 && !request && is_server() && code == INITREQ && readmit(s))
+        msg_printf(MSG_INFO, "%s asks to join again after timing out: admitted with ID %d.", sender, peer_table[s].id);
     if (s >= 0 && !request && is_server() && peer_table[s].active == 0) {
         if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
             msg_printf(MSG_INFO, "Dropped a packet of type %d from %s, who is not in the game", code, sender);
@@ -178,16 +235,8 @@ static void handle_datagram(int n)
 
 void build_craft_payload(uint8_t out[CRAFT_LEN])
 {
-    Writer w = make_writer(out, CRAFT_LEN);
-    put_zeros(w, CRAFT_LEN);
-    seek_writer(w, 0);
-    put_u8(w, CRAFT);
-    put_u8(w, static_cast<uint8_t>(player.tile_x));
-    put_u8(w, static_cast<uint8_t>(player.tile_y));
-    put_u8(w, static_cast<uint8_t>(player.pix_x));
-    put_u8(w, static_cast<uint8_t>(player.pix_y));
-    seek_writer(w, 8);
-    put_i32(w, player.speed);
+    Writer w = start_packet(out, CRAFT_LEN, CRAFT);
+    put_place(w, player.tile_x, player.tile_y, player.pix_x, player.pix_y, player.speed);
     put_u8(w, static_cast<uint8_t>(player.dir));
     put_u8(w, 0);
     put_i16(w, static_cast<int16_t>(player.health));
@@ -207,6 +256,8 @@ static void send_craft_state()
     debug_text(64, 140, line);
     int sent = 0;
     for (int i = 0; i < peers_used(); i++) {
+        if (is_client() && i > 0)
+            break;              // a client speaks to its server alone
         if (peer_table[i].active != 1)
             continue;
         send_packet(p, CRAFT_LEN, peer_table[i].address);
@@ -226,12 +277,17 @@ static void check_silence()
             continue;
         uint32_t silent = game_time - e.last_heard;
         if (silent > peer_timeout_ms) {
-            e.active = 0;
+            bool entered = e.active == 1;
+            free_entry(i);
             char text[200];
             snprintf(text, sizeof text,
                      "Sorry, but you timed out of the game!  %s had not received anything from you in over a minute.",
                      player.name);
             send_text_to(e.address, text);
+            if (!entered) {     // the others never saw this one enter
+                msg_printf(MSG_INFO, "%s timed out while joining.", e.address);
+                continue;
+            }
             snprintf(text, sizeof text, "%s timed out of the game!", e.name);
             uint8_t p[80];
             int n = make_text_packet(text, p, sizeof p);
@@ -311,7 +367,7 @@ void relay_packet(const uint8_t *payload, int len, int source)
         if (i == source || peer_table[i].active != 1)
             continue;
         if (craft && diagnostics && shown_page)
-            textprintf_ex(shown_page, font, 64, 120 + 10 * i, makecol(223, 207, 239), -1,
+            textprintf_ex(shown_page, font, 64, 120 + 10 * i, debug_text_colour(), -1,
                           "Relaying data from %s to %s ID=%d", peer_table[source].name, peer_table[i].name,
                           peer_table[source].id);
         send_packet(copy, n, peer_table[i].address);

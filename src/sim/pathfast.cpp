@@ -201,7 +201,6 @@ void open_f_lowered(PathNode *n)
         }
 }
 
-int open_size() { return open_count; }
 
 void open_link(PathNode *head)
 {

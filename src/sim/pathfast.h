@@ -18,7 +18,6 @@ PathNode *path_index_closed(int cell);      // the closed node on the cell, or n
 void open_insert(PathNode *n);              // before the first node whose f >= n->f
 PathNode *open_pop_first();                 // removes and returns the first node, or null
 void open_f_lowered(PathNode *n);           // n's f changed in place; its place stays
-int  open_size();                           // nodes on the open list
 void open_link(PathNode *head);             // writes the list order into head->next ... (the list as the caller keeps it)
 void close_node(PathNode *n);               // marks n closed on its cell
 

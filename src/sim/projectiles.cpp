@@ -197,7 +197,7 @@ static void missile_target(Player *&tc, Unit *&tu)
     tu = nullptr;
     if (network_game()) {
         fixed best = 0;
-        for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+        for (int i = 0; i < peers_used(); i++) {
             Player &e = peer_table[i];
             if (e.active != 1)
                 continue;
@@ -292,7 +292,7 @@ static void test_peer_craft(Projectile &p)
 {
     if (!network_game())
         return;
-    int n = peer_count < PEER_MAX ? peer_count : PEER_MAX;
+    int n = peers_used();
     if (p.owner == player.id) {
         for (int i = 0; i < n; i++) {
             Player &e = peer_table[i];

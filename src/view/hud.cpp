@@ -21,7 +21,6 @@ int mark_x = 10, mark_y = 10;
 int base_health_start = -1;
 uint32_t silence_peak = 0;
 
-static int text_colour() { return makecol(223, 207, 239); }
 static int white() { return makecol(255, 255, 255); }
 
 // The datafile font, or the built-in one when the datafile has none.
@@ -35,7 +34,7 @@ static int clamp_bar(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
 
 static void out(BITMAP *b, FONT *f, int x, int y, const char *text)
 {
-    textout_ex(b, f, text, x, y, text_colour(), -1);
+    textout_ex(b, f, text, x, y, debug_text_colour(), -1);
 }
 
 // A bar 100 pixels long at full value, filled to `value`, outlined in white.
@@ -79,9 +78,9 @@ static void draw_debug_block(BITMAP *b)
     out(b, font, 150, 130, t);
     snprintf(t, sizeof t, "dir: %d", player.dir);
     out(b, font, 250, 130, t);
-    textprintf_ex(b, font, 32, 170, text_colour(), -1, "(%d,%d) - (%f,%f)", player.pix_x, player.pix_y,
+    textprintf_ex(b, font, 32, 170, debug_text_colour(), -1, "(%d,%d) - (%f,%f)", player.pix_x, player.pix_y,
                   player.fpix_x, player.fpix_y);
-    textprintf_ex(b, font, 400, 170, text_colour(), -1, "input=%d", static_cast<int8_t>(player.input_bits));
+    textprintf_ex(b, font, 400, 170, debug_text_colour(), -1, "input=%d", static_cast<int8_t>(player.input_bits));
     long s = mainbase_health_sum();
     if (base_health_start == 0)
         base_health_start = 1;
@@ -102,7 +101,7 @@ static void draw_peer_lines(BITMAP *b)
 {
     char t[256];
     int vh = settings.virtual_h;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         Player &e = peer_table[i];
         int y = vh - 66 - 9 * i;
         if (!e.active)
@@ -157,7 +156,7 @@ void draw_hud()
     if (player.home_base)
         rectfill(b, 32, vh - 57, 32 + clamp_bar(player.home_base->health / 100), vh - 51, makecol(72, 145, 222));
     rect(b, 32, vh - 57, 132, vh - 51, white());
-    textprintf_ex(b, font, 134, vh - 57, text_colour(), -1, "$%d", player.funds);
+    textprintf_ex(b, font, 134, vh - 57, debug_text_colour(), -1, "$%d", player.funds);
 
     char name[16];
     snprintf(name, sizeof name, "%.15s", player.name);

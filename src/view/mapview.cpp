@@ -33,7 +33,6 @@ BITMAP *overview_picture = nullptr;
 BITMAP *overview_cells = nullptr;
 static uint32_t overview_terrain_changes;   // terrain_changes when the overview was built
 
-static int text_colour() { return makecol(223, 207, 239); }
 
 static int wrap(int v, int size)
 {
@@ -142,9 +141,9 @@ static void draw_cell(int mx, int my, int x, int y)
             draw_overlay_picture(o, x, y);
     }
     if (show_terrain)
-        textprintf_ex(draw_page, font, x + 13, y + 13, text_colour(), -1, "%d", terrain[i]);
+        textprintf_ex(draw_page, font, x + 13, y + 13, debug_text_colour(), -1, "%d", terrain[i]);
     if (show_grid)
-        rect(draw_page, x, y, x + 32, y + 32, text_colour());
+        rect(draw_page, x, y, x + 32, y + 32, debug_text_colour());
 }
 
 // The view's tile pictures, one per cell, when every one of them is an 8-bit
@@ -345,14 +344,14 @@ static void draw_peer(const Player &p, int X, int Y)
     }
     draw_rotated(draw_page, s, x, y, itofix(p.dir & 255));
     int ty = y + s->h / 2 - (s->h > 0 ? 3 * s->w / s->h : 0) - turn_lift(p.dir, s->h) - 8;
-    textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, text_colour(), -1);
+    textout_centre_ex(draw_page, font, p.name, x + s->w / 2, ty, debug_text_colour(), -1);
 }
 
 // the peers in this cell; true when any stands there
 static bool draw_peers_in(int mx, int my, int X, int Y)
 {
     bool seen = false;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active != 1 || p.tile_x != mx || p.tile_y != my)
             continue;
@@ -382,7 +381,9 @@ static int view_slot(int x, int y, int cols)
     return c < 0 || r < 0 ? -1 : r * cols + c;
 }
 
-static bool gather_view(int rows, int cols)
+// Each map column and row in view gets its place in the view; false where
+// the view is wider or taller than the map (a cell would be in view twice).
+static bool place_view(int rows, int cols)
 {
     if (map_width < cols || map_height < rows)
         return false;
@@ -392,6 +393,13 @@ static bool gather_view(int rows, int cols)
         view_column_of[wrap(bgx + c, map_width)] = c;
     for (int r = 0; r < rows; r++)
         view_row_of[wrap(bgy + r, map_height)] = r;
+    return true;
+}
+
+static bool gather_view(int rows, int cols)
+{
+    if (!place_view(rows, cols))
+        return false;
     view_cells.resize(static_cast<size_t>(rows) * cols);
     for (ViewCell &v : view_cells) {
         v.units.clear();
@@ -409,7 +417,7 @@ static bool gather_view(int rows, int cols)
         if (k >= 0)
             view_cells[k].shots.push_back(i);
     }
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         int k = p.active == 1 ? view_slot(p.tile_x, p.tile_y, cols) : -1;
         if (k >= 0)
@@ -493,14 +501,8 @@ static void draw_frill(const Frill &f, int X, int Y)
 // of the view is a different map cell. False otherwise.
 static bool draw_frills_gathered(int rows, int cols)
 {
-    if (plain_drawing || map_width < cols || map_height < rows)
+    if (plain_drawing || !place_view(rows, cols))
         return false;
-    view_column_of.assign(map_width, -1);
-    view_row_of.assign(map_height, -1);
-    for (int c = 0; c < cols; c++)
-        view_column_of[wrap(bgx + c, map_width)] = c;
-    for (int r = 0; r < rows; r++)
-        view_row_of[wrap(bgy + r, map_height)] = r;
     std::vector<std::pair<int, int>> seen;      // (view cell, slot)
     for (int i = 0; i < frill_count && i < FRILL_SLOTS; i++) {
         const Frill &f = frills[i];
@@ -673,7 +675,7 @@ static void draw_overview_marks(const OverviewScale &s)
     }
     if (settings.net_role == 0)
         return;
-    for (int i = 0; i < peer_count && i < PEER_MAX; i++) {
+    for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active != 1)
             continue;

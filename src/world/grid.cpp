@@ -29,7 +29,7 @@ static long grid_bytes(int width, int height)
     return (long)width * height * 6;    // map and overlay 2 each, terrain and unit_at 1 each
 }
 
-int map_size_ok(int width, int height)
+bool map_size_ok(int width, int height)
 {
     return width >= MAP_MIN_SIDE && height >= MAP_MIN_SIDE &&
            width <= MAP_MAX_SIDE && height <= MAP_MAX_SIDE;

@@ -18,7 +18,7 @@ extern BITMAP *minimap_terrain;         // one pixel per cell: terrain colours
 extern BITMAP *minimap_marks;           // one pixel per cell: units and shots of this frame
 extern BITMAP *minimap_radar;           // one pixel per cell: what the radar has shown
 
-int  map_size_ok(int width, int height);       // 1 when a map of that size may be made
+bool map_size_ok(int width, int height);       // a map of that size may be made
 int  resize_map_grids(int width, int height);  // new empty grids and bitmaps; 0 on success, 1 refused/failed (old world kept when refused)
 void free_map_grids();                         // releases the grids and bitmaps
 int  cell_index(int x, int y);                 // x + y * map_width

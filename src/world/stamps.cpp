@@ -252,7 +252,7 @@ static void progress(const char *text)
     if (!shown_page)
         return;
     acquire_bitmap(shown_page);
-    textout_ex(shown_page, font, text, 32, 128, makecol(223, 207, 239), 0);
+    textout_ex(shown_page, font, text, 32, 128, debug_text_colour(), 0);
     release_bitmap(shown_page);
 }
 
@@ -286,7 +286,7 @@ void render_world()
         msg_printf(MSG_INFO, "Couldn't allocate %ld bytes!", world_bytes());
         if (shown_page) {
             acquire_bitmap(shown_page);
-            textprintf_ex(shown_page, font, 32, 128, makecol(223, 207, 239), -1,
+            textprintf_ex(shown_page, font, 32, 128, debug_text_colour(), -1,
                           "Couldn't allocate %ld bytes!", world_bytes());
             release_bitmap(shown_page);
         }

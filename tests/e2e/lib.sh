@@ -29,14 +29,15 @@ start_x() {
     rm -f "$f"
 }
 
-# start_game ARGS...: runs ./zarvel2 in the sandbox; stdout to stdout.txt.
+# start_game ARGS...: runs ./zarvel2 in the sandbox; stdout to stdout.txt;
+# $GAME_WRAP, when set, is a command to run it under (prlimit, say).
 # Now and then, on a loaded machine, the library's X start-up hangs before
 # the game gets going; a start that shows no progress for 20 seconds is
 # tried once more, and says so.
 start_game() {
     local try
     for try in 1 2; do
-        (cd "$SANDBOX" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
+        (cd "$SANDBOX" && exec ${GAME_WRAP:-} ./zarvel2 "$@" >stdout.txt 2>&1) &
         GAME_PID=$!
         for _ in $(seq 200); do
             grep -q "Entering the world" "$SANDBOX/stdout.txt" 2>/dev/null && return 0

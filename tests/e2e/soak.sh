@@ -83,7 +83,7 @@ DONE="Received enemy information about"
 soak_start SRV -q -nosound -listen -lossy $LOSS
 net_wait "$SRV_DIR" "---Message log opened---" 60
 grep -q "Test transport: dropping $LOSS %" "$SRV_DIR/stdout.txt" || net_fail "the server runs without the lossy transport"
-# The three join at once; lost answers come back through the 8-second step back.
+# The three join at once; a step whose answer was lost is asked for again soon.
 for c in C1 C2 C3; do
     soak_start $c -q -nosound -connect 127.0.0.1 -lossy $LOSS
 done
@@ -122,13 +122,22 @@ while [ $(( $(date +%s) - start )) -lt "$SECONDS_WANTED" ]; do
         net_exit "$C3_PID" 30
         [ "$NET_STATUS" -eq 0 ] || net_fail "the quitting client ended with status $NET_STATUS"
         before=$(net_count "$C3_DIR" "$DONE")
+        knocks=$(grep -c "Sending connection request" "$C3_DIR/stdout.txt")
         soak_rejoin C3 -q -nosound -connect 127.0.0.1 -lossy $LOSS
+        # The sanitizer build starts slowly: the 5 s count from its first knock.
         for _ in $(seq 1200); do
+            [ "$(grep -c "Sending connection request" "$C3_DIR/stdout.txt")" -gt "$knocks" ] && break
+            alive "$C3_PID" || net_fail "the rejoining client ended before it knocked"
+            sleep 0.1
+        done
+        knocked=$(date +%s%3N)
+        for _ in $(seq 50); do
             [ "$(net_count "$C3_DIR" "$DONE")" -gt "$before" ] && break
             alive "$C3_PID" || net_fail "the rejoining client ended"
             sleep 0.1
         done
-        [ "$(net_count "$C3_DIR" "$DONE")" -gt "$before" ] || net_fail "the rejoined client never finished its initial transfer"
+        [ "$(net_count "$C3_DIR" "$DONE")" -gt "$before" ] || net_fail "the rejoined client did not finish its initial transfer within 5 s of its first knock"
+        note "C3 back in the game $(( $(date +%s%3N) - knocked )) ms after its first knock"
         rejoined=1
         note "C3 rejoined"
     fi

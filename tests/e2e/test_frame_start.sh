@@ -8,7 +8,10 @@
 out=$(cd "$SANDBOX" && ./zarvel2 /?); st=$?
 [ "$st" -eq 0 ] || fail "/? ended with status $st"
 [ "$(printf '%s\n' "$out" | head -1)" = "Please see zarvel2.txt, and/or http://zarvel2.example.org/" ] || fail "usage text: $out"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 14 ] || fail "usage text has $(printf '%s\n' "$out" | wc -l) lines"
+# the classic options in their order, then any newer ones, every line an example
+classic=$(printf '%s\n' "$out" | sed -n '4,12p' | awk '{print $2}' | tr '\n' ' ')
+[ "$classic" = "-nosound -depth -listen -connect -port -map -units -bases -minibases " ] || fail "usage text options: $classic"
+printf '%s\n' "$out" | sed -n '4,$p' | grep -qv '^zarvel2 -.*// ' && fail "a usage line is not an example: $out"
 printf '%s\n' "$out" | grep -q "System Initialization" && fail "/? started the game"
 for a in --help -h; do
     [ "$(cd "$SANDBOX" && ./zarvel2 "$a")" = "$out" ] || fail "$a does not print the usage text as /? does"

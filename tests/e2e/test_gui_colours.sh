@@ -29,7 +29,7 @@ order_window() {
     xdotool mousemove 350 40; sleep 0.5
     screenshot "order_$1"
     # the order window alone (the map round it has bases placed at random)
-    crop "order_$1" 169 62 226 32 "window_$1"
+    crop "order_$1" 160 62 226 32 "window_$1"
 }
 
 order_window 8

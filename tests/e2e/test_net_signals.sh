@@ -1,7 +1,8 @@
 #!/bin/bash
 # Ctrl+C, SIGTERM and SIGHUP end the game as Esc does: alone, in the options
 # dialog and in a network game, status 0 and "msg.log" closed; a client
-# stopped so tells its server; a server stopped so releases its port.
+# stopped so tells its server; a server stopped so releases its port, and
+# its clients say it left and end their games with status 0.
 source "$(dirname "$0")/net_lib.sh" "$1"
 
 # closed DIR SIGNAL: the log of the game in DIR ends with its closing line.
@@ -40,10 +41,21 @@ net_exit "$C1_PID" 20
 closed "$C1_DIR" "SIGINT"
 net_wait "$SRV_DIR" "Received KILLCL request for player #1" 10
 
+# A client still in the game when the server stops hears it, stops sending
+# and ends its game as Esc would.
+net_start C2 -q -nosound -connect 127.0.0.1
+net_wait "$C2_DIR" "Received enemy information about" 30
+net_wait "$SRV_DIR" "Received KILLCL request for player #1" 10
+sleep 0.5
 kill -s TERM "$SRV_PID"
 net_exit "$SRV_PID" 20
 [ "$NET_STATUS" -eq 0 ] || net_fail "SIGTERM on the server ended with status $NET_STATUS"
 closed "$SRV_DIR" "SIGTERM"
+net_wait "$C2_DIR" "The server has left the game." 10
+net_exit "$C2_PID" 20
+[ "$NET_STATUS" -eq 0 ] || net_fail "the client of a server that left ended with status $NET_STATUS"
+closed "$C2_DIR" "the server leaving"
+[ "$(net_count "$C2_DIR" "Received unknown packet")" -eq 0 ] || net_fail "the client heard unknown packets"
 net_start AGAIN -q -nosound -listen
 net_wait "$AGAIN_DIR" "---Message log opened---" 30
 grep -q "Channel successfully opened." "$AGAIN_DIR/stdout.txt" || net_fail "the stopped server's port was not released"

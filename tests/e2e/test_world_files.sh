@@ -38,8 +38,7 @@ else
     limit="prlimit --fsize=4096"    # islands.map packs to more than this
 fi
 start_x
-(cd "$SANDBOX" && exec $limit ./zarvel2 -q -nosound >stdout.txt 2>&1) &
-GAME_PID=$!
+GAME_WRAP=$limit start_game -q -nosound
 wait_for stdout.txt "Initializing units and projectiles..." 30
 sleep 1
 type_line "/savemap small/old"
@@ -59,8 +58,7 @@ kill -9 "$GAME_PID"; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
 # --- "/render" past a file-size limit: the write fails at once (no signal
 # kills the game, no retries hang it) and the old picture stays
 echo "an old picture" > "$SANDBOX/world.pcx"
-(cd "$SANDBOX" && exec prlimit --fsize=200000 ./zarvel2 -q -nosound >stdout.txt 2>&1) &
-GAME_PID=$!
+GAME_WRAP="prlimit --fsize=200000" start_game -q -nosound
 wait_for stdout.txt "Initializing units and projectiles..." 30
 sleep 1
 type_line "/render"

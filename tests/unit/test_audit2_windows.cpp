@@ -42,19 +42,21 @@ TEST_F(TitleTest, TitlesThatFitAreCentredAsBefore)
     EXPECT_EQ(same, lit);
 }
 
-TEST_F(TitleTest, LongTitlesStartAtTheBarAndNeverLeaveIt)
+TEST_F(TitleTest, LongTitlesWidenTheirWindowsToFitTheBar)
 {
-    // a unit window's title with a 64-bit address, in windows of several widths
-    const char *title = "Unit #0x55770d32c9a0";
+    const char *title = "Gunship Order: 100%";
+    int width = text_length(font, title);
     for (int cw : {40, 100, 140}) {
         clear_to_color(page, P_BACK);
-        GuiWindow *w = open_window(200, 80, cw, 40, 0, title, nullptr, nullptr, nullptr);
+        GuiWindow *w = open_window(200, 80, cw, 40, 0, "Tile", nullptr, nullptr, nullptr);
+        set_window_title(w, title);         // a title that grows, as the order window's does
+        EXPECT_GE(w->cw, cw) << cw;
         draw_window_frame(w);
         std::vector<int> cols = title_columns(w, P_WHITE);
         ASSERT_FALSE(cols.empty()) << cw;
-        EXPECT_LE(cols.front(), 8) << cw << ": the title's first letter is at the bar's left end";
-        EXPECT_GE(cols.back(), w->w - 20) << cw << ": the title runs on to the close box";
-        // nothing of it beside the window
+        EXPECT_GE(cols.front(), 5) << cw << ": inside the bar";
+        EXPECT_LE(cols.back(), w->w - 14) << cw << ": clear of the close box";
+        EXPECT_GE(cols.back() - cols.front(), width - 3) << cw << ": the whole title";
         for (int dx : {-1, -8, -40, w->w + 1, w->w + 20})
             for (int dy = 5; dy <= 15; dy++)
                 EXPECT_EQ(pix(w, dx, dy), P_BACK) << cw << " at " << dx << "," << dy;

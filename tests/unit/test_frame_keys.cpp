@@ -5,6 +5,8 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
+#include "gui/gamewins.h"
+#include "gui/windows.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
@@ -467,10 +469,49 @@ TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
 }
 
-TEST_F(KeysTest, F4ModeThatCannotBeSetEndsWithStatusOne)
+TEST_F(KeysTest, F4WhenNoModeCanBeSetEndsWithStatusOne)
 {
-    test_mode_result = 1;
+    test_mode_result = 1;       // not the new mode, nor the one that worked
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
+}
+
+// A machine whose screen cannot be 800 pixels wide.
+static int no_800(int card, int w, int h, int vw, int vh)
+{
+    if (w == 800)
+        return 1;
+    test_modes_set++;
+    test_set_screen(w, h);
+    (void)card, (void)vw, (void)vh;
+    return 0;
+}
+
+static int pick_800(int *card, int *w, int *h);
+
+TEST_F(KeysTest, F4ToAModeTheMachineLacksGoesBackToTheModeThatWorked)
+{
+    open_messages();
+    settings.gfx_card = GFX_AUTODETECT_FULLSCREEN;
+    settings.screen_w = 640;
+    settings.screen_h = 480;
+    platform.set_mode = no_800;
+    platform.pick_mode = pick_800;
+    game_time = 5000;
+    change_gfx_mode();
+    EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_FULLSCREEN);
+    EXPECT_EQ(settings.screen_w, 640);
+    EXPECT_EQ(settings.virtual_w, 704);
+    EXPECT_EQ(settings.virtual_h, 544);
+    EXPECT_EQ(scr_w(), 640);
+    ASSERT_NE(draw_page, nullptr);
+    EXPECT_EQ(draw_page->w, 704) << "the pages are made again";
+    ASSERT_NE(shown_page, nullptr);
+    EXPECT_EQ(game_time.load(), 5000u);
+    EXPECT_EQ(game_state, STATE_PLAY);
+    bool said = false;
+    for (const std::string &t : listed())
+        said |= t.find("Unable to set the graphics mode you requested (800x600)") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(KeysTest, F10MakesTheUnitThatSuitsTheCell)
@@ -663,7 +704,15 @@ TEST_F(KeysTest, F4TakesTheChosenSizeAndKeepsTheDepth)
     screen = big;   // what the new mode's screen would be
     platform.pick_mode = pick_800;
     settings.color_depth = 8;
+    settings.screen_w = 640;
+    settings.screen_h = 480;
+    GuiWindow *m = open_minimap_window();
+    int from_right = 640 - m->x, from_bottom = 480 - m->y;
     change_gfx_mode();
+    EXPECT_EQ(800 - m->x, from_right) << "the Mini-Map keeps its place from the screen's corner";
+    EXPECT_EQ(600 - m->y, from_bottom);
+    EXPECT_EQ(m->cx, m->x + 6);
+    close_window(m);
     EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_WINDOWED);
     EXPECT_EQ(settings.virtual_w, 864);
     EXPECT_EQ(settings.virtual_h, 664);

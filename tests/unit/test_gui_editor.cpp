@@ -41,7 +41,7 @@ TEST_F(EditorTest, EditModeOpensThreeWindows)
     EXPECT_EQ(s->ch, 128);
     EXPECT_EQ(s->flags, WIN_SCROLL);
     EXPECT_EQ(t->x, 40);
-    EXPECT_EQ(t->cw, 32);
+    EXPECT_EQ(t->w, text_length(font, "Tile") + 30) << "a one-cell stamp's window is as wide as its title needs";
     EXPECT_EQ(t->flags, 0);
     EXPECT_EQ(p->x, 80);
     EXPECT_EQ(p->ch, 64);
@@ -59,7 +59,7 @@ TEST_F(EditorTest, AnotherTileWindowGoesToARandomPlace)
     EXPECT_STREQ(w->title, "Tile");
     EXPECT_EQ(w->x, r2 % 640);
     EXPECT_EQ(w->y, r1 % 480);
-    EXPECT_EQ(w->cw, 32);
+    EXPECT_EQ(w->w, text_length(font, "Tile") + 30);
 }
 
 TEST_F(EditorTest, ASheetClickGivesATwoByTwoStamp)
@@ -95,7 +95,7 @@ TEST_F(EditorTest, SelectionsSpanFromTheirOrigin)
 {
     struct Case { int c0, r0, c1, r1, w, h, first; } cases[] = {
         {0, 0, 2, 1, 3, 2, 0},      // down and right
-        {2, 2, 0, 1, 2, 2, 8},      // up and left: the origin follows the mouse
+        {2, 2, 0, 1, 3, 2, 8},      // up and left: the same extent
         {3, 0, 3, 3, 1, 4, 3},
     };
     for (const Case &c : cases) {
@@ -158,7 +158,7 @@ TEST_F(EditorTest, NarrowingStopsAt64)
 {
     int x0 = corner_x();
     frame(x0, corner_y(), 1);
-    ASSERT_EQ(kind_state[KIND_TILESET].resizing, sheet);
+    ASSERT_EQ(kind_state[WINDOW_TILESET].resizing, sheet);
     frame(mouse_x - 32, mouse_y, 1);
     EXPECT_EQ(sheet->cw, 96);
     ASSERT_GE(pointer_moves.size(), 2u);
@@ -169,7 +169,7 @@ TEST_F(EditorTest, NarrowingStopsAt64)
     EXPECT_EQ(sheet->cw, 64);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], sheet->cx + 64);
     frame(mouse_x, mouse_y, 0);
-    EXPECT_EQ(kind_state[KIND_TILESET].resizing, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, nullptr);
 }
 
 TEST_F(EditorTest, WideningStopsAtTheSheetsStrideButHeightHasNoLimit)
@@ -521,6 +521,24 @@ TEST_F(TileSheetTest, TheTileWindowShowsTheLastSheetSelection)
     EXPECT_EQ(t->cw, 64);
     EXPECT_EQ(at(t->cx + 16, t->cy + 16), 23);
     EXPECT_EQ(at(t->cx + 48, t->cy + 16), 24);
+}
+
+TEST_F(TileSheetTest, TheTileWindowShowsAStampPickedFromTheMap)
+{
+    frame(cell_x(3), cell_y(0), 1);
+    frame(cell_x(3), cell_y(0), 1);
+    frame(cell_x(3), cell_y(0), 0);         // the sheet's tile 3
+    ASSERT_EQ(stamp_tiles[0][0], 3);
+    edit_mode = true;
+    frame(40, 10, 2);                       // a right press on map cell (1, 0): tile 1
+    frame(40, 10, 0);
+    ASSERT_EQ(stamp_tiles[0][0], 1);
+    GuiWindow *t = window_titled("Tile");
+    close_window(sheet);
+    raise_window(t);
+    frame(630, 10, 0);
+    EXPECT_EQ(at(t->cx + 16, t->cy + 16), 21) << "the map's tile, not the sheet's";
+    EXPECT_EQ(at(t->cx + 40, t->cy + 16), P_WHITE) << "beside the stamp: white";
 }
 
 TEST_F(TileSheetTest, ALeftPressPaintsTheSheetStampEveryFrameAsLand)

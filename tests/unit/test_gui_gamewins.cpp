@@ -289,7 +289,7 @@ TEST_F(GameWinTest, EnterOpensTheOrderWindowOnTopAndEnterAgainClosesIt)
     EXPECT_STREQ(o->title, "Place Unit Orders");
     EXPECT_EQ(o->x, 640 / 2 - 94);
     EXPECT_EQ(o->y, 32);
-    EXPECT_EQ(o->cw, 4 * 28 + 28);
+    EXPECT_EQ(o->w, text_length(font, "Place Unit Orders") + 30) << "its pictures take 4 * 28 + 28: the title needs more";
     EXPECT_EQ(o->ch, 22 + 16);
     EXPECT_EQ(o->flags, 0);
     EXPECT_EQ(o->data, nullptr);
@@ -419,16 +419,20 @@ TEST_F(GameWinTest, OrderWindowDragsByItsTitleStrip)
 
 TEST_F(GameWinTest, AClickOnAUnitsCellOpensOneWindowPerUnit)
 {
-    Unit *a = add_unit(5, 5), *b = add_unit(5, 5);
+    Unit *a = add_unit(5, 5), *b = add_unit(5, 5, UNIT_GUNSHIP);
+    a->uid = 1054;
+    b->uid = 2001;
     add_unit(9, 9);
+    open_window(300, 300, 40, 40, 0, "Other", nullptr, nullptr, nullptr);
     frame(5 * 32 + 10, 5 * 32 + 10, 1);
     ASSERT_EQ(count_unit_windows(), 2);
+    EXPECT_TRUE(is_unit_window(topmost_window())) << "a new unit window is on top, where it can be seen";
     for (GuiWindow *w = window_list; w; w = w->next) {
+        if (!is_unit_window(w))
+            continue;
         EXPECT_TRUE(w->data == a || w->data == b);
-        char want[64];
-        snprintf(want, sizeof want, "Unit #%p", w->data);
-        EXPECT_STREQ(w->title, want);
-        EXPECT_EQ(w->cw, 120);
+        EXPECT_STREQ(w->title, w->data == a ? "Tank #1054" : "Gunship #2001");
+        EXPECT_GE(w->cw, 120);
         EXPECT_EQ(w->ch, 50);
         EXPECT_EQ(w->flags, 0);
     }

@@ -232,6 +232,19 @@ TEST_F(WindowTest, OnlyTheLastWindowHasTheBlueTitle)
     EXPECT_EQ(at(b->x + 8, b->y + 10), P_SHADOW);
 }
 
+TEST_F(WindowTest, TheUntitledMiniMapOnTopLeavesTheTitledWindowBelowItActive)
+{
+    GuiWindow *a = open_window(10, 10, 60, 40, 0, "A", nullptr, nullptr, nullptr);
+    GuiWindow *b = open_window(200, 10, 60, 40, 0, "B", nullptr, nullptr, nullptr);
+    GuiWindow *m = open_minimap_window();
+    raise_window(b);
+    raise_window(m);                                // the list: a, b, the Mini-Map
+    draw_window_frame(a);
+    draw_window_frame(b);
+    EXPECT_EQ(at(b->x + 8, b->y + 10), P_BLUE) << "b is the active window";
+    EXPECT_EQ(at(a->x + 8, a->y + 10), P_SHADOW);
+}
+
 TEST_F(WindowTest, ScrollBarsHaveArrowsTracksAndCorner)
 {
     GuiWindow *w = open_window(100, 50, 128, 128, WIN_SCROLL, "", nullptr, nullptr, nullptr);
@@ -527,17 +540,17 @@ TEST_F(WindowTest, ClosingForgetsEveryKindsPointersToTheWindow)
 {
     GuiWindow *o = open_window(100, 100, 60, 40, 0, "Gone", nullptr, nullptr, nullptr);
     GuiWindow *k = open_window(100, 100, 60, 40, 0, "Kept", nullptr, nullptr, nullptr);
-    kind_state[KIND_UNIT].dragged = o;
-    kind_state[KIND_ORDER].armed = o;
-    kind_state[KIND_TILESET].selecting = o;
-    kind_state[KIND_TILESET].resizing = k;
+    kind_state[WINDOW_UNIT].dragged = o;
+    kind_state[WINDOW_ORDER].armed = o;
+    kind_state[WINDOW_TILESET].selecting = o;
+    kind_state[WINDOW_TILESET].resizing = k;
     close_window(o);
-    EXPECT_EQ(kind_state[KIND_UNIT].dragged, nullptr);
-    EXPECT_EQ(kind_state[KIND_ORDER].armed, nullptr);
-    EXPECT_EQ(kind_state[KIND_TILESET].selecting, nullptr);
-    EXPECT_EQ(kind_state[KIND_TILESET].resizing, k);
+    EXPECT_EQ(kind_state[WINDOW_UNIT].dragged, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_ORDER].armed, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].selecting, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, k);
     close_all_windows();
-    EXPECT_EQ(kind_state[KIND_TILESET].resizing, nullptr);
+    EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, nullptr);
 }
 
 TEST_F(WindowTest, EveryWindowTakesPartInTheDispatchEvenPast256)

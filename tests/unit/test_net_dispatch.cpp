@@ -265,8 +265,44 @@ TEST_F(NetServer, KillclNamingAnotherPlayerIsIgnored)
     EXPECT_TRUE(has(out, "Received KILLCL request for player #2"));
     EXPECT_EQ(peer_table[1].active, 0);
     EXPECT_EQ(game_state, STATE_PLAY);
-    EXPECT_EQ(sent_to("a:1"), (std::vector<Bytes>{Bytes{KILLCL, 2}}));
-    EXPECT_EQ(sent_to("c:1").size(), 1u);
+    auto a = sent_to("a:1");            // who left, by name, then the removal
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(text_in(a[0]), "Bob has left the game.");
+    EXPECT_EQ(a[1], (Bytes{KILLCL, 2}));
+    EXPECT_EQ(sent_to("c:1").size(), 2u);
+}
+
+// A player still joining that quits or times out was never seen entering
+// by the others: they hear nothing of it.
+TEST_F(NetServer, AJoiningPlayerLeavesUnannounced)
+{
+    seat(3, 4, "Dee", "d:1", 2);
+    dispatch_exact(Bytes{KILLCL, 4}, 3);
+    EXPECT_EQ(peer_table[3].active, 0);
+    EXPECT_TRUE(sent_to("a:1").empty());
+    seat(3, 4, "Dee", "d:1", 2);
+    game_time = peer_timeout_ms + 10;
+    peer_table[0].last_heard = peer_table[1].last_heard = peer_table[2].last_heard = game_time;
+    net_service();
+    EXPECT_EQ(peer_table[3].active, 0);
+    EXPECT_TRUE(sent_to("a:1").empty());
+    ASSERT_EQ(sent_to("d:1").size(), 1u);
+    EXPECT_NE(text_in(sent_to("d:1")[0]).find("timed out"), std::string::npos);
+}
+
+// The server quits (its KILLCL names itself): the client says so, sends
+// nothing more to anyone, and its game ends.
+TEST_F(NetClient, TheServerLeavingEndsTheGame)
+{
+    std::string out = shown_while([] { dispatch_exact(Bytes{KILLCL, 0}, 0); });
+    EXPECT_TRUE(has(out, "The server has left the game."));
+    EXPECT_EQ(game_state, STATE_QUIT);
+    fake_outbox().clear();
+    player.tile_x = 9;                  // the craft changed: nothing goes out
+    send_clock = 1000;
+    game_state = STATE_PLAY;
+    net_service();
+    EXPECT_TRUE(fake_outbox().empty());
 }
 
 TEST_F(NetClient, KillclForUsEndsTheGameForOthersClearsTheEntry)

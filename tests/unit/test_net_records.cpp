@@ -81,6 +81,24 @@ TEST_F(NetRecords, TwoPlayerRecordsLandInEntriesZeroAndOne)
     EXPECT_EQ(init_state, 12);
 }
 
+// Another newcomer's record came first and was taken as the server's; and
+// a run asked again (its end lost) left a frozen copy of the server's craft.
+TEST_F(NetRecords, EntryZeroIsTheServersRecordAndARunAgainAddsNoOne)
+{
+    init_state = 11;
+    for (int round = 0; round < 2; round++) {
+        dispatch_exact(player_packet("Ann", 1, "127.0.0.1:40001"), 0);
+        dispatch_exact(player_packet("Hostess", 0, "127.0.0.1"), 0);
+        dispatch_exact(player_packet("Cid", 3, "127.0.0.1:40003"), 0);
+    }
+    dispatch_exact(Bytes{PLAYER}, 0);
+    EXPECT_EQ(peer_count, 3);
+    EXPECT_STREQ(peer_table[0].name, "Hostess");
+    EXPECT_STREQ(peer_table[0].address, "127.0.0.1:24785");
+    EXPECT_STREQ(peer_table[1].name, "Ann");
+    EXPECT_STREQ(peer_table[2].name, "Cid");
+}
+
 TEST_F(NetRecords, ThePeerTableNeverGrowsPastItsEnd)
 {
     server_record_taken = true;

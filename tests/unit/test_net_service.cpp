@@ -458,3 +458,37 @@ TEST_F(NetService, OneHostHoldsAtMostFourJoiningEntries)
     EXPECT_EQ(peer_count, JOINING_PER_HOST + 2);
     EXPECT_EQ(peer_table[JOINING_PER_HOST + 1].active, 2);
 }
+
+// A client accepted at start-up that stays in its title and dialogs past the
+// time-out never knocks again: its late INITREQ takes back its entry and ID,
+// which nobody else got meanwhile.
+TEST_F(NetService, ALateJoinerTimedOutIsReadmittedWithItsId)
+{
+    arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
+    ASSERT_EQ(peer_table[0].id, 1);
+    game_time = peer_timeout_ms + 1;
+    net_service();
+    ASSERT_EQ(peer_table[0].active, 0);
+    arrive("10.1.1.2:5000", Bytes{CONNECT});  // someone else meanwhile
+    net_service();
+    EXPECT_EQ(peer_table[1].id, 2) << "the timed-out client's ID is kept for it";
+    Bytes req(INITREQ_LEN, 0);
+    req[0] = INITREQ;
+    memcpy(req.data() + 1, "Late", 4);
+    fake_outbox().clear();
+    arrive("10.1.1.1:5000", req, 0);
+    net_service();
+    EXPECT_EQ(peer_table[0].active, 2);
+    EXPECT_STREQ(peer_table[0].name, "Late");
+    auto back = sent_to("10.1.1.1:5000");
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back(), (Bytes{INITACK}));
+    // One that left may knock again and join, with its old ID.
+    peer_table[1].active = 1;
+    free_entry(1);
+    arrive("10.1.1.2:5000", Bytes{CONNECT});
+    net_service();
+    EXPECT_EQ(peer_table[1].active, 2);
+    EXPECT_EQ(peer_table[1].id, 2);
+}

@@ -45,7 +45,7 @@ TEST_F(WorldGrid, UnusableSizesAreRefusedAndTheOldWorldStays)
     uint16_t *old_map = map;
     BITMAP *old_bitmap = minimap_terrain;
     for (auto &s : sizes) {
-        EXPECT_EQ(map_size_ok(s[0], s[1]), 0) << s[0] << "x" << s[1];
+        EXPECT_FALSE(map_size_ok(s[0], s[1])) << s[0] << "x" << s[1];
         EXPECT_EQ(resize_map_grids(s[0], s[1]), 1) << s[0] << "x" << s[1];
         EXPECT_EQ(map_width, 100);
         EXPECT_EQ(map_height, 100);
@@ -53,8 +53,8 @@ TEST_F(WorldGrid, UnusableSizesAreRefusedAndTheOldWorldStays)
         EXPECT_EQ(minimap_terrain, old_bitmap);
         EXPECT_EQ(terrain[cell_index(3, 4)], 2);
     }
-    EXPECT_EQ(map_size_ok(5, 5), 1);
-    EXPECT_EQ(map_size_ok(4096, 4096), 1);
+    EXPECT_TRUE(map_size_ok(5, 5));
+    EXPECT_TRUE(map_size_ok(4096, 4096));
 }
 
 TEST_F(WorldGrid, SetTerrainCountsTheChange)
