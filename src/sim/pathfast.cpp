@@ -34,7 +34,6 @@ int blocks_made = 0;
 std::vector<int> spare_blocks;
 std::vector<int> order;         // block numbers, the list's last block first
 std::vector<int32_t> order_max; // beside each: no f in the block is larger
-int open_count = 0;
 
 // What the search in progress has on a cell, in one record so that a lookup
 // touches one cache line.
@@ -134,7 +133,6 @@ void path_index_begin()
     spare_blocks.clear();
     order.clear();
     order_max.clear();
-    open_count = 0;
 }
 
 PathNode *path_index_open(int cell)
@@ -151,7 +149,6 @@ PathNode *path_index_closed(int cell)
 // a block wrongly hoped for gets its bound made exact on the way.
 void open_insert(PathNode *n)
 {
-    open_count++;
     const int32_t v = n->f;
     for (int k = static_cast<int>(order.size()) - 1; k >= 0; k--) {
         if (order_max[k] < v)
@@ -185,7 +182,6 @@ PathNode *open_pop_first()
         order_max.pop_back();
         spare_blocks.push_back(b);
     }
-    open_count--;
     cells[n->cell].slot = SLOT_NONE;
     return n;
 }
@@ -200,7 +196,6 @@ void open_f_lowered(PathNode *n)
             return;
         }
 }
-
 
 void open_link(PathNode *head)
 {
