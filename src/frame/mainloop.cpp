@@ -75,10 +75,19 @@ static void connect_pass()
     draw_hud();
 }
 
+void begin_pass()
+{
+    uint32_t ms, ticks;
+    take_time(ms, ticks);
+    move_clocks(ms, ticks);
+    take_input();
+}
+
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
     clear_outbox();
+    begin_pass();
     if (stop_requested() && game_state != STATE_QUIT)
         quit_game();
     switch (game_state) {

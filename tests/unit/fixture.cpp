@@ -85,6 +85,7 @@ static void fresh_frame()
     key_shifts = 0;
     mouse_x = mouse_y = 0;
     mouse_b = 0;
+    seen = SeenInput{};
     screen = nullptr;
 }
 
