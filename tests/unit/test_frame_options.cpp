@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 12);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 13);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
@@ -114,6 +114,8 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
          "-dedicated: a server with no sound or dialog"},
         {{"-fast", "-duration", "30"}, [] { return settings.fast && settings.duration == 30 && !settings.dedicated; },
          "-fast and -duration"},
+        {{"-find"}, [] { return settings.find && !settings.fast && settings.net_role == 0; }, "-find, not -fast"},
+        {{"-fast"}, [] { return settings.fast && !settings.find; }, "-fast, not -find"},
     };
     for (const OptionCase &c : cases) {
         settings_defaults();
