@@ -203,7 +203,10 @@ static void send_leaving(const void *payload, int len)
         Player &p = peer_table[i];
         if (p.active == 0)
             continue;
-        send_packet(payload, len, p.address);
+        // three times: one lost leaves the others waiting a minute for a
+        // time-out, and a copy that arrives late is from nobody any more
+        for (int copy = 0; copy < 3; copy++)
+            send_packet(payload, len, p.address);
         p.active = 0;
     }
 }

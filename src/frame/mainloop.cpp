@@ -11,6 +11,7 @@
 #include "gui/windows.h"
 #include "net/service.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
@@ -28,6 +29,7 @@ void game_tick()
     else
         handle_keys();
     player_tick(read_pilot_input());
+    bots_tick();
     world_tick();
 }
 

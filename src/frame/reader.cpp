@@ -107,14 +107,17 @@ void skip_bytes(Reader &r, size_t n)
         r.pos += n;
 }
 
-void seek_to(Reader &r, size_t pos)
+// A position moved within a limit; a move past it sets the bad flag instead.
+static void seek_within(size_t &at, bool &bad, size_t limit, size_t pos)
 {
-    if (pos > r.len) {
-        r.bad = true;
+    if (pos > limit) {
+        bad = true;
         return;
     }
-    r.pos = pos;
+    at = pos;
 }
+
+void seek_to(Reader &r, size_t pos) { seek_within(r.pos, r.bad, r.len, pos); }
 
 size_t bytes_left(const Reader &r) { return r.pos < r.len ? r.len - r.pos : 0; }
 
@@ -186,14 +189,7 @@ void put_field(Writer &w, const char *text, size_t field)
     w.pos += field;
 }
 
-void seek_writer(Writer &w, size_t pos)
-{
-    if (pos > w.cap) {
-        w.bad = true;
-        return;
-    }
-    w.pos = pos;
-}
+void seek_writer(Writer &w, size_t pos) { seek_within(w.pos, w.bad, w.cap, pos); }
 
 template <class T> static T member_of(const void *record, const WireField &f)
 {
@@ -222,6 +218,7 @@ void put_fields(Writer &w, const void *record, const WireField *fields, int n)
         case FIELD_TEXT:
             put_field(w, reinterpret_cast<const char *>(static_cast<const uint8_t *>(record) + f.member), f.size);
             break;
+        case FIELD_BYTES: put_bytes(w, static_cast<const uint8_t *>(record) + f.member, f.size); break;
         }
     }
 }
@@ -241,6 +238,7 @@ void read_fields(Reader &r, void *record, const WireField *fields, int n)
         case FIELD_TEXT:
             read_field(r, reinterpret_cast<char *>(static_cast<uint8_t *>(record) + f.member), f.size, f.cap);
             break;
+        case FIELD_BYTES: read_bytes(r, static_cast<uint8_t *>(record) + f.member, f.size); break;
         }
     }
 }

@@ -603,7 +603,7 @@ void remote_craft_step()
 {
     for (int i = 0; i < peers_used(); i++) {
         Player &e = peer_table[i];
-        if (!e.active)
+        if (!e.active || e.local)   // a computer player flies by its own steps
             continue;
         int h = remote_steer(i);
         if (e.dir < 0)
