@@ -117,6 +117,8 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{}, [] { return settings.bots == 0 && settings.skill == 2 && !settings.seeded; }, "the sandbox by default"},
         {{"-fast", "-duration", "30"}, [] { return settings.fast && settings.duration == 30 && !settings.dedicated; },
          "-fast and -duration"},
+        {{"-find"}, [] { return settings.find && !settings.fast && settings.net_role == 0; }, "-find, not -fast"},
+        {{"-fast"}, [] { return settings.fast && !settings.find; }, "-fast, not -find"},
     };
     for (const OptionCase &c : cases) {
         settings_defaults();
