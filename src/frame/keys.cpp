@@ -24,6 +24,7 @@
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/random.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "world/grid.h"
@@ -278,9 +279,9 @@ static void make_unit_here(bool enemy)
                           enemy ? player.id + 1 : player.id);
     if (enemy || !u)
         return;
-    int rings = 8 + rand() % 30;
-    int step = 30 + rand() % 70;
-    int period = 2000 + rand() % 4000;
+    int rings = 8 + sim_rand() % 30;
+    int step = 30 + sim_rand() % 70;
+    int period = 2000 + sim_rand() % 4000;
     pulse_add(0, period, step, rings, 0, 0, u);
 }
 

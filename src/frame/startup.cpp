@@ -27,6 +27,7 @@
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/random.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -83,6 +84,7 @@ static const OptionRule option_rules[] = {
     {"-dedicated", 10, OPT_NONE},
     {"-fast",      5,  OPT_NONE},
     {"-duration",  9,  OPT_NUMBER},
+    {"-find",      5,  OPT_NONE},
     {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
     {"-bots",      5,  OPT_NUMBER},
     {"-skill",     6,  OPT_NUMBER},
@@ -236,6 +238,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);
     else if (!strcmp(n, "-dedicated")) become_dedicated();
     else if (!strcmp(n, "-fast")) settings.fast = true;
+    else if (!strcmp(n, "-find")) settings.find = true;
     else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
@@ -300,6 +303,7 @@ void print_usage()
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
     printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
+    printf("zarvel2 -find                   // Lists the servers nearby and joins the one picked\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
     printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
     printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");
@@ -515,9 +519,9 @@ void place_random_units()
     for (int i = 0; i < settings.num_units; i++) {
         int type = 0, x = 0, y = 0, tries = 0;
         for (; tries < PLACE_ATTEMPTS; tries++) {
-            type = rand() % 4;
-            x = rand() % (map_width - 4);
-            y = rand() % (map_height - 4);
+            type = sim_rand() % 4;
+            x = sim_rand() % (map_width - 4);
+            y = sim_rand() % (map_height - 4);
             int c = cell_index(x, y);
             if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0)
                 break;
@@ -527,7 +531,7 @@ void place_random_units()
                        settings.num_units);
             return;
         }
-        int dir = rand() % 256;
+        int dir = sim_rand() % 256;
         if (unit_create(type, x, y, dir, i > settings.num_units / 2 ? 1 : 0))
             unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
     }
@@ -547,7 +551,9 @@ static void start_library()
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     install_timer();
-    srand(settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr)));
+    unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
+    srand(seed);
+    sim_seed(seed);
 }
 
 void make_room_for_bots()
