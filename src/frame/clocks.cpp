@@ -15,6 +15,8 @@ std::atomic<uint32_t> fps_frames{0};
 std::atomic<uint32_t> fps{0};
 std::atomic<uint32_t> frame_count{0};
 std::atomic<uint32_t> pace_clock{0};
+std::atomic<uint32_t> pending_ms{0};
+std::atomic<uint32_t> pending_ticks{0};
 
 static std::atomic<uint32_t> *const ms_clocks[8] = {
     &game_time, &base_clock, &projectile_clock, &craft_clock,
@@ -22,7 +24,7 @@ static std::atomic<uint32_t> *const ms_clocks[8] = {
 static uint32_t held[8];
 static bool holding = false;
 
-void on_slow_tick() { tick_count.fetch_add(1); }
+void on_slow_tick() { pending_ticks.fetch_add(1); }
 END_OF_FUNCTION(on_slow_tick)
 
 void on_second() { fps.store(fps_frames.exchange(0)); }
@@ -30,8 +32,7 @@ END_OF_FUNCTION(on_second)
 
 void on_millisecond()
 {
-    for (auto *c : ms_clocks)
-        c->fetch_add(1);
+    pending_ms.fetch_add(1);
     pace_clock.fetch_add(1);
 }
 END_OF_FUNCTION(on_millisecond)
@@ -54,6 +55,19 @@ void advance_clocks(uint32_t ms)
     pace_clock.fetch_add(ms);
 }
 
+void take_time(uint32_t &ms, uint32_t &ticks)
+{
+    ms = pending_ms.exchange(0);
+    ticks = pending_ticks.exchange(0);
+}
+
+void move_clocks(uint32_t ms, uint32_t ticks)
+{
+    for (auto *c : ms_clocks)
+        c->fetch_add(ms);
+    tick_count.fetch_add(ticks);
+}
+
 void clock_hold()
 {
     for (int i = 0; i < 8; i++) {
@@ -62,6 +76,8 @@ void clock_hold()
         else
             ms_clocks[i]->store(held[i]);
     }
+    if (holding)
+        pending_ms = 0;     // the time the game stood still is not the game's
     holding = !holding;
 }
 
@@ -74,5 +90,7 @@ void reset_clocks()
     fps = 0;
     frame_count = 0;
     pace_clock = 0;
+    pending_ms = 0;
+    pending_ticks = 0;
     holding = false;
 }

@@ -1,7 +1,10 @@
 // clocks.h -- the timer-driven counters and the millisecond clocks.
 //
-// The timer callbacks only increment these (on_second copies and resets the
-// frame latch); the game thread subtracts whole steps from the accumulators.
+// The timer callbacks only increment pending counters (and pace_clock, and
+// on_second copies and resets the frame latch); once a pass the game thread
+// moves what is pending into the clocks (take_time), so time within a pass
+// stands still and a pass is described by how far it moved the clocks. The
+// game thread subtracts whole steps from the accumulators.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -20,10 +23,15 @@ extern std::atomic<uint32_t> fps;              // frames shown during the last w
 extern std::atomic<uint32_t> frame_count;      // frames shown since start
 extern std::atomic<uint32_t> pace_clock;       // ms for frame pacing; never held, so a pause cannot confuse it
 
-void on_slow_tick();        // timer: tick_count + 1
+extern std::atomic<uint32_t> pending_ms;       // ms the timer counted that no pass has taken yet
+extern std::atomic<uint32_t> pending_ticks;    // slow ticks likewise
+
+void on_slow_tick();        // timer: pending_ticks + 1
 void on_second();           // timer: fps = fps_frames, fps_frames = 0
-void on_millisecond();      // timer: each millisecond clock + 1
+void on_millisecond();      // timer: pending_ms + 1 and pace_clock + 1
 int  install_game_timers(); // installs the three callbacks with install_int_ex; 0 on success
+void take_time(uint32_t &ms, uint32_t &ticks);  // empties the pending counters into ms and ticks
+void move_clocks(uint32_t ms, uint32_t ticks);  // the game's ms clocks on by ms and tick_count by ticks (not pace_clock)
 void clock_hold();          // first call puts the ms clocks aside, the next restores them
 void advance_clocks(uint32_t ms);   // every ms clock and pace_clock on by ms: a clock of the game's own, without timers
 void reset_clocks();        // every counter to 0 and no hold pending (tests and start-up)

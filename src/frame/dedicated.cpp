@@ -26,6 +26,7 @@
 #include "net/service.h"
 #include "net/session.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/events.h"
 #include "sim/projectiles.h"
@@ -90,6 +91,7 @@ static void run_clock(uint32_t ms)
 
 void dedicated_tick()
 {
+    bots_tick();
     while (craft_clock > 20) {
         craft_clock -= 20;
         remote_craft_step();
@@ -166,7 +168,7 @@ static void start_library_alone()
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     set_color_depth(8);
-    srand(static_cast<unsigned>(time(nullptr)));
+    srand(settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr)));
 }
 
 int initialise_dedicated()
@@ -184,10 +186,12 @@ int initialise_dedicated()
     network_connect();
     load_main_data();
     load_ships();
+    make_room_for_bots();
     load_default_map();
     load_frill_gfx("frill.dat");
     player_reset();
     park_server_craft();
+    add_bots(settings.bots, settings.skill);
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     place_random_units();
     clear_projectiles();

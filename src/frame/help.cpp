@@ -81,9 +81,9 @@ static signed char clamp_speed(int s)
 
 static int next_speed(int speed)
 {
-    if (key[KEY_DOWN])
+    if (seen.keys[KEY_DOWN])
         return help_top + 1 < help_count ? speed + 1 : 0;
-    if (key[KEY_UP])
+    if (seen.keys[KEY_UP])
         return help_top > 0 || help_offset > 0 ? speed - 1 : 0;
     if (speed < 0)
         return speed + 2 > 0 ? 0 : speed + 2;

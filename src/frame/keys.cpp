@@ -135,9 +135,12 @@ static int craft_cell()
     return cell_index(player.tile_x, player.tile_y);
 }
 
+// The stick's directions and buttons, when one is in use.
+static bool stick(int bits) { return settings.joystick && (seen.stick & bits) != 0; }
+
 static void space_bar()
 {
-    bool held = key[KEY_SPACE] != 0;
+    bool held = seen.keys[KEY_SPACE] != 0;
     if (debug_overlay) {
         int c = craft_cell();
         if (held && c >= 0) {
@@ -147,7 +150,7 @@ static void space_bar()
         }
         return;
     }
-    if (settings.joystick && num_joysticks > 0 && joy[0].num_buttons > 1 && joy[0].button[1].b)
+    if (stick(STICK_BUTTON0 << 1))
         held = true;
     if (!held) {
         space_held = false;
@@ -396,40 +399,17 @@ static void key_command(int scan)
     }
 }
 
-// The stick's directions, when one is in use.
-struct Stick { bool up, down, left, right; };
-
-static Stick read_joystick()
-{
-    Stick s = {false, false, false, false};
-    if (!settings.joystick)
-        return s;
-    poll_joystick();
-    if (num_joysticks < 1)
-        return s;
-    s.up = joy[0].stick[0].axis[1].d1;
-    s.down = joy[0].stick[0].axis[1].d2;
-    s.left = joy[0].stick[0].axis[0].d1;
-    s.right = joy[0].stick[0].axis[0].d2;
-    return s;
-}
-
-static bool joystick_button(int b)
-{
-    return settings.joystick && num_joysticks > 0 && joy[0].num_buttons > b && joy[0].button[b].b;
-}
 
 CraftInput read_pilot_input()
 {
     CraftInput in = no_input();
-    Stick s = read_joystick();
-    in.forward = key[KEY_UP] || s.up;
-    in.back = key[KEY_DOWN] || s.down;
-    in.left = key[KEY_LEFT] || s.left;
-    in.right = key[KEY_RIGHT] || s.right;
-    in.afterburner = key_shifts & KB_SHIFT_FLAG;
-    in.fire = (key_shifts & KB_CTRL_FLAG) || joystick_button(0);
-    in.burst = (key_shifts & KB_ALT_FLAG) || joystick_button(2);
+    in.forward = seen.keys[KEY_UP] || stick(STICK_UP);
+    in.back = seen.keys[KEY_DOWN] || stick(STICK_DOWN);
+    in.left = seen.keys[KEY_LEFT] || stick(STICK_LEFT);
+    in.right = seen.keys[KEY_RIGHT] || stick(STICK_RIGHT);
+    in.afterburner = seen.shifts & KB_SHIFT_FLAG;
+    in.fire = (seen.shifts & KB_CTRL_FLAG) || stick(STICK_BUTTON0);
+    in.burst = (seen.shifts & KB_ALT_FLAG) || stick(STICK_BUTTON0 << 2);
     return in;
 }
 

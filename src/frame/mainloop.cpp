@@ -11,6 +11,7 @@
 #include "gui/windows.h"
 #include "net/service.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
@@ -28,6 +29,7 @@ void game_tick()
     else
         handle_keys();
     player_tick(read_pilot_input());
+    bots_tick();
     world_tick();
 }
 
@@ -75,10 +77,19 @@ static void connect_pass()
     draw_hud();
 }
 
+void begin_pass()
+{
+    uint32_t ms, ticks;
+    take_time(ms, ticks);
+    move_clocks(ms, ticks);
+    take_input();
+}
+
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
     clear_outbox();
+    begin_pass();
     if (stop_requested() && game_state != STATE_QUIT)
         quit_game();
     switch (game_state) {

@@ -2,6 +2,7 @@
 #pragma once
 
 void main_loop();       // runs until game_state is STATE_QUIT
+void begin_pass();      // the pending time into the clocks and the devices into seen: what a pass starts from
 bool main_loop_pass();  // one pass by game_state; false (and nothing done) in STATE_QUIT
 void wait_for_frame();  // rests until the next frame is due at settings.fps, taking in datagrams meanwhile
 void game_tick();       // one simulation pass

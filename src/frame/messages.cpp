@@ -32,6 +32,7 @@ char last_line[4096];
 uint8_t last_line_level = 1;
 bool splitting = false;
 const char *log_path = "msg.log";
+bool messages_muted = false;
 bool messages_echo = false;
 static bool cursor_on = false;
 static uint32_t cursor_next = 0;
@@ -230,6 +231,8 @@ void add_message(int level, char *text)
 
 void msg_printf(int level, const char *fmt, ...)
 {
+    if (messages_muted)
+        return;
     char buf[MSG_BUF];
     va_list ap;
     va_start(ap, fmt);

@@ -6,6 +6,7 @@
 #include <deque>
 
 Platform platform;
+SeenInput seen;
 int test_samples_played = 0;
 unsigned test_rested_ms = 0;
 int test_joystick_present = 0;
@@ -67,6 +68,35 @@ static int real_pick_mode(int *card, int *w, int *h)
     return resting([=] { return gfx_mode_select(card, w, h); });
 }
 
+// Without drivers the library's globals are plain variables a test sets.
+static void copy_library_input(SeenInput &s)
+{
+    s.mouse_x = mouse_x;
+    s.mouse_y = mouse_y;
+    s.mouse_b = mouse_b;
+    s.shifts = key_shifts;
+    for (int k = 0; k < KEY_MAX; k++)
+        s.keys[k] = key[k] ? 1 : 0;
+    s.stick = 0;
+    if (num_joysticks < 1)
+        return;
+    const JOYSTICK_INFO &j = joy[0];
+    s.stick = static_cast<uint8_t>((j.stick[0].axis[1].d1 ? STICK_UP : 0) | (j.stick[0].axis[1].d2 ? STICK_DOWN : 0) |
+                                   (j.stick[0].axis[0].d1 ? STICK_LEFT : 0) | (j.stick[0].axis[0].d2 ? STICK_RIGHT : 0));
+    for (int b = 0; b < 3 && b < j.num_buttons; b++)
+        if (j.button[b].b)
+            s.stick |= static_cast<uint8_t>(STICK_BUTTON0 << b);
+}
+static void real_read_input(SeenInput &s)
+{
+    if (num_joysticks > 0)
+        poll_joystick();
+    copy_library_input(s);
+}
+static void no_input(SeenInput &s) { s = SeenInput{}; }
+
+void take_input() { platform.read_input(seen); }
+
 void platform_allegro()
 {
     platform = Platform{real_key_waiting, real_key_read,     real_clear_keys,
@@ -74,7 +104,7 @@ void platform_allegro()
                         real_lock_screen, real_unlock_screen, real_scroll_to,
                         real_run_dialog,  real_select_mode,  real_play,
                         real_rest, real_stop_sound, real_start_joystick, real_set_mode,
-                        real_pick_mode};
+                        real_pick_mode, real_read_input};
 }
 
 static int test_key_waiting() { return !key_queue.empty(); }
@@ -127,7 +157,7 @@ void platform_headless(int w, int h)
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  test_play,
                         test_rest, test_stop_sound, test_start_joystick, test_set_mode,
-                        test_pick_mode};
+                        test_pick_mode, copy_library_input};
 }
 
 // Without a display the library has no timer and its rest returns at once:
@@ -157,7 +187,7 @@ void platform_dedicated()
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  no_play,
                         system_rest,      test_nothing,      no_stick,  no_mode,
-                        test_pick_mode};
+                        test_pick_mode, no_input};
 }
 
 void test_key_push(int value) { key_queue.push_back(value); }

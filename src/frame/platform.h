@@ -9,6 +9,17 @@
 #include <allegro.h>
 #include <cstdint>
 
+// What the player's devices showed when a pass began. The game reads these,
+// never the library's globals, so a pass is wholly described by what crossed
+// the seam (and a recording can stand in for the devices).
+enum { STICK_UP = 1, STICK_DOWN = 2, STICK_LEFT = 4, STICK_RIGHT = 8, STICK_BUTTON0 = 16 };  // button b: STICK_BUTTON0 << b
+struct SeenInput {
+    int mouse_x, mouse_y, mouse_b;  // pointer position and buttons (bit 0 left, bit 1 right)
+    int shifts;                     // key_shifts
+    uint8_t stick;                  // the first joystick: STICK_* bits, buttons 0..2
+    uint8_t keys[KEY_MAX];          // nonzero while held
+};
+
 struct Platform {
     int  (*key_waiting)();                          // a key is in the buffer (keypressed)
     int  (*key_read)();                             // takes one key: scan code << 8 | character (readkey)
@@ -27,9 +38,13 @@ struct Platform {
     int  (*start_joystick)();                       // install_joystick; 0 when a stick was found
     int  (*set_mode)(int card, int w, int h, int vw, int vh); // set_gfx_mode; 0 on success
     int  (*pick_mode)(int *card, int *w, int *h);   // gfx_mode_select (no depth: F4); 0 = cancelled
+    void (*read_input)(SeenInput &s);               // mouse, held keys, shifts and stick, once a pass
 };
 
 extern Platform platform;       // the seam in force
+extern SeenInput seen;          // what read_input gave at the start of this pass
+
+void take_input();                              // seen = what the devices show now (once a pass, and in tests)
 
 void platform_allegro();                        // the real versions (the default)
 void platform_headless(int w, int h);           // test versions: key queue, fixed screen size, no waiting

@@ -107,14 +107,17 @@ void skip_bytes(Reader &r, size_t n)
         r.pos += n;
 }
 
-void seek_to(Reader &r, size_t pos)
+// A position moved within a limit; a move past it sets the bad flag instead.
+static void seek_within(size_t &at, bool &bad, size_t limit, size_t pos)
 {
-    if (pos > r.len) {
-        r.bad = true;
+    if (pos > limit) {
+        bad = true;
         return;
     }
-    r.pos = pos;
+    at = pos;
 }
+
+void seek_to(Reader &r, size_t pos) { seek_within(r.pos, r.bad, r.len, pos); }
 
 size_t bytes_left(const Reader &r) { return r.pos < r.len ? r.len - r.pos : 0; }
 
@@ -186,11 +189,56 @@ void put_field(Writer &w, const char *text, size_t field)
     w.pos += field;
 }
 
-void seek_writer(Writer &w, size_t pos)
+void seek_writer(Writer &w, size_t pos) { seek_within(w.pos, w.bad, w.cap, pos); }
+
+template <class T> static T member_of(const void *record, const WireField &f)
 {
-    if (pos > w.cap) {
-        w.bad = true;
-        return;
+    T v;
+    memcpy(&v, static_cast<const uint8_t *>(record) + f.member, sizeof v);
+    return v;
+}
+
+template <class T> static void set_member(void *record, const WireField &f, T v)
+{
+    memcpy(static_cast<uint8_t *>(record) + f.member, &v, sizeof v);
+}
+
+void put_fields(Writer &w, const void *record, const WireField *fields, int n)
+{
+    for (int i = 0; i < n; i++) {
+        const WireField &f = fields[i];
+        seek_writer(w, f.at);
+        switch (f.type) {
+        case FIELD_U8: put_u8(w, member_of<uint8_t>(record, f)); break;
+        case FIELD_I16: put_i16(w, member_of<int16_t>(record, f)); break;
+        case FIELD_U16: put_u16(w, member_of<uint16_t>(record, f)); break;
+        case FIELD_I32: put_i32(w, member_of<int32_t>(record, f)); break;
+        case FIELD_U32: put_u32(w, member_of<uint32_t>(record, f)); break;
+        case FIELD_F32: put_f32(w, member_of<float>(record, f)); break;
+        case FIELD_TEXT:
+            put_field(w, reinterpret_cast<const char *>(static_cast<const uint8_t *>(record) + f.member), f.size);
+            break;
+        case FIELD_BYTES: put_bytes(w, static_cast<const uint8_t *>(record) + f.member, f.size); break;
+        }
     }
-    w.pos = pos;
+}
+
+void read_fields(Reader &r, void *record, const WireField *fields, int n)
+{
+    for (int i = 0; i < n; i++) {
+        const WireField &f = fields[i];
+        seek_to(r, f.at);
+        switch (f.type) {
+        case FIELD_U8: set_member(record, f, read_u8(r)); break;
+        case FIELD_I16: set_member(record, f, read_i16(r)); break;
+        case FIELD_U16: set_member(record, f, read_u16(r)); break;
+        case FIELD_I32: set_member(record, f, read_i32(r)); break;
+        case FIELD_U32: set_member(record, f, read_u32(r)); break;
+        case FIELD_F32: set_member(record, f, read_f32(r)); break;
+        case FIELD_TEXT:
+            read_field(r, reinterpret_cast<char *>(static_cast<uint8_t *>(record) + f.member), f.size, f.cap);
+            break;
+        case FIELD_BYTES: read_bytes(r, static_cast<uint8_t *>(record) + f.member, f.size); break;
+        }
+    }
 }

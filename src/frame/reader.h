@@ -50,3 +50,33 @@ void put_bytes(Writer &w, const void *src, size_t n);
 void put_zeros(Writer &w, size_t n);
 void put_field(Writer &w, const char *text, size_t field); // text cut to field-1, zero-padded to field bytes
 void seek_writer(Writer &w, size_t pos);            // absolute; past the capacity sets bad
+
+// A record's image as a table: each field's place in the image, its type and
+// the member of the record it comes from, so that one table both writes and
+// reads a record, field by field, and the two can never disagree.
+enum { FIELD_U8, FIELD_I16, FIELD_U16, FIELD_I32, FIELD_U32, FIELD_F32, FIELD_TEXT, FIELD_BYTES };
+
+struct WireField {
+    uint16_t at;        // offset in the image
+    uint8_t type;       // FIELD_*
+    uint16_t member;    // offsetof the member in the record
+    uint16_t size;      // FIELD_TEXT, FIELD_BYTES: the bytes it takes in the image
+    uint16_t cap;       // FIELD_TEXT: the member's size
+};
+
+constexpr uint8_t wire_type(const uint8_t *) { return FIELD_U8; }
+constexpr uint8_t wire_type(const int16_t *) { return FIELD_I16; }
+constexpr uint8_t wire_type(const uint16_t *) { return FIELD_U16; }
+constexpr uint8_t wire_type(const int32_t *) { return FIELD_I32; }
+constexpr uint8_t wire_type(const uint32_t *) { return FIELD_U32; }
+constexpr uint8_t wire_type(const float *) { return FIELD_F32; }
+
+// a field of record type R at image offset AT, its type from the member's
+#define WIRE(R, AT, M) WireField{AT, wire_type(static_cast<decltype(R::M) *>(nullptr)), offsetof(R, M), 0, 0}
+// a fixed text field of N bytes
+#define WIRE_TEXT(R, AT, M, N) WireField{AT, FIELD_TEXT, offsetof(R, M), N, sizeof(R::M)}
+// a byte array, as it is
+#define WIRE_BYTES(R, AT, M) WireField{AT, FIELD_BYTES, offsetof(R, M), sizeof(R::M), sizeof(R::M)}
+
+void put_fields(Writer &w, const void *record, const WireField *fields, int n);  // each field at its place
+void read_fields(Reader &r, void *record, const WireField *fields, int n);      // each field from its place (bad as ever)

@@ -29,6 +29,7 @@ void settings_defaults()
     settings.sample_volume = 255;
     settings.midi_volume = 255;
     settings.fps = FPS_DEFAULT;
+    settings.skill = SKILL_DEFAULT;
 }
 
 // The thirteen items; the check boxes are items 7 to 12.

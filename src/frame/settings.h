@@ -7,7 +7,8 @@
 enum { OPTIONS_ITEMS = 13 };     // items of the options dialog
 enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
-enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
+enum { PORT_DEFAULT = 24785 };
+enum { BOTS_MAX = 7, SKILL_DEFAULT = 2 };   // computer players at most; their skill unless told   // the port a server listens on and a client knocks at unless told
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -37,6 +38,10 @@ struct Settings {
     bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
     int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
     bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
+    int  bots;              // -bots: computer players, 0 .. BOTS_MAX; 0 is the sandbox
+    int  skill;             // -skill: how well they aim, react and spend, 1 .. 3
+    bool seeded;            // -seed given: the random numbers start from `seed`, not the time
+    unsigned seed;          // -seed: the first random number seed
 };
 
 extern Settings settings;   // the one record of option values

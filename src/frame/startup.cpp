@@ -21,6 +21,7 @@
 #include "net/packets.h"
 #include "net/session.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/events.h"
 #include "sim/pathfind.h"
@@ -83,6 +84,9 @@ static const OptionRule option_rules[] = {
     {"-fast",      5,  OPT_NONE},
     {"-duration",  9,  OPT_NUMBER},
     {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
+    {"-bots",      5,  OPT_NUMBER},
+    {"-skill",     6,  OPT_NUMBER},
+    {"-seed",      5,  OPT_NUMBER},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -178,6 +182,35 @@ static int set_duration(const char *value)
     return 0;
 }
 
+// -bots N, -skill N, -seed N: numbers in a range, with the range in the message.
+static int set_ranged(const char *option, const char *value, long lo, long hi, long *out)
+{
+    if (whole_number(value, lo, hi, out))
+        return 0;
+    printf("The value after %s must be a whole number from %ld to %ld.\n", option, lo, hi);
+    return 1;
+}
+
+static int set_bots_option(const char *n, const char *value)
+{
+    long v = 0;
+    if (!strcmp(n, "-bots")) {
+        if (set_ranged(n, value, 0, BOTS_MAX, &v))
+            return 1;
+        settings.bots = static_cast<int>(v);
+    } else if (!strcmp(n, "-skill")) {
+        if (set_ranged(n, value, 1, 3, &v))
+            return 1;
+        settings.skill = static_cast<int>(v);
+    } else {
+        if (set_ranged(n, value, 0, 2147483647L, &v))
+            return 1;
+        settings.seed = static_cast<unsigned>(v);
+        settings.seeded = true;
+    }
+    return 0;
+}
+
 // Applies one option; 0 on success, 1 when its value is unusable.
 static int apply_option(const OptionRule &o, const char *value)
 {
@@ -205,6 +238,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-fast")) settings.fast = true;
     else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
+    else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
             printf("The map name after -map is too long (at most %d characters).\n",
@@ -267,6 +301,9 @@ void print_usage()
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
     printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
+    printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
+    printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");
+    printf("zarvel2 -seed 42                // Fixes the game's random numbers\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -510,7 +547,17 @@ static void start_library()
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     install_timer();
-    srand(time(nullptr));
+    srand(settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr)));
+}
+
+void make_room_for_bots()
+{
+    if (settings.bots > 0 && settings.net_role != 0) {
+        printf("Computer players play in a single-player game only; -bots is ignored here.\n");
+        settings.bots = 0;
+    }
+    if (settings.bots > 0 && settings.num_mainbases < settings.bots + 1)
+        settings.num_mainbases = settings.bots + 1;
 }
 
 void start_world()
@@ -613,9 +660,11 @@ int initialise()
     enter_mode();
     name_the_window();
     load_ships();
+    make_room_for_bots();
     load_default_map();
     load_frill_gfx("frill.dat");
     player_reset();
+    add_bots(settings.bots, settings.skill);
     msg_printf(1, "Initializing units and projectiles...");
     place_random_units();
     clear_projectiles();

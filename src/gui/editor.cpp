@@ -137,13 +137,13 @@ static void tileset_draw(GuiWindow *w)
 
 static bool on_resize_corner(const GuiWindow *w)
 {
-    return mouse_x > w->x + w->w - 10 && mouse_x < w->x + w->w + 2 &&
-           mouse_y > w->y + w->h - 10 && mouse_y < w->y + w->h + 2;
+    return seen.mouse_x > w->x + w->w - 10 && seen.mouse_x < w->x + w->w + 2 &&
+           seen.mouse_y > w->y + w->h - 10 && seen.mouse_y < w->y + w->h + 2;
 }
 
 static bool on_title_strip(const GuiWindow *w)
 {
-    return mouse_x > w->x + 6 && mouse_x < w->x + w->w - 6 && mouse_y > w->y + 6 && mouse_y < w->y + 19;
+    return seen.mouse_x > w->x + 6 && seen.mouse_x < w->x + w->w - 6 && seen.mouse_y > w->y + 6 && seen.mouse_y < w->y + 19;
 }
 
 static void clamp_offsets(const GuiWindow *w)
@@ -190,7 +190,7 @@ static void fit_scroll_flags(GuiWindow *w)
 
 static void resize_step(GuiWindow *w)
 {
-    int mx = mouse_x, my = mouse_y, px = mx, py = my;
+    int mx = seen.mouse_x, my = seen.mouse_y, px = mx, py = my;
     bool moved = false;
     if (abs(mx - xorigin) >= 32) {
         int step = mx > xorigin ? 32 : -32;
@@ -234,7 +234,7 @@ static bool arrow_ready()
 
 static void scroll_controls(GuiWindow *w)
 {
-    int mx = mouse_x, my = mouse_y, cx = w->cx, cy = w->cy, cw = w->cw, ch = w->ch;
+    int mx = seen.mouse_x, my = seen.mouse_y, cx = w->cx, cy = w->cy, cw = w->cw, ch = w->ch;
     if ((w->flags & (WIN_HSCROLL | WIN_SCROLL)) && my > w->y + w->h - 24 && my < w->y + w->h - 6) {
         int limit = tilearea[0] - visible_columns(w);
         if (mx > cx && mx < cx + 18 && arrow_ready() && tileoffsets[0] > 0)
@@ -262,8 +262,8 @@ static void scroll_controls(GuiWindow *w)
 // the client cell under the mouse, kept inside the visible client area
 static void sheet_cell(const GuiWindow *w, int &ix, int &iy)
 {
-    ix = clampi((mouse_x - w->x - 6) / 32, 0, visible_columns(w) - 1);
-    iy = clampi((mouse_y - w->y - 19) / 32, 0, visible_rows(w) - 1);
+    ix = clampi((seen.mouse_x - w->x - 6) / 32, 0, visible_columns(w) - 1);
+    iy = clampi((seen.mouse_y - w->y - 19) / 32, 0, visible_rows(w) - 1);
 }
 
 static int anchor_x = 0, anchor_y = 0;     // the sheet cell a selection began on
@@ -275,7 +275,7 @@ static void start_selection(GuiWindow *w, WinKindState &s)
     rect(draw_page, sx(w->cx + 32 * ix), sx(w->cy + 32 * iy), sx(w->cx + 32 * ix + 31), sx(w->cy + 32 * iy + 31),
          makecol(255, 255, 255));
     textprintf_ex(draw_page, font, sx(102), sx(scr_h() - 34), debug_text_colour(), -1,
-                  "IntMouse: %d,%d  Tiles: %d,%d", mouse_x - w->x - 6, mouse_y - w->y - 19, ix, iy);
+                  "IntMouse: %d,%d  Tiles: %d,%d", seen.mouse_x - w->x - 6, seen.mouse_y - w->y - 19, ix, iy);
     xorigin = anchor_x = ix;
     yorigin = anchor_y = iy;
     lmemtilew = lmemtileh = 1;
@@ -333,24 +333,24 @@ static int tileset_input(GuiWindow *w)
             s.armed = nullptr;
         if (on_title_strip(w)) {
             s.dragged = w;
-            xorigin = mouse_x;
-            yorigin = mouse_y;
+            xorigin = seen.mouse_x;
+            yorigin = seen.mouse_y;
             return 1;
         }
         if (on_resize_corner(w)) {
             s.resizing = w;
-            xorigin = mouse_x;
-            yorigin = mouse_y;
+            xorigin = seen.mouse_x;
+            yorigin = seen.mouse_y;
             return 1;
         }
     }
     if (s.dragged == w) {
-        w->x += mouse_x - xorigin;
-        w->y += mouse_y - yorigin;
+        w->x += seen.mouse_x - xorigin;
+        w->y += seen.mouse_y - yorigin;
         w->cx = w->x + 6;
         w->cy = w->y + 19;
-        xorigin = mouse_x;
-        yorigin = mouse_y;
+        xorigin = seen.mouse_x;
+        yorigin = seen.mouse_y;
         return 1;
     }
     if (s.resizing == w) {
@@ -358,7 +358,7 @@ static int tileset_input(GuiWindow *w)
         return 1;
     }
     scroll_controls(w);
-    if (idle && mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch) {
+    if (idle && seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch) {
         start_selection(w, s);
         return 1;
     }
@@ -399,7 +399,7 @@ static void palette_draw(GuiWindow *w)
 
 static int tile_client(GuiWindow *w)
 {
-    return mouse_x > w->x + 5 && mouse_x < w->x + w->w - 6 && mouse_y > w->y + 18 && mouse_y < w->y + w->h - 6;
+    return seen.mouse_x > w->x + 5 && seen.mouse_x < w->x + w->w - 6 && seen.mouse_y > w->y + 18 && seen.mouse_y < w->y + w->h - 6;
 }
 
 static int tile_input(GuiWindow *w)
@@ -430,23 +430,23 @@ static void pick_from_map(int x0, int y0, int w, int h)
 
 void edit_mouse()
 {
-    if (mouse_b & 2) {
+    if (seen.mouse_b & 2) {
         if (!stamp_selecting) {
             stamp_selecting = true;
-            sel_x = mouse_x;
-            sel_y = mouse_y;
+            sel_x = seen.mouse_x;
+            sel_y = seen.mouse_y;
             pick_from_map(mouse_cell_x, mouse_cell_y, 1, 1);
         } else {
             mouse_cell_x = bgx + (sel_x + bgxoff) / 32;
             mouse_cell_y = bgy + (sel_y + bgyoff) / 32;
-            if (mouse_x < sel_x) sel_x = mouse_x;
-            if (mouse_y < sel_y) sel_y = mouse_y;
-            pick_from_map(mouse_cell_x, mouse_cell_y, (mouse_x - sel_x) / 32 + 1, (mouse_y - sel_y) / 32 + 1);
+            if (seen.mouse_x < sel_x) sel_x = seen.mouse_x;
+            if (seen.mouse_y < sel_y) sel_y = seen.mouse_y;
+            pick_from_map(mouse_cell_x, mouse_cell_y, (seen.mouse_x - sel_x) / 32 + 1, (seen.mouse_y - sel_y) / 32 + 1);
         }
     } else {
         stamp_selecting = false;
     }
-    if (mouse_b & 1)
+    if (seen.mouse_b & 1)
         stamp_at(mouse_cell_x, mouse_cell_y);
 }
 

@@ -171,9 +171,9 @@ static int minimap_client(GuiWindow *w)
     Unit *u = moving_carried_unit();
     if (!u)
         return 0;
-    if (mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch) {
-        u->dest_x = static_cast<int16_t>(mouse_x - w->cx);
-        u->dest_y = static_cast<int16_t>(mouse_y - w->cy);
+    if (seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch) {
+        u->dest_x = static_cast<int16_t>(seen.mouse_x - w->cx);
+        u->dest_y = static_cast<int16_t>(seen.mouse_y - w->cy);
         if (diagnostics && !told)
             msg_printf(MSG_INFO, "Dest for unit #%d set to (%d,%d)", u->uid, u->dest_x, u->dest_y);
         told = true;
@@ -279,13 +279,13 @@ static int order_client(GuiWindow *w)
 {
     if (pending_type != -1 || !press_began)
         return 0;
-    if (!(mouse_x > w->cx && mouse_x < w->cx + w->cw && mouse_y > w->cy && mouse_y < w->cy + w->ch))
+    if (!(seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch))
         return 0;
     OrderPictures p = order_pictures(w);
     for (int i = 0; i < 4; i++) {
         BITMAP *b = p.pic[i];
         int X = p.x[i];
-        if (b && mouse_x > X && mouse_x < X + b->w && mouse_y > w->cy + 4 && mouse_y < w->cy + 4 + b->h) {
+        if (b && seen.mouse_x > X && seen.mouse_x < X + b->w && seen.mouse_y > w->cy + 4 && seen.mouse_y < w->cy + 4 + b->h) {
             CraftInput in = no_input();
             in.buy = static_cast<int8_t>(i);
             apply_commands(in);
@@ -395,11 +395,11 @@ int open_unit_windows(int x, int y)
 
 void inspect_units()
 {
-    if (!(mouse_b & 3)) {
+    if (!(seen.mouse_b & 3)) {
         inspect_latch = false;
         return;
     }
-    if (!(mouse_b & 1) || inspect_latch)
+    if (!(seen.mouse_b & 1) || inspect_latch)
         return;
     inspect_latch = true;
     int x = mouse_cell_x, y = mouse_cell_y;

@@ -48,6 +48,8 @@ static void allegro_move_pointer(int x, int y)
     position_mouse(x, y);
     mouse_x = x;        // without a mouse driver position_mouse changes nothing
     mouse_y = y;
+    seen.mouse_x = x;   // and the rest of this pass sees the pointer where it was put
+    seen.mouse_y = y;
 }
 void (*move_pointer)(int x, int y) = allegro_move_pointer;
 
@@ -523,29 +525,29 @@ void dispatch_mouse()
 void draw_windows()
 {
     mouse_sprite = main_bitmap(OBJ_POINTER);
-    mouse_cell_x = bgx + (mouse_x + bgxoff) / 32;
-    mouse_cell_y = bgy + (mouse_y + bgyoff) / 32;
+    mouse_cell_x = bgx + (seen.mouse_x + bgxoff) / 32;
+    mouse_cell_y = bgy + (seen.mouse_y + bgyoff) / 32;
     if (!draw_page)
         return;
     if (edit_mode && !stamp_selecting)
-        draw_stamp_outline(mouse_x, mouse_y);
+        draw_stamp_outline(seen.mouse_x, seen.mouse_y);
     if (!windows_hidden)
         draw_all_windows();
     dispatch_mouse();
     if (!mouse_sprite)
         return;
     int off = mouse_sprite == main_bitmap(OBJ_RESIZE_POINTER) ? 4 : 0;
-    draw_sprite(draw_page, mouse_sprite, mouse_x - off + PAGE_MARGIN, mouse_y - off + PAGE_MARGIN);
+    draw_sprite(draw_page, mouse_sprite, seen.mouse_x - off + PAGE_MARGIN, seen.mouse_y - off + PAGE_MARGIN);
 }
 
 // the standard window behaviour
 
-bool mouse_pressed() { return (mouse_b & 3) != 0; }
+bool mouse_pressed() { return (seen.mouse_b & 3) != 0; }
 
 bool on_close_box(const GuiWindow *w)
 {
-    return mouse_x > w->x + w->w - 13 && mouse_x < w->x + w->w - 4 &&
-           mouse_y > w->y + 5 && mouse_y < w->y + 14;
+    return seen.mouse_x > w->x + w->w - 13 && seen.mouse_x < w->x + w->w - 4 &&
+           seen.mouse_y > w->y + 5 && seen.mouse_y < w->y + 14;
 }
 
 bool in_drag_region(const GuiWindow *w, int drag)
@@ -553,12 +555,12 @@ bool in_drag_region(const GuiWindow *w, int drag)
     if (drag == DRAG_NONE)
         return false;
     int bottom = drag == DRAG_TITLE ? w->y + 19 : w->y + w->h - 6;
-    return mouse_x > w->x + 6 && mouse_x < w->x + w->w - 6 && mouse_y > w->y + 6 && mouse_y < bottom;
+    return seen.mouse_x > w->x + 6 && seen.mouse_x < w->x + w->w - 6 && seen.mouse_y > w->y + 6 && seen.mouse_y < bottom;
 }
 
 bool in_surround(const GuiWindow *w)
 {
-    return mouse_x > w->x - 2 && mouse_x < w->x + w->w + 2 && mouse_y > w->y - 2 && mouse_y < w->y + w->h + 2;
+    return seen.mouse_x > w->x - 2 && seen.mouse_x < w->x + w->w + 2 && seen.mouse_y > w->y - 2 && seen.mouse_y < w->y + w->h + 2;
 }
 
 int standard_input(GuiWindow *w, WinKindState &s, bool close_box, int drag, int (*client)(GuiWindow *))
@@ -583,18 +585,18 @@ int standard_input(GuiWindow *w, WinKindState &s, bool close_box, int drag, int 
     }
     if (!s.dragged && in_drag_region(w, drag)) {
         s.dragged = w;
-        s.last_x = mouse_x;
-        s.last_y = mouse_y;
+        s.last_x = seen.mouse_x;
+        s.last_y = seen.mouse_y;
         return 1;
     }
     if (s.dragged == w) {
-        int dx = mouse_x - s.last_x, dy = mouse_y - s.last_y;
+        int dx = seen.mouse_x - s.last_x, dy = seen.mouse_y - s.last_y;
         w->x += dx;
         w->cx += dx;
         w->y += dy;
         w->cy += dy;
-        s.last_x = mouse_x;
-        s.last_y = mouse_y;
+        s.last_x = seen.mouse_x;
+        s.last_y = seen.mouse_y;
         return 1;
     }
     if (client && client(w))

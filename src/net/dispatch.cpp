@@ -19,6 +19,7 @@
 // - A DIED marks its victim's entry dead; a RESPAWN marks the entry named in
 //   its second byte when it has one, else the peer it came from.
 #include "net/dispatch.h"
+#include "net/download.h"
 #include "net/flood.h"
 #include "net/gaps.h"
 #include "frame/clocks.h"
@@ -257,14 +258,7 @@ static void on_mapinfo(const uint8_t *p, int len, int s)
     seek_to(r, 1);
     char name[256];
     read_field(r, name, 83, 83);
-    if (!map_name_safe(name)) {
-        msg_printf(MSG_INFO, "Refused the map name \"%s\" from the server.", name);
-    } else {
-        load_map(name);
-        msg_printf(MSG_INFO, "Using map %s: %s created by %s\n", map_path, map_header.description,
-                   map_header.author);
-    }
-    init_state++;
+    map_info_received(name);    // the transfer goes on once the map is settled
 }
 
 // At a run's end packet: a run that came whole moves the transfer on; one
@@ -911,7 +905,7 @@ static bool server_request(int code)
 {
     switch (code) {
     case CONNECT: case INITREQ: case MAPREQ: case CHUNKREQ: case BASESREQ:
-    case MBASESREQ: case UNITSREQ: case PLAYERSREQ:
+    case MBASESREQ: case UNITSREQ: case PLAYERSREQ: case MAPSUMREQ: case MAPPARTREQ:
         return true;
     }
     return false;
@@ -919,7 +913,8 @@ static bool server_request(int code)
 
 static bool client_record(int code)
 {
-    return code == INITACK || code == MAPINFO || code == BASE || code == MBASE || code == UNIT || code == PLAYER;
+    return code == INITACK || code == MAPINFO || code == BASE || code == MBASE || code == UNIT || code == PLAYER ||
+           code == MAPSUM || code == MAPPART;
 }
 
 void dispatch_packet(const uint8_t *p, int len, int s)
@@ -961,6 +956,10 @@ void dispatch_packet(const uint8_t *p, int len, int s)
     case PING:       send_one(PONG, s); break;
     case PONG:       on_pong(s); break;
     case LEAVE:      on_leave(s); break;
+    case MAPSUMREQ:  on_mapsumreq(s); break;
+    case MAPSUM:     on_mapsum(p, len); break;
+    case MAPPARTREQ: on_mappartreq(p, len, s); break;
+    case MAPPART:    on_mappart(p, len); break;
     default:         unknown_packet(code, len, s); break;
     }
 }

@@ -74,6 +74,25 @@ int send_packet(const void *payload, int len, const char *address)
     return 0;
 }
 
+Writer start_packet(uint8_t *p, size_t len, int code)
+{
+    Writer w = make_writer(p, len);
+    put_zeros(w, len);
+    seek_writer(w, 0);
+    put_u8(w, static_cast<uint8_t>(code));
+    return w;
+}
+
+void put_place(Writer &w, int32_t tx, int32_t ty, int32_t px, int32_t py, int32_t speed)
+{
+    put_u8(w, static_cast<uint8_t>(tx));
+    put_u8(w, static_cast<uint8_t>(ty));
+    put_u8(w, static_cast<uint8_t>(px));
+    put_u8(w, static_cast<uint8_t>(py));
+    seek_writer(w, 8);
+    put_i32(w, speed);
+}
+
 // A client's packets all go to its server; true when this one is done with
 // (sent there, or there is nobody to send it to).
 static bool sent_to_server(const void *payload, int len)
@@ -160,17 +179,9 @@ void send_projectile(int slot)
     if (is_client() && (peers_used() == 0 || peer_table[0].active != 1))
         return;
     uint8_t p[PROJECTILE_LEN];
-    Writer w = make_writer(p, sizeof p);
-    put_zeros(w, sizeof p);
-    seek_writer(w, 0);
-    put_u8(w, PROJECTILE);
+    Writer w = start_packet(p, sizeof p, PROJECTILE);
     put_u8(w, s.kind);
-    put_u8(w, static_cast<uint8_t>(s.tile_x));
-    put_u8(w, static_cast<uint8_t>(s.tile_y));
-    put_u8(w, static_cast<uint8_t>(s.pix_x));
-    put_u8(w, static_cast<uint8_t>(s.pix_y));
-    seek_writer(w, 8);
-    put_i32(w, s.speed);
+    put_place(w, s.tile_x, s.tile_y, s.pix_x, s.pix_y, s.speed);
     put_u8(w, static_cast<uint8_t>(s.dir));
     put_u8(w, s.owner);
     put_i16(w, s.target_unit ? static_cast<int16_t>(s.target_unit->uid) : -1);
@@ -188,16 +199,8 @@ void send_burst(float speed, int tx, int ty, int px, int py)
     if (f < -2147483648.0)
         f = -2147483648.0;
     uint8_t p[BURST_LEN];
-    Writer w = make_writer(p, sizeof p);
-    put_zeros(w, sizeof p);
-    seek_writer(w, 0);
-    put_u8(w, BURST);
-    put_u8(w, static_cast<uint8_t>(tx));
-    put_u8(w, static_cast<uint8_t>(ty));
-    put_u8(w, static_cast<uint8_t>(px));
-    put_u8(w, static_cast<uint8_t>(py));
-    seek_writer(w, 8);
-    put_i32(w, static_cast<int32_t>(f));
+    Writer w = start_packet(p, sizeof p, BURST);
+    put_place(w, tx, ty, px, py, static_cast<int32_t>(f));
     seek_writer(w, 17);
     put_u8(w, player.id);
     send_to_peers(p, BURST_LEN);
@@ -208,10 +211,7 @@ void send_hurt(const Player *victim, int damage)
     if (settings.net_role == 0 || !victim || peers_used() == 0)
         return;
     uint8_t p[HURT_LEN];
-    Writer w = make_writer(p, sizeof p);
-    put_zeros(w, sizeof p);
-    seek_writer(w, 0);
-    put_u8(w, HURT);
+    Writer w = start_packet(p, sizeof p, HURT);
     put_u8(w, victim->id);
     put_u8(w, player.id);
     put_u8(w, 0);

@@ -1,7 +1,9 @@
 // packets.h -- packet codes and payload layouts, the peer table and the send path.
 #pragma once
-#include <cstdint>
+#include "frame/reader.h"
 #include "sim/craft.h"
+#include <cstddef>
+#include <cstdint>
 
 struct Unit;
 struct Channel;
@@ -14,7 +16,9 @@ enum {
     UNITSREQ = 20, UNIT = 21, PLAYERSREQ = 22, PLAYER = 23,
     HURT = 40, DIED = 41, RESPAWN = 42, PROJECTILE = 43, BURST = 44,
     UNEW = 45, USTATE = 46, UKILL = 47, TEXT = 50, SEEN = 51, UNSEEN = 52,
-    KILLCL = 60, PROBE = 61, PING = 62, PONG = 63, LEAVE = 127
+    KILLCL = 60, PROBE = 61, PING = 62, PONG = 63,
+    MAPSUMREQ = 70, MAPSUM = 71, MAPPARTREQ = 72, MAPPART = 73,    // the map file download, asked for only
+    LEAVE = 127
 };
 
 // payload lengths, code byte included
@@ -22,8 +26,12 @@ enum {
     CRAFT_LEN = 20, ACCEPT_LEN = 32, INITREQ_LEN = 32, MAPINFO_LEN = 92, CHUNKREQ_LEN = 4,
     CHUNK_LEN = 1004, BASE_LEN = 25, MBASE_LEN = 21, UNIT_LEN = 97, PLAYER_LEN = 209,
     HURT_LEN = 6, DIED_LEN = 3, PROJECTILE_LEN = 20, BURST_LEN = 20, UNEW_LEN = 93,
-    USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1
+    USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1,
+    MAPSUM_LEN = 92, MAPPARTREQ_LEN = 5, MAPPART_HEAD = 11, MAP_PART_BYTES = 1024,
+    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES
 };
+// MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
+// MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 
 enum { SEQ_WINDOW = 64, HURT_MAX = 5 };  // HURT_MAX: the damage of one hit on a craft
 
@@ -38,6 +46,9 @@ struct SeqWindow {
 extern SeqWindow seq_windows[PEER_MAX];  // per entry: the trailer numbers taken from it
 extern Channel *net_channel;        // the channel of this network game
 
+Writer start_packet(uint8_t *p, size_t len, int code);  // a zeroed packet with its code written
+void put_place(Writer &w, int32_t tx, int32_t ty, int32_t px, int32_t py, int32_t speed);  // cell and pixel
+                                    // as bytes, then the speed at byte 8 (craft, projectile and burst packets)
 int  send_packet(const void *payload, int len, const char *address);  // 1 with no network, else 0
 void send_code(int code);           // a one-byte packet to the peers
 void send_to_peers(const void *payload, int len);   // to the server, or to every entry in the game

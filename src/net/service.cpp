@@ -235,16 +235,8 @@ static void handle_datagram(int n)
 
 void build_craft_payload(uint8_t out[CRAFT_LEN])
 {
-    Writer w = make_writer(out, CRAFT_LEN);
-    put_zeros(w, CRAFT_LEN);
-    seek_writer(w, 0);
-    put_u8(w, CRAFT);
-    put_u8(w, static_cast<uint8_t>(player.tile_x));
-    put_u8(w, static_cast<uint8_t>(player.tile_y));
-    put_u8(w, static_cast<uint8_t>(player.pix_x));
-    put_u8(w, static_cast<uint8_t>(player.pix_y));
-    seek_writer(w, 8);
-    put_i32(w, player.speed);
+    Writer w = start_packet(out, CRAFT_LEN, CRAFT);
+    put_place(w, player.tile_x, player.tile_y, player.pix_x, player.pix_y, player.speed);
     put_u8(w, static_cast<uint8_t>(player.dir));
     put_u8(w, 0);
     put_i16(w, static_cast<int16_t>(player.health));

@@ -13,6 +13,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
+#include "net/download.h"
 #include "net/gaps.h"
 #include "net/packets.h"
 #include "net/transport.h"
@@ -271,7 +272,10 @@ void client_init_step()
         send_request(PLAYERSREQ);
         init_state = 11;
         break;
-    case 1: case 3: case 5: case 7: case 9: case 11:
+    case 3:
+        download_step();
+        break;
+    case 1: case 5: case 7: case 9: case 11:
         break;
     case 12:
         enter_game();

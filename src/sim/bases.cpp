@@ -38,63 +38,57 @@ static const int PLACE_ATTEMPTS = 10000;
 static const int TILE_NO_BASE_A = 42;   // tiles no base may stand near
 static const int TILE_NO_BASE_B = 59;
 
+// the wire images; the rest of each is zeros, the links are not sent
+static const WireField mainbase_fields[] = {
+    WIRE(MainBase, 0, tile_x), WIRE(MainBase, 4, tile_y), WIRE(MainBase, 8, owner), WIRE(MainBase, 12, health),
+};
+static const WireField minibase_fields[] = {
+    WIRE(MiniBase, 0, tile_x), WIRE(MiniBase, 4, tile_y), WIRE(MiniBase, 8, owner), WIRE_BYTES(MiniBase, 9, reserved),
+};
+
+template <class Base, int N>
+static void encode_base(const Base &b, uint8_t *out, int size, const WireField (&fields)[N])
+{
+    Writer w = make_writer(out, static_cast<size_t>(size));
+    put_zeros(w, static_cast<size_t>(size));
+    put_fields(w, &b, fields, N);
+}
+
+// 0 on success; a short image leaves the record as it was
+template <class Base, int N>
+static int decode_base(const uint8_t *in, int len, Base &b, int size, const WireField (&fields)[N])
+{
+    if (!in || len < 0)
+        return 1;
+    Reader r = make_reader(in, static_cast<size_t>(len));
+    Base t{};
+    read_fields(r, &t, fields, N);
+    seek_to(r, static_cast<size_t>(size));
+    if (r.bad)
+        return 1;
+    t.next = nullptr;
+    b = t;
+    return 0;
+}
+
 void encode_mainbase(const MainBase &b, uint8_t out[MAINBASE_IMAGE_SIZE])
 {
-    Writer w = make_writer(out, MAINBASE_IMAGE_SIZE);
-    put_i32(w, b.tile_x);
-    put_i32(w, b.tile_y);
-    put_u8(w, b.owner);
-    put_zeros(w, 3);
-    put_i32(w, b.health);
-    put_u32(w, 0);
+    encode_base(b, out, MAINBASE_IMAGE_SIZE, mainbase_fields);
 }
 
 int decode_mainbase(const uint8_t *in, int len, MainBase &b)
 {
-    if (!in || len < 0)
-        return 1;
-    Reader r = make_reader(in, (size_t)len);
-    MainBase t;
-    t.tile_x = read_i32(r);
-    t.tile_y = read_i32(r);
-    t.owner = read_u8(r);
-    skip_bytes(r, 3);
-    t.health = read_i32(r);
-    skip_bytes(r, 4);
-    t.next = nullptr;
-    if (r.bad)
-        return 1;
-    b = t;
-    return 0;
+    return decode_base(in, len, b, MAINBASE_IMAGE_SIZE, mainbase_fields);
 }
 
 void encode_minibase(const MiniBase &b, uint8_t out[MINIBASE_IMAGE_SIZE])
 {
-    Writer w = make_writer(out, MINIBASE_IMAGE_SIZE);
-    put_i32(w, b.tile_x);
-    put_i32(w, b.tile_y);
-    put_u8(w, b.owner);
-    put_bytes(w, b.reserved, sizeof b.reserved);
-    put_zeros(w, 3);
-    put_u32(w, 0);
+    encode_base(b, out, MINIBASE_IMAGE_SIZE, minibase_fields);
 }
 
 int decode_minibase(const uint8_t *in, int len, MiniBase &b)
 {
-    if (!in || len < 0)
-        return 1;
-    Reader r = make_reader(in, (size_t)len);
-    MiniBase t;
-    t.tile_x = read_i32(r);
-    t.tile_y = read_i32(r);
-    t.owner = read_u8(r);
-    read_bytes(r, t.reserved, sizeof t.reserved);
-    skip_bytes(r, 3 + 4);
-    t.next = nullptr;
-    if (r.bad)
-        return 1;
-    b = t;
-    return 0;
+    return decode_base(in, len, b, MINIBASE_IMAGE_SIZE, minibase_fields);
 }
 
 static bool grids_ready() { return map && terrain && overlay; }

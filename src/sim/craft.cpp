@@ -49,39 +49,26 @@ static const uint32_t RESPAWN_DELAY = 2000; // ms parked before the respawn
 
 // ---------------------------------------------------------------- wire image
 
+// the wire image; the two pointers stay 0
+static const WireField player_fields[] = {
+    WIRE(Player, 5, input_bits),   WIRE(Player, 8, speed),          WIRE(Player, 12, max_speed),
+    WIRE(Player, 16, sprite),      WIRE(Player, 20, tile_x),        WIRE(Player, 24, tile_y),
+    WIRE(Player, 28, pix_x),       WIRE(Player, 32, pix_y),         WIRE(Player, 36, fpix_x),
+    WIRE(Player, 40, fpix_y),      WIRE(Player, 44, health),        WIRE(Player, 48, fuel),
+    WIRE(Player, 52, income),      WIRE(Player, 56, funds),         WIRE(Player, 60, dir),
+    WIRE(Player, 68, dead),        WIRE_TEXT(Player, 80, name, 16), WIRE(Player, 96, id),
+    WIRE(Player, 97, active),      WIRE_TEXT(Player, 98, address, 82), WIRE(Player, 180, last_heard),
+    WIRE(Player, 184, probes),     WIRE(Player, 186, kills),        WIRE(Player, 188, deaths),
+    WIRE(Player, 190, lastattacker), WIRE(Player, 192, ping_sent),  WIRE(Player, 196, seq_out),
+    WIRE(Player, 200, recv_count), WIRE(Player, 204, seq_in),
+};
+enum { PLAYER_FIELDS = sizeof player_fields / sizeof player_fields[0] };
+
 void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE])
 {
     Writer w = make_writer(out, PLAYER_IMAGE_SIZE);
     put_zeros(w, PLAYER_IMAGE_SIZE);
-    seek_writer(w, 5);   put_u8(w, p.input_bits);
-    seek_writer(w, 8);   put_i32(w, p.speed);
-    put_i32(w, p.max_speed);
-    put_u8(w, p.sprite);
-    seek_writer(w, 20);  put_i32(w, p.tile_x);
-    put_i32(w, p.tile_y);
-    put_i32(w, p.pix_x);
-    put_i32(w, p.pix_y);
-    put_f32(w, p.fpix_x);
-    put_f32(w, p.fpix_y);
-    put_i32(w, p.health);
-    put_i32(w, p.fuel);
-    put_i16(w, p.income);
-    seek_writer(w, 56);  put_i32(w, p.funds);
-    put_i32(w, p.dir);
-    seek_writer(w, 68);  put_u8(w, p.dead);
-    seek_writer(w, 80);  put_field(w, p.name, 16);      // the two pointers stay 0
-    put_u8(w, p.id);
-    put_u8(w, p.active);
-    put_field(w, p.address, 82);
-    put_u32(w, p.last_heard);
-    put_u8(w, p.probes);
-    seek_writer(w, 186); put_i16(w, p.kills);
-    put_i16(w, p.deaths);
-    put_u8(w, p.lastattacker);
-    seek_writer(w, 192); put_u32(w, p.ping_sent);
-    put_i32(w, p.seq_out);
-    put_i32(w, p.recv_count);
-    put_i32(w, p.seq_in);
+    put_fields(w, &p, player_fields, PLAYER_FIELDS);
 }
 
 // A float from outside that is no number becomes the integer pixel.
@@ -96,35 +83,7 @@ int decode_player(const uint8_t *in, int len, Player &p)
         return 1;
     Reader r = make_reader(in, PLAYER_IMAGE_SIZE);
     Player q = {};
-    seek_to(r, 5);   q.input_bits = read_u8(r);
-    seek_to(r, 8);   q.speed = read_i32(r);
-    q.max_speed = read_i32(r);
-    q.sprite = read_u8(r);
-    seek_to(r, 20);  q.tile_x = read_i32(r);
-    q.tile_y = read_i32(r);
-    q.pix_x = read_i32(r);
-    q.pix_y = read_i32(r);
-    q.fpix_x = read_f32(r);
-    q.fpix_y = read_f32(r);
-    q.health = read_i32(r);
-    q.fuel = read_i32(r);
-    q.income = read_i16(r);
-    seek_to(r, 56);  q.funds = read_i32(r);
-    q.dir = read_i32(r);
-    seek_to(r, 68);  q.dead = read_u8(r);
-    seek_to(r, 80);  read_field(r, q.name, 16, sizeof q.name);
-    q.id = read_u8(r);
-    q.active = read_u8(r);
-    read_field(r, q.address, 82, sizeof q.address);
-    q.last_heard = read_u32(r);
-    q.probes = read_u8(r);
-    seek_to(r, 186); q.kills = read_i16(r);
-    q.deaths = read_i16(r);
-    q.lastattacker = read_u8(r);
-    seek_to(r, 192); q.ping_sent = read_u32(r);
-    q.seq_out = read_i32(r);
-    q.recv_count = read_i32(r);
-    q.seq_in = read_i32(r);
+    read_fields(r, &q, player_fields, PLAYER_FIELDS);
     if (r.bad)
         return 1;
     q.fpix_x = sane_float(q.fpix_x, q.pix_x);
@@ -644,7 +603,7 @@ void remote_craft_step()
 {
     for (int i = 0; i < peers_used(); i++) {
         Player &e = peer_table[i];
-        if (!e.active)
+        if (!e.active || e.local)   // a computer player flies by its own steps
             continue;
         int h = remote_steer(i);
         if (e.dir < 0)

@@ -41,6 +41,7 @@ struct Player {
     int32_t seq_out;        // peer entries: sequence number of the next datagram out
     int32_t recv_count;     // peer entries: datagrams received
     int32_t seq_in;         // peer entries: sequence number of the last datagram in
+    uint8_t local;          // peer entries: a computer player flown here; nothing is sent to it (not sent)
 };
 
 // The other players as the simulation knows them; the network keeps the

@@ -19,8 +19,20 @@ Event make_event(int kind)
     return e;
 }
 
+bool events_of_seat_muted = false;
+
+// The events a computer pilot's turn may not pass on as the local craft's:
+// the units' own events still go out, for nothing may keep pointing at a unit.
+static bool about_the_seat(int kind)
+{
+    return kind == EV_SHOT || kind == EV_BURST || kind == EV_HURT || kind == EV_DIED || kind == EV_RESPAWN ||
+           kind == EV_RESPAWNED || kind == EV_ORDER_TITLE || kind == EV_SEEN;
+}
+
 void emit(const Event &e)
 {
+    if (events_of_seat_muted && about_the_seat(e.kind))
+        return;
     if (pass_events.size() < OUTBOX_MAX)
         pass_events.push_back(e);
     for (int i = 0; i < taker_count; i++)

@@ -43,6 +43,8 @@ struct Event {
 typedef void (*EventTaker)(const Event &e);
 enum { EVENT_TAKERS_MAX = 4 };
 
+extern bool events_of_seat_muted;   // a computer pilot's turn: the events about the local craft are dropped
+
 Event make_event(int kind);             // an event of that kind, every other field empty
 void emit(const Event &e);              // into the outbox, and to every taker in the order added
 void emit_unit(int kind, const Unit *u);    // an EV_UNIT_* event for u

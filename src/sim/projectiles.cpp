@@ -189,13 +189,13 @@ static void fire_from_muzzle(int angle, int kind, Player *tc, Unit *tu)
                     player.pix_x + ox, player.pix_y + oy, player.dir);
 }
 
-// a homing missile's target: the nearest craft in a network game, else the nearest unit
+// a homing missile's target: the nearest other craft in range, else the nearest unit
 static void missile_target(Player *&tc, Unit *&tu)
 {
     const fixed range = fix_of(10);
     tc = nullptr;
     tu = nullptr;
-    if (network_game()) {
+    if (network_game() || peers_used() > 0) {
         fixed best = 0;
         for (int i = 0; i < peers_used(); i++) {
             Player &e = peer_table[i];
@@ -288,9 +288,19 @@ static int test_local_craft(Projectile &p)
     return 1;
 }
 
+// A computer player flown here takes its hits here; a remote craft hears of
+// ours through the event and applies them in its own game.
+static void hurt_local_craft(Player &e, int owner)
+{
+    if (e.health <= 0)
+        return;
+    e.health -= CRAFT_DAMAGE;
+    e.lastattacker = static_cast<uint8_t>(owner);
+}
+
 static void test_peer_craft(Projectile &p)
 {
-    if (!network_game())
+    if (!network_game() && peers_used() == 0)
         return;
     int n = peers_used();
     if (p.owner == player.id) {
@@ -300,6 +310,10 @@ static void test_peer_craft(Projectile &p)
                 continue;
             craft_hit_effects(p);
             free_slot(p, false);
+            if (e.local) {
+                hurt_local_craft(e, p.owner);
+                continue;
+            }
             Event hurt = make_event(EV_HURT);
             hurt.who = i;
             hurt.amount = CRAFT_DAMAGE;
@@ -309,12 +323,14 @@ static void test_peer_craft(Projectile &p)
     }
     if (p.kind == KIND_FREE)
         return;
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n && p.kind != KIND_FREE; i++) {
         Player &e = peer_table[i];
         if (e.active != 1 || e.id == p.owner || !hits_craft(p, e))
             continue;
         craft_hit_effects(p);
         free_slot(p, false);
+        if (e.local)
+            hurt_local_craft(e, p.owner);
     }
 }
 

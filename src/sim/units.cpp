@@ -41,39 +41,26 @@ static const UnitRule unit_rules[4] = {
 
 // ---------------------------------------------------------------- wire image
 
+// the wire image; the target and the node lists mean nothing elsewhere, the
+// path goes as a flag at 80
+static const WireField unit_fields[] = {
+    WIRE(Unit, 0, uid),         WIRE(Unit, 4, fire_time),   WIRE(Unit, 8, fire_ms),
+    WIRE(Unit, 10, owner),      WIRE(Unit, 12, speed),      WIRE(Unit, 20, type),
+    WIRE(Unit, 24, tile_x),     WIRE(Unit, 28, tile_y),     WIRE(Unit, 32, pix_x),
+    WIRE(Unit, 36, pix_y),      WIRE(Unit, 40, health),     WIRE(Unit, 44, max_health),
+    WIRE(Unit, 52, facing),     WIRE(Unit, 56, want_facing), WIRE(Unit, 60, prev_order),
+    WIRE(Unit, 61, order),      WIRE(Unit, 62, carrier),    WIRE(Unit, 64, wait_start),
+    WIRE(Unit, 84, dest_x),     WIRE(Unit, 86, dest_y),
+};
+enum { UNIT_FIELDS = sizeof unit_fields / sizeof unit_fields[0], UNIT_PATH_AT = 80 };
+
 void encode_unit(const Unit &u, uint8_t out[UNIT_IMAGE_SIZE])
 {
     Writer w = make_writer(out, UNIT_IMAGE_SIZE);
     put_zeros(w, UNIT_IMAGE_SIZE);
-    seek_writer(w, 0);
-    put_i32(w, u.uid);
-    put_u32(w, u.fire_time);
-    put_u16(w, u.fire_ms);
-    put_u8(w, u.owner);
-    seek_writer(w, 12);
-    put_i32(w, u.speed);
-    seek_writer(w, 20);
-    put_u8(w, u.type);
-    seek_writer(w, 24);
-    put_i32(w, u.tile_x);
-    put_i32(w, u.tile_y);
-    put_i32(w, u.pix_x);
-    put_i32(w, u.pix_y);
-    put_i32(w, u.health);
-    put_i32(w, u.max_health);
-    seek_writer(w, 52);
-    put_i32(w, u.facing);
-    put_i32(w, u.want_facing);
-    put_u8(w, u.prev_order);
-    put_u8(w, u.order);
-    put_u8(w, u.carrier);
-    seek_writer(w, 64);
-    put_u32(w, u.wait_start);
-    seek_writer(w, 80);                 // target and the node lists mean nothing elsewhere
+    put_fields(w, &u, unit_fields, UNIT_FIELDS);
+    seek_writer(w, UNIT_PATH_AT);
     put_u32(w, u.path ? 1 : 0);
-    put_i16(w, u.dest_x);
-    put_i16(w, u.dest_y);
-    put_u32(w, 0);
 }
 
 int decode_unit(const uint8_t *in, int len, Unit &u, bool &has_path)
@@ -82,33 +69,9 @@ int decode_unit(const uint8_t *in, int len, Unit &u, bool &has_path)
         return 1;
     Reader r = make_reader(in, UNIT_IMAGE_SIZE);
     Unit v{};
-    v.uid = read_i32(r);
-    v.fire_time = read_u32(r);
-    v.fire_ms = read_u16(r);
-    v.owner = read_u8(r);
-    seek_to(r, 12);
-    v.speed = read_i32(r);
-    seek_to(r, 20);
-    v.type = read_u8(r);
-    seek_to(r, 24);
-    v.tile_x = read_i32(r);
-    v.tile_y = read_i32(r);
-    v.pix_x = read_i32(r);
-    v.pix_y = read_i32(r);
-    v.health = read_i32(r);
-    v.max_health = read_i32(r);
-    seek_to(r, 52);
-    v.facing = read_i32(r);
-    v.want_facing = read_i32(r);
-    v.prev_order = read_u8(r);
-    v.order = read_u8(r);
-    v.carrier = read_u8(r);
-    seek_to(r, 64);
-    v.wait_start = read_u32(r);
-    seek_to(r, 80);
+    read_fields(r, &v, unit_fields, UNIT_FIELDS);
+    seek_to(r, UNIT_PATH_AT);
     bool path = read_u32(r) != 0;
-    v.dest_x = read_i16(r);
-    v.dest_y = read_i16(r);
     if (r.bad || v.type > UNIT_GUNSHIP)
         return 1;
     if (!cell_inside(v.tile_x, v.tile_y) || v.pix_x < 0 || v.pix_x > 31 || v.pix_y < 0 || v.pix_y > 31)

@@ -10,6 +10,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
@@ -150,7 +151,7 @@ void draw_hud()
     int vh = settings.virtual_h;
     if (game_state == STATE_MAP)
         rectfill(b, 32, vh - 57, 132, vh - 33, 0);
-    if (settings.net_role != 0)
+    if (settings.net_role != 0 || bot_count > 0)   // computer players are listed too
         draw_peer_lines(b);
 
     if (player.home_base)

@@ -113,8 +113,8 @@ void view_setup()
     place_locator(x_clamped, y_clamped, ymax);
     if (horizontal_step_of_four())
         bgxoff = (bgxoff + 3) / 4 * 4;
-    mouse_cell_x = bgx + mouse_x / 32;
-    mouse_cell_y = bgy + mouse_y / 32;
+    mouse_cell_x = bgx + seen.mouse_x / 32;
+    mouse_cell_y = bgy + seen.mouse_y / 32;
 }
 
 static void draw_overlay_picture(int o, int x, int y)

@@ -92,3 +92,20 @@ net_type() { DISPLAY=$1 type_line "$2"; }
 net_client_address() {
     grep -oE "Received initialization request from [0-9.]+:[0-9]+" "$1/msg.log" | sed -n "${2}p" | awk '{print $NF}'
 }
+
+# ded_start NAME ARGS...: a dedicated server in a sandbox of its own, with no
+# DISPLAY, its standard input the pipe NAME_DIR/in (held open on fd 7).
+ded_start() {
+    local name=$1; shift
+    local dir; dir=$(mktemp -d /tmp/zarvel-net.XXXXXX)
+    cp -r "$RUN_DIR"/. "$dir"/
+    rm -f "$dir"/msg.log "$dir"/zarvel2.cfg
+    NET_DIRS+=("$dir")
+    mkfifo "$dir/in"
+    (cd "$dir" && exec env -u DISPLAY -u XAUTHORITY nice -n 10 ./zarvel2 "$@" <in >stdout.txt 2>&1) &
+    local pid=$!
+    NET_PIDS="$NET_PIDS $pid"
+    exec 7>"$dir/in"
+    printf -v "${name}_DIR" '%s' "$dir"
+    printf -v "${name}_PID" '%s' "$pid"
+}

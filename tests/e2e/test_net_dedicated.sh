@@ -6,23 +6,6 @@
 # ends one by itself, and -fast runs a server's clock flat out.
 source "$(dirname "$0")/net_lib.sh" "$1"
 
-# ded_start NAME ARGS...: a dedicated server in a sandbox of its own, with no
-# DISPLAY, its standard input the pipe NAME_DIR/in (held open on fd 7).
-ded_start() {
-    local name=$1; shift
-    local dir; dir=$(mktemp -d /tmp/zarvel-net.XXXXXX)
-    cp -r "$RUN_DIR"/. "$dir"/
-    rm -f "$dir"/msg.log "$dir"/zarvel2.cfg
-    NET_DIRS+=("$dir")
-    mkfifo "$dir/in"
-    (cd "$dir" && exec env -u DISPLAY -u XAUTHORITY nice -n 10 ./zarvel2 "$@" <in >stdout.txt 2>&1) &
-    local pid=$!
-    NET_PIDS="$NET_PIDS $pid"
-    exec 7>"$dir/in"
-    printf -v "${name}_DIR" '%s' "$dir"
-    printf -v "${name}_PID" '%s' "$pid"
-}
-
 ded_start SRV -dedicated -port 24788
 net_wait "$SRV_DIR" "serves on port 24788" 30
 grep -q "Listening on port 24788." "$SRV_DIR/stdout.txt" || net_fail "the dedicated server is not on its port"

@@ -23,6 +23,7 @@
 #include "net/session.h"
 #include "net/transport.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
@@ -85,6 +86,7 @@ static void fresh_frame()
     key_shifts = 0;
     mouse_x = mouse_y = 0;
     mouse_b = 0;
+    seen = SeenInput{};
     screen = nullptr;
 }
 
@@ -109,6 +111,10 @@ static void fresh_world_grids()
 
 static void fresh_sim()
 {
+    bot_count = 0;
+    bot_skill = SKILL_DEFAULT;
+    messages_muted = false;
+    events_of_seat_muted = false;
     destroy_all_units();
     units = nullptr;
     unit_serial = 0;

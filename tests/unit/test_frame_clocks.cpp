@@ -1,24 +1,35 @@
-// test_frame_clocks.cpp -- the timer callbacks and clock_hold.
+// test_frame_clocks.cpp -- the timer callbacks, the pass that takes their time, and clock_hold.
 #include "test_frame_fixture.h"
 #include "frame/clocks.h"
+#include "frame/mainloop.h"
 
 static std::atomic<uint32_t> *const all_ms[8] = {&game_time, &base_clock, &projectile_clock, &craft_clock,
                                                  &speed_clock, &turn_clock, &repair_clock, &send_clock};
 
-TEST_F(FrameTest, MillisecondTickAdvancesAllEightClocks)
+// A timer only counts: the clocks stand still until a pass takes the time,
+// and then every one of the eight moves by all of it at once.
+TEST_F(FrameTest, MillisecondTicksWaitForThePassThenAdvanceAllEightClocks)
 {
     for (int i = 0; i < 8; i++)
         all_ms[i]->store(i * 100);
     on_millisecond();
     on_millisecond();
     for (int i = 0; i < 8; i++)
+        EXPECT_EQ(all_ms[i]->load(), (uint32_t)(i * 100)) << "moved within the pass: " << i;
+    EXPECT_EQ(pace_clock.load(), 2u) << "the frame pacing follows the timer itself";
+    begin_pass();
+    for (int i = 0; i < 8; i++)
         EXPECT_EQ(all_ms[i]->load(), (uint32_t)(i * 100 + 2)) << i;
     EXPECT_EQ(tick_count.load(), 0u);
+    begin_pass();
+    EXPECT_EQ(game_time.load(), 2u) << "a pass takes the time once";
 }
 
 TEST_F(FrameTest, SlowTickAndSecondLatch)
 {
     on_slow_tick();
+    EXPECT_EQ(tick_count.load(), 0u);
+    begin_pass();
     EXPECT_EQ(tick_count.load(), 1u);
     fps_frames = 57;
     on_second();
@@ -35,10 +46,12 @@ TEST_F(FrameTest, PauseDoesNotCountTowardsGameTime)
         on_millisecond();
     tick_count = 99;
     clock_hold();
+    begin_pass();
     EXPECT_EQ(game_time.load(), 4321u);
     EXPECT_EQ(craft_clock.load(), 19u);
     EXPECT_EQ(tick_count.load(), 99u) << "tick_count is not a millisecond clock";
     on_millisecond();
+    begin_pass();
     EXPECT_EQ(game_time.load(), 4322u) << "and it runs on from there";
 }
 

@@ -129,7 +129,7 @@ static void write_lines(int n)
 TEST_F(FrameTest, DownArrowGainsAPixelAStepUpToItsTopSpeed)
 {
     write_lines(200);
-    key[KEY_DOWN] = 1;
+    seen.keys[KEY_DOWN] = 1;
     help_for(10, 10);
     EXPECT_EQ(help_speed, 1);
     EXPECT_EQ(help_offset, 1);
@@ -138,7 +138,7 @@ TEST_F(FrameTest, DownArrowGainsAPixelAStepUpToItsTopSpeed)
     EXPECT_EQ(help_offset, 3);
     help_for(400, 10);
     EXPECT_EQ(help_speed, HELP_TOP_SPEED);
-    key[KEY_DOWN] = 0;
+    seen.keys[KEY_DOWN] = 0;
     help_for(10, 10);
     EXPECT_EQ(help_speed, HELP_TOP_SPEED - 2) << "it decays by two";
     help_for(100, 10);
@@ -153,16 +153,16 @@ TEST_F(FrameTest, ScrollingSpeedDoesNotDependOnTheFrameRate)
         help_top = 0;
         help_offset = help_speed = 0;
         help_clock = game_time;
-        key[KEY_DOWN] = 1;
+        seen.keys[KEY_DOWN] = 1;
         help_for(100, frame_ms);
-        key[KEY_DOWN] = 0;
+        seen.keys[KEY_DOWN] = 0;
         help_for(500, frame_ms);
         EXPECT_GE(help_top, 2) << frame_ms << " ms frames: a tap moves a few lines";
         EXPECT_LE(help_top, 5) << frame_ms << " ms frames";
         int tapped = help_top;
-        key[KEY_DOWN] = 1;
+        seen.keys[KEY_DOWN] = 1;
         help_for(1000, frame_ms);
-        key[KEY_DOWN] = 0;
+        seen.keys[KEY_DOWN] = 0;
         help_for(500, frame_ms);
         EXPECT_GE(help_top - tapped, 30) << frame_ms << " ms frames";
         EXPECT_LE(help_top - tapped, 480 / (text_height(font) + 2)) << frame_ms << " ms frames: a screenful at most";
@@ -172,7 +172,7 @@ TEST_F(FrameTest, ScrollingSpeedDoesNotDependOnTheFrameRate)
 TEST_F(FrameTest, ReturningToTheHelpScreenBringsNoBurst)
 {
     write_lines(200);
-    key[KEY_DOWN] = 1;
+    seen.keys[KEY_DOWN] = 1;
     help_for(50, 10);
     int top = help_top, offset = help_offset;
     game_time += 60000;                 // a minute of play elsewhere
@@ -183,7 +183,7 @@ TEST_F(FrameTest, ReturningToTheHelpScreenBringsNoBurst)
 TEST_F(FrameTest, UpArrowAtTheTopDoesNotScroll)
 {
     write_file("zarvel2.txt", "a\nb\n");
-    key[KEY_UP] = 1;
+    seen.keys[KEY_UP] = 1;
     help_for(50, 10);
     EXPECT_EQ(help_speed, 0);
     EXPECT_EQ(help_top, 0);
@@ -195,7 +195,7 @@ TEST_F(FrameTest, UpArrowScrollsBackToTheTopAndStops)
     write_file("zarvel2.txt", std::string(100, '\n'));
     help_screen();
     help_top = 5;
-    key[KEY_UP] = 1;
+    seen.keys[KEY_UP] = 1;
     help_for(100, 10);
     EXPECT_LT(help_top, 5);
     help_for(2000, 10);
@@ -206,7 +206,7 @@ TEST_F(FrameTest, UpArrowScrollsBackToTheTopAndStops)
 TEST_F(FrameTest, DownArrowStopsAtTheLastLine)
 {
     write_lines(20);
-    key[KEY_DOWN] = 1;
+    seen.keys[KEY_DOWN] = 1;
     help_for(3000, 10);
     EXPECT_EQ(help_top, 19);
 }

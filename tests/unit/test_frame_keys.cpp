@@ -313,12 +313,12 @@ TEST_F(KeysTest, PlainLettersWhileCarryingAreKeyCommands)
 
 TEST_F(KeysTest, SpaceBarActsOncePerPress)
 {
-    key[KEY_SPACE] = 1;
+    seen.keys[KEY_SPACE] = 1;
     handle_keys();
     EXPECT_TRUE(space_held);
     handle_keys();
     EXPECT_TRUE(space_held);
-    key[KEY_SPACE] = 0;
+    seen.keys[KEY_SPACE] = 0;
     handle_keys();
     EXPECT_FALSE(space_held);
 }
@@ -337,8 +337,8 @@ TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
                                &CraftInput::afterburner, &CraftInput::fire, &CraftInput::burst};
     for (const Case &c : cases) {
         if (c.key)
-            key[c.key] = 1;
-        key_shifts = c.shifts;
+            seen.keys[c.key] = 1;
+        seen.shifts = c.shifts;
         CraftInput in = read_pilot_input();
         for (bool CraftInput::*f : all)
             EXPECT_EQ(in.*f, f == c.field) << c.key << " " << c.shifts;
@@ -346,15 +346,15 @@ TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
         EXPECT_EQ(in.order, -1) << "a held key is no command";
         EXPECT_EQ(in.buy, -1);
         if (c.key)
-            key[c.key] = 0;
+            seen.keys[c.key] = 0;
     }
-    key_shifts = 0;
+    seen.shifts = 0;
 }
 
 TEST_F(KeysTest, SpaceBarInDebugModeLaysBlocks)
 {
     debug_overlay = true;
-    key[KEY_SPACE] = 1;
+    seen.keys[KEY_SPACE] = 1;
     int c = cell();
     handle_keys();
     EXPECT_EQ(map[c], 2);
@@ -363,7 +363,7 @@ TEST_F(KeysTest, SpaceBarInDebugModeLaysBlocks)
     player.tile_x = 6;
     handle_keys();
     EXPECT_EQ(map[cell()], 2) << "every pass while held";
-    key[KEY_SPACE] = 0;
+    seen.keys[KEY_SPACE] = 0;
     player.tile_x = 7;
     handle_keys();
     EXPECT_EQ(map[cell()], 26);

@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 12);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 15);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
@@ -112,6 +112,9 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
          [] { return settings.dedicated && settings.net_role == 2 && settings.net_driver == 1 && !settings.sound &&
                      settings.quick_start; },
          "-dedicated: a server with no sound or dialog"},
+        {{"-bots", "7", "-skill", "3"}, [] { return settings.bots == 7 && settings.skill == 3; }, "-bots and -skill"},
+        {{"-seed", "42"}, [] { return settings.seeded && settings.seed == 42u; }, "-seed"},
+        {{}, [] { return settings.bots == 0 && settings.skill == 2 && !settings.seeded; }, "the sandbox by default"},
         {{"-fast", "-duration", "30"}, [] { return settings.fast && settings.duration == 30 && !settings.dedicated; },
          "-fast and -duration"},
     };
@@ -153,6 +156,10 @@ TEST_F(OptionsTest, ANumberOutOfItsRangeIsRefusedAndTheDefaultKept)
          &settings.port, 24785},
         {"-duration", {"0", "-1", "9999999", "1m"}, "The value after -duration must be a number of seconds",
          &settings.duration, 0},
+        {"-bots", {"-1", "8", "two", "3x", ""}, "The value after -bots must be a whole number from 0 to 7",
+         &settings.bots, 0},
+        {"-skill", {"0", "4", "hard", ""}, "The value after -skill must be a whole number from 1 to 3",
+         &settings.skill, 2},
     };
     for (const Case &c : cases)
         for (const char *v : c.bad) {

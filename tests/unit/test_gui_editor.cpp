@@ -159,16 +159,16 @@ TEST_F(EditorTest, NarrowingStopsAt64)
     int x0 = corner_x();
     frame(x0, corner_y(), 1);
     ASSERT_EQ(kind_state[WINDOW_TILESET].resizing, sheet);
-    frame(mouse_x - 32, mouse_y, 1);
+    frame(seen.mouse_x - 32, seen.mouse_y, 1);
     EXPECT_EQ(sheet->cw, 96);
     ASSERT_GE(pointer_moves.size(), 2u);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], x0 - 32);    // the anchor less a cell
-    frame(mouse_x - 32, mouse_y, 1);
+    frame(seen.mouse_x - 32, seen.mouse_y, 1);
     EXPECT_EQ(sheet->cw, 64);
-    frame(mouse_x - 32, mouse_y, 1);
+    frame(seen.mouse_x - 32, seen.mouse_y, 1);
     EXPECT_EQ(sheet->cw, 64);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], sheet->cx + 64);
-    frame(mouse_x, mouse_y, 0);
+    frame(seen.mouse_x, seen.mouse_y, 0);
     EXPECT_EQ(kind_state[WINDOW_TILESET].resizing, nullptr);
 }
 
@@ -176,7 +176,7 @@ TEST_F(EditorTest, WideningStopsAtTheSheetsStrideButHeightHasNoLimit)
 {
     frame(corner_x(), corner_y(), 1);
     for (int i = 0; i < 8; i++)
-        frame(mouse_x + 32, mouse_y + 32, 1);
+        frame(seen.mouse_x + 32, seen.mouse_y + 32, 1);
     EXPECT_EQ(sheet->cw, 32 * 8);
     EXPECT_EQ(sheet->ch, 128 + 8 * 32);
     EXPECT_EQ(pointer_moves[pointer_moves.size() - 2], sheet->cx + 256);
@@ -190,9 +190,9 @@ TEST_F(EditorTest, SmallSteppingsDoNotResize)
 {
     frame(corner_x(), corner_y(), 1);
     for (int i = 0; i < 10; i++)
-        frame(mouse_x + 3, mouse_y + 3, 1);     // 30 pixels in all: less than a cell
+        frame(seen.mouse_x + 3, seen.mouse_y + 3, 1);     // 30 pixels in all: less than a cell
     EXPECT_EQ(sheet->cw, 128);
-    frame(mouse_x + 3, mouse_y + 3, 1);
+    frame(seen.mouse_x + 3, seen.mouse_y + 3, 1);
     EXPECT_EQ(sheet->cw, 160);
     EXPECT_EQ(sheet->ch, 160);
 }
@@ -205,9 +205,9 @@ TEST_F(EditorTest, ScrollBarsFollowTheSize)
     for (const Case &c : cases) {
         set_tile_sheet_layout(c.cols, c.rows, 8);
         frame(corner_x(), corner_y(), 1);
-        frame(mouse_x + 32, mouse_y + 32, 1);   // one step each way
-        frame(mouse_x - 32, mouse_y - 32, 1);   // and back to 4 x 4 cells
-        frame(mouse_x, mouse_y, 0);
+        frame(seen.mouse_x + 32, seen.mouse_y + 32, 1);   // one step each way
+        frame(seen.mouse_x - 32, seen.mouse_y - 32, 1);   // and back to 4 x 4 cells
+        frame(seen.mouse_x, seen.mouse_y, 0);
         EXPECT_EQ(sheet->cw, 128);
         EXPECT_EQ(sheet->flags, c.flags) << c.cols << "x" << c.rows;
         EXPECT_EQ(sheet->w, 128 + 12 + c.extra_w);

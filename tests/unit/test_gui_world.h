@@ -50,8 +50,8 @@ public:
     {
         current->pointer_moves.push_back(x);
         current->pointer_moves.push_back(y);
-        mouse_x = x;
-        mouse_y = y;
+        seen.mouse_x = x;
+        seen.mouse_y = y;
     }
 
     void SetUp() override
@@ -77,7 +77,7 @@ public:
         draw_page = page;
         make_datafile();
         make_map(40, 30);
-        mouse_x = mouse_y = 300;
+        seen.mouse_x = seen.mouse_y = 300;
         bgx = bgy = 0;
         set_tile_sheet_layout(8, 8, 8);
         move_pointer = record_pointer;
@@ -178,9 +178,9 @@ public:
 
     void mouse(int x, int y, int b)
     {
-        mouse_x = x;
-        mouse_y = y;
-        mouse_b = b;
+        seen.mouse_x = x;
+        seen.mouse_y = y;
+        seen.mouse_b = b;
     }
 
     // one frame of the window pass with the mouse as given

@@ -129,8 +129,8 @@ TEST_F(MapView, LinearScreensScrollInSinglePixels)
 TEST_F(MapView, MouseCellCountsWholeCellsFromTheOrigin)
 {
     craft_at(50, 50, 0, 0);
-    mouse_x = 100;
-    mouse_y = 70;
+    seen.mouse_x = 100;
+    seen.mouse_y = 70;
     view_setup();
     EXPECT_EQ(mouse_cell_x, 43);
     EXPECT_EQ(mouse_cell_y, 44);

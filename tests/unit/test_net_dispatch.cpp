@@ -1,5 +1,6 @@
 // test_net_dispatch.cpp -- what each received packet does, and what a wrong one does not.
 #include "test_net_fake.h"
+#include "net/download.h"
 #include "frame/messages.h"
 #include "sim/units.h"
 #include "view/mapview.h"
@@ -667,6 +668,11 @@ TEST_F(NetJoining, AMapThatWillNotLoadStillAdvancesTheTransfer)
     p[84] = 120;
     p[88] = 120;
     shown_while([&] { dispatch_exact(p, 0); });
+    EXPECT_EQ(init_state, 3) << "the map file's checksum is asked for first";
+    for (int waited = 0; waited <= SUM_WAIT_MS; waited += 100) {   // a server that sends no maps never answers
+        game_time += 100;
+        shown_while([] { client_init_step(); });
+    }
     EXPECT_EQ(init_state, 4);
     EXPECT_EQ(map_width, 64);           // the size comes from the file, never from the packet
 }

@@ -1,0 +1,242 @@
+// botmind.cpp -- a computer player's decisions and its hands on the controls.
+//
+// Everything it knows it reads from the world as a pilot would see it: the
+// craft's own gauges, the other craft, the bases and the units. It never
+// writes the world; what it wants goes out as a CraftInput.
+#include "sim/botmind.h"
+#include "frame/clocks.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include <cstdlib>
+
+static const int32_t ONE = 65536;
+
+// skill 1 .. 3: ms between thoughts, aim error (binary angle), range it
+// fights at (cells), fuel and health it turns home at
+struct SkillRow { int think_ms, aim_error, fight_cells, home_fuel, home_health; };
+static const SkillRow skill_rows[3] = {
+    {450, 20, 6,  2500, 30},
+    {300, 10, 8,  3000, 40},
+    {150,  3, 10, 3500, 50},
+};
+
+static const SkillRow &row(int skill)
+{
+    int k = skill < 1 ? 1 : skill > 3 ? 3 : skill;
+    return skill_rows[k - 1];
+}
+
+int think_interval(int skill) { return row(skill).think_ms; }
+
+static int32_t abs_x(const Player &p) { return p.tile_x * 32 + p.pix_x; }
+static int32_t abs_y(const Player &p) { return p.tile_y * 32 + p.pix_y; }
+
+static int cells_between(int32_t ax, int32_t ay, int32_t bx, int32_t by)
+{
+    int dx = abs(ax - bx) / 32, dy = abs(ay - by) / 32;
+    return dx > dy ? dx : dy;
+}
+
+static bool home_cell_reached()
+{
+    const MainBase *b = player.home_base;
+    return b && player.tile_x == b->tile_x + 2 && player.tile_y == b->tile_y + 2;
+}
+
+int nearest_foe(int range_cells, int &close_foes)
+{
+    int best = -1, best_d = range_cells + 1;
+    close_foes = 0;
+    for (int i = 0; i < peers_used(); i++) {
+        const Player &e = peer_table[i];
+        if (e.active != 1 || e.id == player.id || e.health <= 0 || e.dead)
+            continue;
+        int d = cells_between(abs_x(player), abs_y(player), abs_x(e), abs_y(e));
+        if (d <= 3)
+            close_foes++;
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+const MainBase *target_base()
+{
+    const MainBase *best = nullptr;
+    int best_d = 1 << 30;
+    for (const MainBase *b = mbases; b; b = b->next) {
+        if (b->owner == player.id || b->health <= 0)
+            continue;
+        int d = cells_between(abs_x(player), abs_y(player), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
+        if (d < best_d) {
+            best_d = d;
+            best = b;
+        }
+    }
+    return best;
+}
+
+int base_under_threat()
+{
+    const MainBase *b = player.home_base;
+    if (!b)
+        return 0;
+    int n = 0;
+    for (const Unit *u = units; u; u = u->next)
+        if (u->owner != player.id && u->carrier == 255 && abs(u->tile_x - b->tile_x - 2) < 10 &&
+            abs(u->tile_y - b->tile_y - 2) < 10)
+            n++;
+    return n;
+}
+
+// The craft carries trucks and tanks; a better player saves for the tank.
+int unit_to_buy(int skill)
+{
+    if (pending_type != -1 || order_ready || player.carried)
+        return -1;
+    if (player.funds >= unit_types[UNIT_TANK].price)
+        return UNIT_TANK;
+    if (skill < 3 && player.funds >= unit_types[UNIT_TRUCK].price)
+        return UNIT_TRUCK;
+    return -1;
+}
+
+static void aim_at_base(BotMind &m, const MainBase *b)
+{
+    m.aim_x = b->tile_x * 32 + 64 + PARK_X;
+    m.aim_y = b->tile_y * 32 + 64 + PARK_Y;
+}
+
+// Out toward the nearest enemy base and back home, over and over.
+static void patrol(BotMind &m)
+{
+    const MainBase *t = target_base();
+    const MainBase *h = player.home_base;
+    if (!t || !h) {
+        if (h)
+            aim_at_base(m, h);
+        return;
+    }
+    int32_t hx = h->tile_x * 32 + 80, hy = h->tile_y * 32 + 80;
+    int32_t tx = t->tile_x * 32 + 80, ty = t->tile_y * 32 + 80;
+    int32_t gx = m.outward ? hx + (tx - hx) * 2 / 3 : hx + (tx - hx) / 6;
+    int32_t gy = m.outward ? hy + (ty - hy) * 2 / 3 : hy + (ty - hy) / 6;
+    if (cells_between(abs_x(player), abs_y(player), gx, gy) < 3) {
+        m.outward = !m.outward;
+        gx = m.outward ? hx + (tx - hx) * 2 / 3 : hx + (tx - hx) / 6;
+        gy = m.outward ? hy + (ty - hy) * 2 / 3 : hy + (ty - hy) / 6;
+    }
+    m.aim_x = gx;
+    m.aim_y = gy;
+}
+
+static bool wants_home(int skill)
+{
+    const SkillRow &r = row(skill);
+    if (player.fuel < r.home_fuel || player.health < r.home_health)
+        return true;
+    // once home it stays until topped up
+    return home_cell_reached() && (player.fuel < 9500 || player.health < 95);
+}
+
+// Near an enemy base, on its own kind of ground: the carried unit is set
+// down with the order to take the base.
+static void deliver(BotMind &m, CraftInput &in)
+{
+    const MainBase *t = target_base();
+    if (!t) {
+        in.order = ORDER_GUARD;
+        in.pick_up = true;
+        return;
+    }
+    aim_at_base(m, t);
+    int d = cells_between(abs_x(player), abs_y(player), m.aim_x, m.aim_y);
+    if (d > 8 || d < 4)
+        return;
+    in.order = ORDER_ATTACK_BASE;
+    in.pick_up = true;
+}
+
+static void fight(BotMind &m, const Player &foe, int close_foes, int skill)
+{
+    int err = row(skill).aim_error;
+    m.aim_x = abs_x(foe) + (err ? rand() % (2 * err + 1) - err : 0);
+    m.aim_y = abs_y(foe) + (err ? rand() % (2 * err + 1) - err : 0);
+    m.fire = true;
+    m.burst = close_foes >= 2 || (skill == 3 && close_foes >= 1);
+}
+
+CraftInput bot_think(BotMind &m, int skill)
+{
+    CraftInput in = no_input();
+    m.next_think = game_time + think_interval(skill);
+    m.fire = m.burst = false;
+    if (player.health <= 0)
+        return in;
+    if (!m.armed) {
+        in.weapon = WEAPON_KEY_ALL;
+        m.armed = true;
+    }
+    in.buy = static_cast<int8_t>(unit_to_buy(skill));
+    int close = 0;
+    int foe = nearest_foe(row(skill).fight_cells, close);
+    if (wants_home(skill) && player.home_base) {
+        m.goal = GOAL_HOME;
+        aim_at_base(m, player.home_base);
+        if (foe >= 0 && close > 0)
+            m.fire = true;  // it shoots back on the way, but does not turn for it
+        if (home_cell_reached() && order_ready && !player.carried)
+            in.pick_up = true;
+        return in;
+    }
+    if (foe >= 0 && !player.carried) {
+        m.goal = GOAL_FIGHT;
+        fight(m, peer_table[foe], close, skill);
+        return in;
+    }
+    if (base_under_threat() && !player.carried)
+        in.recall = true;
+    if (player.carried) {
+        m.goal = GOAL_DELIVER;
+        deliver(m, in);
+        return in;
+    }
+    if (order_ready && player.home_base) {
+        m.goal = GOAL_HOME;
+        aim_at_base(m, player.home_base);
+        if (home_cell_reached())
+            in.pick_up = true;
+        return in;
+    }
+    m.goal = GOAL_OUT;
+    patrol(m);
+    return in;
+}
+
+void bot_steer(const BotMind &m, CraftInput &in)
+{
+    if (player.health <= 0)
+        return;
+    int32_t x = abs_x(player), y = abs_y(player);
+    int want = 0;
+    direction_to(x / 32, y / 32, x % 32, y % 32, m.aim_x / 32, m.aim_y / 32, m.aim_x % 32, m.aim_y % 32, want);
+    int diff = (want - (player.dir & 255)) & 255;
+    in.right = diff > 4 && diff < 128;
+    in.left = diff >= 128 && diff < 252;
+    bool aligned = diff < 40 || diff > 216;
+    int dist = abs(m.aim_x - x) + abs(m.aim_y - y);
+    int32_t limit = m.goal == GOAL_FIGHT ? 3 * ONE : player.max_speed;
+    int32_t wanted = dist * ONE / 24;
+    if (m.goal == GOAL_FIGHT && dist < 64)
+        wanted = 0;
+    if (wanted > limit)
+        wanted = limit;
+    in.forward = aligned && player.speed < wanted;
+    in.back = player.speed > wanted + ONE / 2 && player.speed > 0;
+    in.fire = m.fire && (diff < 16 || diff > 240);
+    in.burst = m.burst;
+}

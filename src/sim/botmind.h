@@ -1,0 +1,28 @@
+// botmind.h -- what a computer player decides, as a pilot's input record.
+//
+// It is called while the computer player is at the controls (its craft is
+// `player`, the others are in the peer table). It thinks a few times a
+// second, choosing a goal and a point to fly to; between thoughts its hands
+// only steer toward that point.
+#pragma once
+#include "sim/input.h"
+#include <cstdint>
+
+enum { GOAL_OUT = 0, GOAL_HOME = 1, GOAL_FIGHT = 2, GOAL_DELIVER = 3 };
+
+struct BotMind {
+    uint32_t next_think;    // game_time of the next decision
+    int goal;               // GOAL_*
+    int32_t aim_x, aim_y;   // the point flown to, in absolute pixels
+    bool armed;             // the weapon keys were set
+    bool fire, burst;       // held until the next decision
+    bool outward;           // going out (true) or coming back on patrol
+};
+
+int  think_interval(int skill);     // ms between decisions
+int  base_under_threat();           // enemy units near the own main-base
+int  nearest_foe(int range_cells, int &close_foes);     // peer entry of the nearest live enemy craft, or -1
+const struct MainBase *target_base();   // the nearest main-base of another owner, or null
+int  unit_to_buy(int skill);        // the unit type worth buying now, or -1
+CraftInput bot_think(BotMind &m, int skill);    // a decision: goal, point, commands
+void bot_steer(const BotMind &m, CraftInput &in);   // the held steering toward the mind's point

@@ -1,0 +1,247 @@
+// bots.cpp -- computer players' entries and their turns at the controls.
+//
+// Rules that are easy to break:
+// - A turn swaps the computer player's record with the local craft's, and
+//   every per-pilot global with the seat's copy, then swaps them all back;
+//   the peer entry keeps its `active` and `local` marks through the swap, so
+//   the local craft, parked in that entry meanwhile, is a target like any.
+// - Projectiles aim at craft by pointer: a turn swaps the pointers at the
+//   local craft and at the entry too, both ways.
+// - During a turn the messages and the events about the local craft are
+//   muted and no sound plays: what the computer pilot hears is not the player's.
+#include "sim/bots.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/settings.h"
+#include "sim/bases.h"
+#include "sim/craft.h"
+#include "sim/events.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+int bot_count = 0;
+int bot_skill = SKILL_DEFAULT;
+
+// What belongs to one pilot besides its Player record.
+struct PilotSeat {
+    int heading;
+    uint32_t death_tick, death_frill_tick;
+    int death_reported;
+    uint32_t respawn_time, last_nuke_time, last_income_time;
+    int slide_x, slide_y, afterburner;
+    int steer_up, steer_down, steer_left, steer_right;
+    int spawn_first;
+    bool invulnerable;
+    int weapon_on[WEAPON_SLOTS];
+    uint32_t weapon_last[WEAPON_SLOTS];
+    int pending_type;
+    uint32_t order_start;
+    uint8_t order_ready;
+    uint32_t craft_ms, speed_ms, turn_ms, repair_ms;   // its own step clocks
+    uint32_t clock_seen;    // game_time its clocks were last brought on
+};
+
+struct Bot {
+    int entry;              // peer entry
+    PilotSeat seat;
+    BotMind mind;
+};
+
+static Bot bots[BOTS_MAX];
+
+template <typename T> static void swap_clock(std::atomic<uint32_t> &clock, T &mine)
+{
+    mine = clock.exchange(mine);
+}
+
+static void swap_seat_globals(PilotSeat &s)
+{
+    std::swap(heading, s.heading);
+    std::swap(death_tick, s.death_tick);
+    std::swap(death_frill_tick, s.death_frill_tick);
+    std::swap(death_reported, s.death_reported);
+    std::swap(respawn_time, s.respawn_time);
+    std::swap(last_nuke_time, s.last_nuke_time);
+    std::swap(last_income_time, s.last_income_time);
+    std::swap(slide_x, s.slide_x);
+    std::swap(slide_y, s.slide_y);
+    std::swap(afterburner, s.afterburner);
+    std::swap(steer_up, s.steer_up);
+    std::swap(steer_down, s.steer_down);
+    std::swap(steer_left, s.steer_left);
+    std::swap(steer_right, s.steer_right);
+    std::swap(spawn_first, s.spawn_first);
+    std::swap(invulnerable, s.invulnerable);
+    for (int i = 0; i < WEAPON_SLOTS; i++) {
+        std::swap(weapon_on[i], s.weapon_on[i]);
+        std::swap(weapon_last[i], s.weapon_last[i]);
+    }
+    std::swap(pending_type, s.pending_type);
+    std::swap(order_start, s.order_start);
+    std::swap(order_ready, s.order_ready);
+    swap_clock(craft_clock, s.craft_ms);
+    swap_clock(speed_clock, s.speed_ms);
+    swap_clock(turn_clock, s.turn_ms);
+    swap_clock(repair_clock, s.repair_ms);
+}
+
+static void swap_craft(int entry)
+{
+    Player &e = peer_table[entry];
+    uint8_t active = e.active, local = e.local;
+    std::swap(player, e);
+    player.active = e.active;
+    player.local = e.local;
+    e.active = active;
+    e.local = local;
+    for (Projectile &p : projectiles) {
+        if (p.target_craft == &player)
+            p.target_craft = &e;
+        else if (p.target_craft == &e)
+            p.target_craft = &player;
+    }
+}
+
+static void no_sound(SAMPLE *, int, int, int, int) {}
+
+static Bot *bot_at(int entry)
+{
+    for (int k = 0; k < bot_count; k++)
+        if (bots[k].entry == entry)
+            return &bots[k];
+    return nullptr;
+}
+
+void run_bot_seat(int entry, void (*turn)(int entry))
+{
+    Bot *b = bot_at(entry);
+    if (!b || !turn)
+        return;
+    uint32_t now = game_time;
+    uint32_t gone = now - b->seat.clock_seen;
+    b->seat.clock_seen = now;
+    b->seat.craft_ms += gone;
+    b->seat.speed_ms += gone;
+    b->seat.turn_ms += gone;
+    b->seat.repair_ms += gone;
+    bool classic = settings.classic_controls;
+    uint8_t role = settings.net_role;   // the other craft are dead-reckoned once, by the local craft's steps
+    auto play = platform.play;
+    settings.classic_controls = false;
+    settings.net_role = 0;
+    platform.play = no_sound;
+    messages_muted = true;
+    events_of_seat_muted = true;
+    swap_craft(entry);
+    swap_seat_globals(b->seat);
+    turn(entry);
+    swap_seat_globals(b->seat);
+    swap_craft(entry);
+    events_of_seat_muted = false;
+    messages_muted = false;
+    platform.play = play;
+    settings.net_role = role;
+    settings.classic_controls = classic;
+}
+
+static MainBase *base_of(int id)
+{
+    for (MainBase *b = mbases; b; b = b->next)
+        if (b->owner == id)
+            return b;
+    return nullptr;
+}
+
+// A free player id: not the local one, no peer's.
+static int free_id()
+{
+    for (int id = 0; id < 255; id++) {
+        bool taken = id == player.id;
+        for (int i = 0; i < peers_used() && !taken; i++)
+            taken = peer_table[i].active && peer_table[i].id == id;
+        if (!taken)
+            return id;
+    }
+    return -1;
+}
+
+static void spawn_turn(int) { player_reset(); }
+
+int add_bots(int n, int skill)
+{
+    bot_skill = skill;
+    int added = 0;
+    for (int k = 0; k < n && bot_count < BOTS_MAX && peer_count < PEER_MAX; k++) {
+        int id = free_id();
+        if (id < 0)
+            break;
+        int entry = peer_count++;
+        Player &e = peer_table[entry];
+        memset(&e, 0, sizeof e);
+        snprintf(e.name, sizeof e.name, "Bot %d", bot_count + 1);
+        e.id = static_cast<uint8_t>(id);
+        e.active = 1;
+        e.local = 1;
+        e.home_base = base_of(id);
+        e.lastattacker = 255;
+        Bot &b = bots[bot_count++];
+        memset(&b.seat, 0, sizeof b.seat);
+        b.entry = entry;
+        b.seat.heading = -1;
+        b.seat.spawn_first = 1;
+        b.seat.pending_type = -1;
+        b.seat.weapon_on[0] = 1;
+        b.seat.clock_seen = game_time;
+        b.mind = BotMind();
+        b.mind.outward = true;
+        run_bot_seat(entry, spawn_turn);
+        added++;
+    }
+    return added;
+}
+
+void remove_bots()
+{
+    for (int k = 0; k < bot_count; k++) {
+        Player &e = peer_table[bots[k].entry];
+        if (e.carried) {
+            Unit *u = e.carried;
+            e.carried = nullptr;
+            unit_destroy(u);
+        }
+        memset(&e, 0, sizeof e);
+    }
+    bot_count = 0;
+}
+
+// One computer player's turn: think when due, steer, fly and pay.
+static void bot_turn(int entry)
+{
+    Bot *b = bot_at(entry);
+    if (!b)
+        return;
+    CraftInput in = no_input();
+    if (game_time >= b->mind.next_think)
+        in = bot_think(b->mind, bot_skill);
+    bot_steer(b->mind, in);
+    player_tick(in);
+    apply_commands(in);
+    production_tick();
+}
+
+void bots_tick()
+{
+    if (game_state == STATE_HELP)
+        return;
+    for (int k = 0; k < bot_count; k++)
+        run_bot_seat(bots[k].entry, bot_turn);
+}
+
+int bot_entry(int k) { return k >= 0 && k < bot_count ? bots[k].entry : -1; }
+
+BotMind *bot_mind(int k) { return k >= 0 && k < bot_count ? &bots[k].mind : nullptr; }

@@ -1,0 +1,187 @@
+// test_bots.cpp -- computer players: their entries, their decisions on small
+// fixed worlds, and short games they play by the craft's own rules.
+#include "test_units_world.h"
+#include "frame/mainloop.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "sim/botmind.h"
+#include "sim/bots.h"
+#include "sim/input.h"
+
+// Land of 40 x 40: the player's base at (4, 4), the computer player's at (30, 30).
+class BotWorld : public UnitWorld {
+protected:
+    MainBase *home = nullptr, *theirs = nullptr;
+    int entry = -1;
+
+    void SetUp() override
+    {
+        UnitWorld::SetUp();
+        make_map(40, 40, TERRAIN_LAND);
+        home = add_mainbase(4, 4, 0);
+        theirs = add_mainbase(30, 30, 1);
+        player.id = 0;
+        player.home_base = home;
+        player_reset();
+        ASSERT_EQ(add_bots(1, 2), 1);
+        entry = bot_entry(0);
+    }
+
+    void TearDown() override
+    {
+        remove_bots();
+        peer_count = 0;
+        UnitWorld::TearDown();
+    }
+
+    Player &bot() { return peer_table[entry]; }
+
+    // ms of game time in 20 ms passes, the local craft left alone
+    void play(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            advance_clocks(20);
+            if (game_time / 55 != (game_time - 20) / 55)
+                tick_count++;   // the 18.2 Hz ticks the weapons reload by
+            player_tick(no_input());
+            bots_tick();
+            units_step();
+            production_tick();
+            projectiles_step();
+            check_dead_bases();
+        }
+    }
+};
+
+static CraftInput decided;
+static int decided_goal;
+static void think_now(int)
+{
+    BotMind *m = bot_mind(0);
+    decided = bot_think(*m, bot_skill);
+    decided_goal = m->goal;
+}
+
+static void decide(int entry)
+{
+    run_bot_seat(entry, think_now);
+}
+
+TEST_F(BotWorld, AComputerPlayerStartsAsAHumanDoes)
+{
+    EXPECT_EQ(peer_count, 1);
+    EXPECT_EQ(bot().active, 1);
+    EXPECT_EQ(bot().local, 1);
+    EXPECT_STREQ(bot().name, "Bot 1");
+    EXPECT_EQ(bot().id, 1);
+    EXPECT_EQ(bot().home_base, theirs);
+    EXPECT_EQ(bot().tile_x, 32);
+    EXPECT_EQ(bot().tile_y, 32);
+    EXPECT_EQ(bot().funds, 0);
+    EXPECT_EQ(bot().income, 100);
+    EXPECT_EQ(bot().fuel, 10000);
+    // the local craft is untouched by the turn
+    EXPECT_EQ(player.id, 0);
+    EXPECT_EQ(player.home_base, home);
+    EXPECT_EQ(player.tile_x, 6);
+}
+
+TEST_F(BotWorld, ItTurnsHomeWhenFuelOrHealthRunLow)
+{
+    struct Case { int fuel, health, goal; } cases[] = {
+        {9000, 100, GOAL_OUT}, {2000, 100, GOAL_HOME}, {9000, 20, GOAL_HOME},
+    };
+    for (const Case &c : cases) {
+        bot().tile_x = 20;
+        bot().tile_y = 20;
+        bot().fuel = c.fuel;
+        bot().health = c.health;
+        decide(entry);
+        EXPECT_EQ(decided_goal, c.goal) << "fuel " << c.fuel << " health " << c.health;
+    }
+}
+
+TEST_F(BotWorld, ItBuysWhatItsFundsAllow)
+{
+    struct Case { int skill, funds, type; } cases[] = {
+        {2, 200, -1}, {2, 300, UNIT_TRUCK}, {2, 900, UNIT_TANK}, {3, 500, -1}, {3, 800, UNIT_TANK},
+    };
+    for (const Case &c : cases) {
+        bot_skill = c.skill;
+        bot().funds = c.funds;
+        decide(entry);
+        EXPECT_EQ(decided.buy, c.type) << "skill " << c.skill << " funds " << c.funds;
+    }
+}
+
+TEST_F(BotWorld, ItAimsAtTheNearestBaseOfAnotherOwner)
+{
+    MainBase *near = add_mainbase(20, 24, 2);
+    const MainBase *picked = nullptr;
+    static const MainBase **out;
+    out = &picked;
+    run_bot_seat(entry, [](int) { *out = target_base(); });
+    EXPECT_EQ(picked, near);
+    near->health = 0;   // a destroyed one is no target
+    run_bot_seat(entry, [](int) { *out = target_base(); });
+    EXPECT_EQ(picked, home);
+}
+
+TEST_F(BotWorld, ItFliesOutAndBackOnItsOwnFuel)
+{
+    int farthest = 0;
+    for (int s = 0; s < 60; s++) {
+        play(1000);
+        int d = abs(bot().tile_x - 32) + abs(bot().tile_y - 32);
+        farthest = d > farthest ? d : farthest;
+    }
+    EXPECT_GT(farthest, 8);
+    EXPECT_LT(bot().fuel, 10000);
+    EXPECT_GT(bot().health, 0);
+    EXPECT_EQ(player.tile_x, 6);    // the local craft stayed where it was
+}
+
+TEST_F(BotWorld, ItBuysCarriesAndSendsAUnitAtTheEnemyBase)
+{
+    bot().funds = 800;
+    bool carried = false, sent = false;
+    for (int s = 0; s < 120 && !sent; s++) {
+        play(1000);
+        carried = carried || bot().carried;
+        for (Unit *u = units; u; u = u->next)
+            sent = sent || (u->owner == 1 && u->carrier == 255);
+    }
+    EXPECT_TRUE(carried);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(pending_type, -1);    // the purchase was its, not the player's
+}
+
+TEST_F(BotWorld, ItShootsTheCraftInRangeAndTheHitsCount)
+{
+    player.tile_x = 26;
+    player.tile_y = 32;
+    int before = player.health;
+    play(8000);
+    EXPECT_LT(player.health, before);
+    EXPECT_EQ(player.lastattacker, 1);
+}
+
+TEST_F(BotWorld, TheLocalCraftsShotsHurtIt)
+{
+    bot().tile_x = 6;
+    bot().tile_y = 2;
+    bot().pix_x = bot().pix_y = 15;
+    bot().fpix_x = bot().fpix_y = 15;
+    player.pix_x = player.pix_y = 15;
+    player.fpix_x = player.fpix_y = 15;
+    player.dir = 192;   // up, at it
+    int slot = fire_projectile(6.0f, KIND_SHOT, 0, nullptr, nullptr, 6, 3, 11, 10, 192);
+    ASSERT_GE(slot, 0);
+    int before = bot().health;
+    for (int i = 0; i < 20; i++) {
+        advance_clocks(20);
+        projectiles_step();
+    }
+    EXPECT_EQ(bot().health, before - 5);
+    EXPECT_EQ(bot().lastattacker, 0);
+}
