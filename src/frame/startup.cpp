@@ -27,6 +27,7 @@
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/random.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -515,9 +516,9 @@ void place_random_units()
     for (int i = 0; i < settings.num_units; i++) {
         int type = 0, x = 0, y = 0, tries = 0;
         for (; tries < PLACE_ATTEMPTS; tries++) {
-            type = rand() % 4;
-            x = rand() % (map_width - 4);
-            y = rand() % (map_height - 4);
+            type = sim_rand() % 4;
+            x = sim_rand() % (map_width - 4);
+            y = sim_rand() % (map_height - 4);
             int c = cell_index(x, y);
             if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0)
                 break;
@@ -527,7 +528,7 @@ void place_random_units()
                        settings.num_units);
             return;
         }
-        int dir = rand() % 256;
+        int dir = sim_rand() % 256;
         if (unit_create(type, x, y, dir, i > settings.num_units / 2 ? 1 : 0))
             unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
     }
@@ -547,7 +548,9 @@ static void start_library()
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     install_timer();
-    srand(settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr)));
+    unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
+    srand(seed);
+    sim_seed(seed);
 }
 
 void make_room_for_bots()
