@@ -24,6 +24,7 @@
 #include "world/datacheck.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
+#include "world/random.h"
 #include "world/stamps.h"
 #include "world/tiles.h"
 #include <allegro.h>
@@ -299,7 +300,7 @@ static const int invert_to[]   = {26, 26, 20, 21, 18, 19, 17, 16, 15, 14, 12, 13
 int inverted_tile(int tile)
 {
     if (tile == 26)
-        return rand() % 2 == 0 ? 1 : 0;
+        return sim_rand() % 2 == 0 ? 1 : 0;
     for (size_t i = 0; i < sizeof invert_from / sizeof invert_from[0]; i++)
         if (invert_from[i] == tile)
             return invert_to[i];

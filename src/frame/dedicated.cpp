@@ -12,6 +12,7 @@
 // of owner 0 are the server's and nobody steers them: they stand neutral.
 #include "frame/dedicated.h"
 #include "frame/clocks.h"
+#include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
 #include "frame/keys.h"
@@ -168,7 +169,9 @@ static void start_library_alone()
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     set_color_depth(8);
-    srand(settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr)));
+    unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
+    srand(seed);
+    sim_seed(seed);
 }
 
 int initialise_dedicated()

@@ -24,6 +24,7 @@
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/random.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "world/grid.h"
@@ -203,7 +204,10 @@ static void send_leaving(const void *payload, int len)
         Player &p = peer_table[i];
         if (p.active == 0)
             continue;
-        send_packet(payload, len, p.address);
+        // three times: one lost leaves the others waiting a minute for a
+        // time-out, and a copy that arrives late is from nobody any more
+        for (int copy = 0; copy < 3; copy++)
+            send_packet(payload, len, p.address);
         p.active = 0;
     }
 }
@@ -275,9 +279,9 @@ static void make_unit_here(bool enemy)
                           enemy ? player.id + 1 : player.id);
     if (enemy || !u)
         return;
-    int rings = 8 + rand() % 30;
-    int step = 30 + rand() % 70;
-    int period = 2000 + rand() % 4000;
+    int rings = 8 + sim_rand() % 30;
+    int step = 30 + sim_rand() % 70;
+    int period = 2000 + sim_rand() % 4000;
     pulse_add(0, period, step, rings, 0, 0, u);
 }
 

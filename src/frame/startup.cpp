@@ -28,6 +28,7 @@
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/random.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -532,16 +533,16 @@ static bool place_one_unit(int owner, bool fair)
 {
     int type = 0, x = 0, y = 0, tries = 0;
     for (; tries < PLACE_ATTEMPTS; tries++) {
-        type = rand() % 4;
-        x = rand() % (map_width - 4);
-        y = rand() % (map_height - 4);
+        type = sim_rand() % 4;
+        x = sim_rand() % (map_width - 4);
+        y = sim_rand() % (map_height - 4);
         int c = cell_index(x, y);
         if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0 && !(fair && near_other_base(x, y, owner)))
             break;
     }
     if (tries == PLACE_ATTEMPTS)
         return false;
-    int dir = rand() % 256;
+    int dir = sim_rand() % 256;
     if (unit_create(type, x, y, dir, owner))
         unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
     return true;
@@ -579,7 +580,9 @@ static void start_library()
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
     install_timer();
-    srand(settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr)));
+    unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
+    srand(seed);
+    sim_seed(seed);
 }
 
 void make_room_for_bots()

@@ -7,8 +7,9 @@
 //   connection requests).
 // - "To the peers" is, from a client, entry 0 (the server); from a server,
 //   every entry in the game (active 1). Unit packets from a server go to every
-//   entry ever used, whatever its state; to an entry whose run of records is
-//   out they wait for the run's end (runs.cpp).
+//   entry ever used, whatever its state.
+// - To an entry whose run of records is out, nothing but the run goes: the
+//   rest waits for the run's end (runs.cpp).
 // - Records are encoded field by field by their owners' encoders; pointer
 //   fields travel as 0.
 // - Nothing is sent while net_role is 0.
@@ -61,9 +62,11 @@ int send_packet(const void *payload, int len, const char *address)
         send_buffer = grown;
         send_capacity = len + 4;
     }
+    int e = find_peer_by_address(address);
+    if (e >= 0 && is_server() && hold_for_run(e, payload, len))
+        return 0;               // its run of records is out: after the run
     memcpy(send_buffer, payload, static_cast<size_t>(len));
     int32_t seq = 0;
-    int e = find_peer_by_address(address);
     if (e >= 0) {   // the numbering wraps round instead of overflowing
         seq = peer_table[e].seq_out;
         peer_table[e].seq_out = static_cast<int32_t>(static_cast<uint32_t>(seq) + 1u);
@@ -120,7 +123,7 @@ static void send_to_all_entries(const void *payload, int len)
     if (sent_to_server(payload, len))
         return;
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].address[0] && !hold_for_run(i, payload, len))
+        if (peer_table[i].address[0])
             send_packet(payload, len, peer_table[i].address);
 }
 

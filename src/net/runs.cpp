@@ -5,8 +5,9 @@
 // packet. A whole run in one burst overflowed a client's socket buffer even
 // on 127.0.0.1. Its records travel with consecutive trailer numbers, which a
 // client uses to find what was lost: nothing else is sent to that entry
-// while its run is out, so the unit packets meant for it meanwhile are held
-// and sent, in order, after the end packet.
+// while its run is out, so whatever else is meant for it meanwhile (unit
+// packets, the answer to a late request) is held and sent, in order, after
+// the end packet.
 #include "net/runs.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
@@ -24,11 +25,12 @@ struct Run {
     uint8_t *records;           // count packets of len bytes, code byte first
     uint32_t started;           // game_time of its first pass
     int held;                   // packets held
-    uint8_t held_bytes[RUN_HELD_MAX][RUN_HELD_LEN];
+    uint8_t *held_bytes[RUN_HELD_MAX];  // each its own copy
     int held_len[RUN_HELD_MAX];
 };
 
 static Run runs[PEER_MAX];
+static bool sending_own = false;    // the run's own packets are going out: not held
 
 template <class Record>
 static int list_length(const Record *first)
@@ -57,6 +59,8 @@ static bool snapshot(Run &run, const Record *first, void (*encode)(const Record 
 
 static void free_run(Run &run)
 {
+    for (int i = 0; i < run.held; i++)
+        free(run.held_bytes[i]);
     free(run.records);
     run.records = nullptr;
     run.code = run.count = run.sent = run.held = 0;
@@ -103,12 +107,12 @@ static void end_run(int entry)
     Run &run = runs[entry];
     uint8_t end = static_cast<uint8_t>(run.code);
     const char *address = peer_table[entry].address;
+    sending_own = true;
     send_packet(&end, END_LEN, address);
     msg_printf(MSG_INFO, "Sent %d records of type %d to %s.", run.count, run.code, peer_table[entry].name);
-    int held = run.held;
-    run.held = 0;
-    for (int i = 0; i < held; i++)
+    for (int i = 0; i < run.held; i++)
         send_packet(run.held_bytes[i], run.held_len[i], address);
+    sending_own = false;
     int next[3];
     memcpy(next, run.next_codes, sizeof next);
     free_run(run);
@@ -129,11 +133,13 @@ void send_runs()
         }
         long due = static_cast<long>(game_time - run.started + 1) * RUN_PER_MS;
         int n = 0;
+        sending_own = true;
         while (run.sent < run.count && run.sent < due && n < RUN_BURST_MAX) {
             send_packet(run.records + static_cast<size_t>(run.sent) * run.len, run.len, peer_table[e].address);
             run.sent++;
             n++;
         }
+        sending_own = false;
         if (run.sent >= run.count)
             end_run(e);
     }
@@ -143,12 +149,16 @@ bool run_in_flight(int entry) { return entry >= 0 && entry < PEER_MAX && runs[en
 
 bool hold_for_run(int entry, const void *payload, int len)
 {
-    if (!run_in_flight(entry))
+    if (sending_own || !run_in_flight(entry))
         return false;
     Run &run = runs[entry];
-    if (len < 1 || len > RUN_HELD_LEN || run.held >= RUN_HELD_MAX)
+    if (len < 1 || run.held >= RUN_HELD_MAX)
         return true;            // too many: dropped, as the line may drop any
-    memcpy(run.held_bytes[run.held], payload, static_cast<size_t>(len));
+    uint8_t *copy = static_cast<uint8_t *>(malloc(static_cast<size_t>(len)));
+    if (!copy)
+        return true;
+    memcpy(copy, payload, static_cast<size_t>(len));
+    run.held_bytes[run.held] = copy;
     run.held_len[run.held++] = len;
     return true;
 }

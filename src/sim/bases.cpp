@@ -18,6 +18,7 @@
 #include "sim/events.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
+#include "world/random.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,8 +222,8 @@ static bool good_spot(const Placement &p, int x, int y)
 static int find_spot(const Placement &p, int &x, int &y)
 {
     for (int n = 0; n < PLACE_ATTEMPTS; n++) {
-        x = rand() % map_width;
-        y = rand() % map_height;
+        x = sim_rand() % map_width;
+        y = sim_rand() % map_height;
         if (good_spot(p, x, y))
             return 0;
     }
@@ -261,7 +262,7 @@ static void explode_mainbase(MainBase *b)
             int x = b->tile_x + i, y = b->tile_y + j;
             if (grids_ready() && cell_inside(x, y))
                 overlay[cell_index(x, y)] = 0;
-            int r1 = rand() % 16, r2 = rand() % 16;
+            int r1 = sim_rand() % 16, r2 = sim_rand() % 16;
             frill_start(FRILL_BIG, x, y, r1 - 8, r2 - 8);
         }
 }

@@ -10,6 +10,7 @@
 #include "sim/craft.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/random.h"
 #include <cstdlib>
 
 static const int32_t ONE = 65536;
@@ -172,8 +173,8 @@ static void deliver(BotMind &m, CraftInput &in)
 static void fight(BotMind &m, const Player &foe, int close_foes, int skill)
 {
     int err = row(skill).aim_error;
-    m.aim_x = abs_x(foe) + (err ? rand() % (2 * err + 1) - err : 0);
-    m.aim_y = abs_y(foe) + (err ? rand() % (2 * err + 1) - err : 0);
+    m.aim_x = abs_x(foe) + (err ? sim_rand() % (2 * err + 1) - err : 0);
+    m.aim_y = abs_y(foe) + (err ? sim_rand() % (2 * err + 1) - err : 0);
     m.fire = true;
     m.burst = close_foes >= 2 || (skill == 3 && close_foes >= 1);
 }

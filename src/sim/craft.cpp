@@ -22,6 +22,7 @@
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
+#include "world/random.h"
 #include "world/tiles.h"
 #include <cmath>
 #include <cstdio>
@@ -450,14 +451,14 @@ static int death_step()
     if (now - death_tick <= DYING_TICKS) {
         if (now - death_frill_tick > DEATH_FRILL_TICKS) {
             death_frill_tick = now;
-            int rx = rand() % 16, ry = rand() % 16;
+            int rx = sim_rand() % 16, ry = sim_rand() % 16;
             frill_start(FRILL_BIG, player.tile_x, player.tile_y, player.pix_x + rx - 8, player.pix_y + ry - 8);
             platform.play(main_sample(OBJ_SND_SMALL_BLAST), 100, 128, 1000 - rand() % 200, 0);
         }
-        if (rand() % 2)
-            player.dir += rand() % 40;
+        if (sim_rand() % 2)
+            player.dir += sim_rand() % 40;
         else
-            player.dir -= rand() % 40;
+            player.dir -= sim_rand() % 40;
     } else {
         if (!death_reported)
             report_death();

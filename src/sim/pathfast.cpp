@@ -13,6 +13,7 @@
 // rest of the block.
 #include "sim/pathfast.h"
 #include <cstdlib>
+#include <utility>
 #include <vector>
 #include "sim/pathfind.h"
 #include "sim/regions.h"
@@ -33,7 +34,6 @@ int blocks_made = 0;
 std::vector<int> spare_blocks;
 std::vector<int> order;         // block numbers, the list's last block first
 std::vector<int32_t> order_max; // beside each: no f in the block is larger
-int open_count = 0;
 
 // What the search in progress has on a cell, in one record so that a lookup
 // touches one cache line.
@@ -100,12 +100,16 @@ void put(int k, int at, PathNode *n)
     }
     int b = order[k];
     Block &blk = blocks[b];
-    for (int i = blk.count; i > at; i--) {
-        blk.f[i] = blk.f[i - 1];
-        blk.node[i] = blk.node[i - 1];
+    // carried up one index at a time: mostly one or two move, too few for a
+    // call to memmove
+    int32_t f = n->f;
+    PathNode *carried = n;
+    for (int i = at; i < blk.count; i++) {
+        std::swap(f, blk.f[i]);
+        std::swap(carried, blk.node[i]);
     }
-    blk.f[at] = n->f;
-    blk.node[at] = n;
+    blk.f[blk.count] = f;
+    blk.node[blk.count] = carried;
     blk.count++;
     if (order_max[k] < n->f)
         order_max[k] = n->f;
@@ -129,7 +133,6 @@ void path_index_begin()
     spare_blocks.clear();
     order.clear();
     order_max.clear();
-    open_count = 0;
 }
 
 PathNode *path_index_open(int cell)
@@ -146,7 +149,6 @@ PathNode *path_index_closed(int cell)
 // a block wrongly hoped for gets its bound made exact on the way.
 void open_insert(PathNode *n)
 {
-    open_count++;
     const int32_t v = n->f;
     for (int k = static_cast<int>(order.size()) - 1; k >= 0; k--) {
         if (order_max[k] < v)
@@ -180,7 +182,6 @@ PathNode *open_pop_first()
         order_max.pop_back();
         spare_blocks.push_back(b);
     }
-    open_count--;
     cells[n->cell].slot = SLOT_NONE;
     return n;
 }
@@ -195,7 +196,6 @@ void open_f_lowered(PathNode *n)
             return;
         }
 }
-
 
 void open_link(PathNode *head)
 {
@@ -240,26 +240,17 @@ bool path_goal_unreachable(int sx, int sy, int gx, int gy)
 #include "frame/messages.h"
 #include "sim/craft.h"
 
-static PathNode *new_node(int x, int y, int g, int gx, int gy, PathNode *parent)
+static PathNode *new_node(int x, int y, int c, int g, int gx, int gy, PathNode *parent)
 {
     PathNode *n = path_node_new();
     n->x = x;
     n->y = y;
-    n->cell = cell_index(x, y);
+    n->cell = c;
     n->g = g;
     n->h = (x - gx) * (x - gx) + (y - gy) * (y - gy);
     n->f = g + n->h;
     n->parent = parent;
     return n;
-}
-
-static void add_child(PathNode *best, PathNode *child)
-{
-    for (PathNode *&slot : best->children)
-        if (!slot) {
-            slot = child;
-            return;
-        }
 }
 
 static void push_stack(PathNode *n)
@@ -303,32 +294,28 @@ static void propagate(PathNode *n)
         improve_children(pop_stack());
 }
 
-static void offer(PathNode *best, int x, int y, int c, int gx, int gy)
+// The node expanded gets its successors in the order offered; it was never
+// expanded before, so its children list is empty when it starts.
+static void offer(PathNode *best, int &kids, int x, int y, int c, int gx, int gy)
 {
     int g = best->g + 1;
-    if (PathNode *old = path_index_open(c)) {
-        add_child(best, old);
-        if (g < old->g) {
-            old->parent = best;
-            old->g = g;
-            old->f = g + old->h;
+    if (stamped(c) && cells[c].slot != SLOT_NONE) {
+        PathNode *old = cells[c].node;
+        best->children[kids++] = old;
+        if (g >= old->g)
+            return;
+        old->parent = best;
+        old->g = g;
+        old->f = g + old->h;
+        if (cells[c].slot >= 0)
             open_f_lowered(old);
-        }
-        return;
-    }
-    if (PathNode *old = path_index_closed(c)) {
-        add_child(best, old);
-        if (g < old->g) {
-            old->parent = best;
-            old->g = g;
-            old->f = g + old->h;
+        else if (cells[c].slot == SLOT_CLOSED)
             propagate(old);
-        }
         return;
     }
-    PathNode *n = new_node(x, y, g, gx, gy, best);
+    PathNode *n = new_node(x, y, c, g, gx, gy, best);
     open_insert(n);
-    add_child(best, n);
+    best->children[kids++] = n;
 }
 
 static void release_search()
@@ -342,13 +329,38 @@ static void release_search()
 static const int nx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 static const int ny[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 
+// Bit i set when neighbour i (north-west first, clockwise) is inside the map
+// and free. Away from the edges the eight cells are read without a branch:
+// on broken ground which of them are free cannot be guessed.
+static unsigned free_neighbours(const PathNode *n, int w, int h, uint8_t want)
+{
+    unsigned mask = 0;
+    if (n->x > 0 && n->y > 0 && n->x < w - 1 && n->y < h - 1) {
+        const int off[8] = {-w - 1, -w, -w + 1, 1, w + 1, w, w - 1, -1};
+        for (int i = 0; i < 8; i++) {
+            int c = n->cell + off[i];
+            mask |= static_cast<unsigned>((terrain[c] == want) & (unit_at[c] == 0)) << i;
+        }
+        return mask;
+    }
+    for (int i = 0; i < 8; i++) {
+        int x = n->x + nx[i], y = n->y + ny[i];
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            continue;
+        int c = x + y * w;
+        if (terrain[c] == want && !unit_at[c])     // cell_is_free, without the calls
+            mask |= 1u << i;
+    }
+    return mask;
+}
+
 PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
 {
     int goal = cell_index(gx, gy);
     open_head = path_node_new();
     closed_head = path_node_new();
     path_index_begin();
-    open_insert(new_node(sx, sy, 0, gx, gy, nullptr));
+    open_insert(new_node(sx, sy, cell_index(sx, sy), 0, gx, gy, nullptr));
     const int w = map_width, h = map_height;
     const uint8_t want = search_terrain;
     uint32_t t0 = game_time;
@@ -363,13 +375,10 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
         close_node(best);
         if (best->cell == goal)
             break;
-        for (int i = 0; i < 8; i++) {
-            int x = best->x + nx[i], y = best->y + ny[i];
-            if (x < 0 || y < 0 || x >= w || y >= h)
-                continue;
-            int c = x + y * w;
-            if (terrain[c] == want && !unit_at[c])     // cell_is_free, without the calls
-                offer(best, x, y, c, gx, gy);
+        int kids = 0;
+        for (unsigned m = free_neighbours(best, w, h, want); m; m &= m - 1) {
+            int i = __builtin_ctz(m), x = best->x + nx[i], y = best->y + ny[i];
+            offer(best, kids, x, y, x + y * w, gx, gy);
         }
         if (show_path && ++loops > path_step_limit) {
             path_step_limit++;

@@ -68,31 +68,40 @@ void stop_path_finder()
 }
 
 // Released nodes wait here for the next search instead of going back to the
-// heap; a search takes and gives back hundreds of them.
-static PathNode *spare_nodes = nullptr;
-static int spare_count = 0;
+// heap; a search takes and gives back hundreds of them. They are kept as an
+// array of addresses rather than linked through the nodes, so that taking
+// one never waits for a node's memory to be read. A plain array: it outlives
+// every destructor run at exit, so the nodes stay reachable until then.
 enum { SPARE_MAX = 1 << 16 };
+static PathNode *spare_nodes[SPARE_MAX];
+static int spare_count = 0;
+
+// Field by field: a copy of a cleared record compiles to a string store,
+// whose start-up costs more than the few stores it replaces.
+static void clear_node(PathNode *n)
+{
+    n->f = n->h = n->g = 0;
+    n->x = n->y = n->cell = 0;
+    n->parent = nullptr;
+    for (PathNode *&k : n->children)
+        k = nullptr;
+    n->next = nullptr;
+}
 
 PathNode *path_node_new()
 {
     alloc_tally += NODE_BYTES;
-    PathNode *n = spare_nodes;
-    if (!n)
+    if (!spare_count)
         return new PathNode{};
-    spare_nodes = n->next;
-    spare_count--;
-    *n = PathNode{};
+    PathNode *n = spare_nodes[--spare_count];
+    clear_node(n);
     return n;
 }
 
 static void release_spares()
 {
-    while (spare_nodes) {
-        PathNode *next = spare_nodes->next;
-        delete spare_nodes;
-        spare_nodes = next;
-    }
-    spare_count = 0;
+    while (spare_count)
+        delete spare_nodes[--spare_count];
 }
 
 int free_node_list(PathNode *head)
@@ -100,13 +109,10 @@ int free_node_list(PathNode *head)
     int n = 0;
     while (head) {
         PathNode *next = head->next;
-        if (spare_count < SPARE_MAX) {
-            head->next = spare_nodes;
-            spare_nodes = head;
-            spare_count++;
-        } else {
+        if (spare_count < SPARE_MAX)
+            spare_nodes[spare_count++] = head;
+        else
             delete head;
-        }
         alloc_tally -= NODE_BYTES;
         n++;
         head = next;

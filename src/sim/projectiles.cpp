@@ -21,6 +21,7 @@
 #include "sim/unitcells.h"
 #include "sim/units.h"
 #include "world/grid.h"
+#include "world/random.h"
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -265,7 +266,7 @@ static bool hits_craft(const Projectile &p, const Player &c)
 // a craft hit: a jittered small explosion and the hit sound
 static void craft_hit_effects(const Projectile &p)
 {
-    int j = rand() % 4, k = rand() % 4;
+    int j = sim_rand() % 4, k = sim_rand() % 4;
     frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 2, p.pix_y + k - 2);
     play_plain(OBJ_SND_HIT, 128, 128, 1000 - rand() % 200);
 }
@@ -275,7 +276,7 @@ static int test_local_craft(Projectile &p)
 {
     if (!hits_craft(p, player) || p.owner == player.id)
         return 0;
-    int j = rand() % 4, k = rand() % 4;
+    int j = sim_rand() % 4, k = sim_rand() % 4;
     frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 2, p.pix_y + k - 2);
     if (!invulnerable && player.health > 0) {
         player.health -= CRAFT_DAMAGE;
@@ -378,7 +379,7 @@ static void test_units(Projectile &p)
         int dy = (p.tile_y - u->tile_y) * 32 + p.pix_y - u->pix_y - h / 2;
         if (abs(dx) >= w / 2 || abs(dy) >= h / 2)
             continue;
-        int j = rand() % 8, k = rand() % 8;
+        int j = sim_rand() % 8, k = sim_rand() % 8;
         frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 4, p.pix_y + k - 4);
         u->health -= UNIT_DAMAGE;
         play_sound_at(main_sample(OBJ_SND_HIT), u->tile_x, u->tile_y, 100, 1000 + rand() % 200, 0);

@@ -23,6 +23,7 @@
 #include "sim/unitcells.h"
 #include "world/grid.h"
 #include "frame/reader.h"
+#include "world/random.h"
 
 enum { STEP_MS = 50, WAIT_MS = 500, FIGHT_CELLS = 5, TURN_STEP = 8, MAX_SALVO = PROJECTILE_SLOTS };
 enum { GIVE_UP_MS = 5000 };    // a travelling unit's fight that hurts nobody for this long ends
@@ -171,12 +172,12 @@ Unit *unit_create(int type, int x, int y, int dir, int owner)
     u->dest_x = u->dest_y = -1;
 
     const UnitRule &r = unit_rules[type];
-    u->health = rand() % 15 == 0 ? r.health * 2 : r.health;
+    u->health = sim_rand() % 15 == 0 ? r.health * 2 : r.health;
     u->max_health = u->health;
     int speed = r.slow;
-    if (rand() % 15 == 0)
+    if (sim_rand() % 15 == 0)
         speed = r.fast;
-    else if (rand() % 4 == 0)
+    else if (sim_rand() % 4 == 0)
         speed = r.quick;
     u->speed = speed << 16;
     u->fire_ms = r.fire_ms;
@@ -314,13 +315,13 @@ static void guard(Unit *u)
             continue;
         if (aim_at(u, b->tile_x + 2, b->tile_y + 2, 15, 15))
             return;
-        if (rand() % 50 == 0)
+        if (sim_rand() % 50 == 0)
             fire_shell(u, 0);
         return;
     }
     if (u->owner == player.id || player.health <= 0)
         return;
-    if (u->facing == u->want_facing && rand() % 5 == 0)
+    if (u->facing == u->want_facing && sim_rand() % 5 == 0)
         direction_to(u->tile_x, u->tile_y, u->pix_x, u->pix_y, player.tile_x, player.tile_y,
                      player.pix_x, player.pix_y, u->want_facing);
     if (abs(player.tile_x - u->tile_x) >= FIGHT_CELLS || abs(player.tile_y - u->tile_y) >= FIGHT_CELLS)
@@ -328,7 +329,7 @@ static void guard(Unit *u)
     if (game_time - u->fire_time <= (uint32_t)(u->fire_ms / 2))
         return;
     u->fire_time = game_time;
-    if (rand() % 20 == 0)
+    if (sim_rand() % 20 == 0)
         fire_missile_at_craft(u);
     else
         fire_shell(u, 4);
@@ -454,8 +455,8 @@ static void attack_base(Unit *u)
 
 static void seizure(Unit *u)
 {
-    if (rand() % 4 == 0)
-        u->facing += rand() % 32 - 16;
+    if (sim_rand() % 4 == 0)
+        u->facing += sim_rand() % 32 - 16;
     if (u->facing > 255)
         u->facing -= 256;
     else if (u->facing < 0)
@@ -465,7 +466,7 @@ static void seizure(Unit *u)
 
 static void hunt(Unit *u)
 {
-    if (u->facing == u->want_facing && rand() % 5 == 0)
+    if (u->facing == u->want_facing && sim_rand() % 5 == 0)
         direction_to(u->tile_x, u->tile_y, u->pix_x, u->pix_y, player.tile_x, player.tile_y,
                      player.pix_x, player.pix_y, u->want_facing);
     int a = (u->facing & 255) << 16;
@@ -495,7 +496,7 @@ static void run_order(Unit *u)
 static void unit_dies(Unit *u)
 {
     frill_start(FRILL_BIG, u->tile_x, u->tile_y, u->pix_x - 8, u->pix_y - 8);
-    int freq = 800 + rand() % 400;
+    int freq = 800 + sim_rand() % 400;
     if (SAMPLE *s = main_sample(OBJ_SND_SMALL_BLAST))
         play_sound_at(s, u->tile_x, u->tile_y, 128, freq, 0);
     int uid = u->uid;

@@ -12,6 +12,7 @@
 #include "sim/units.h"
 #include "world/datacheck.h"
 #include "world/grid.h"
+#include "world/random.h"
 #include "world/tiles.h"
 #include <allegro.h>
 #include <cstdio>
@@ -81,8 +82,8 @@ void toss_stamps(int n)
     for (; placed < n; placed++) {
         bool done = false;
         for (int tries = 0; tries < 2000 && !done; tries++) {
-            int x = rand() % map_width;
-            int y = rand() % map_height;
+            int x = sim_rand() % map_width;
+            int y = sim_rand() % map_height;
             if (!stamp_room(taken, x, y, false))
                 continue;
             stamp_room(taken, x, y, true);
@@ -189,7 +190,7 @@ static void read_picture_cells(BITMAP *pic, int threshold)
             int v = getpixel(pic, x, y);
             bool water = threshold >= 0 ? v <= threshold : v == -threshold;
             if (water)
-                make_water(cell_index(x, y), rand() % 2 == 0 ? 1 : 0);
+                make_water(cell_index(x, y), sim_rand() % 2 == 0 ? 1 : 0);
             else
                 make_land(cell_index(x, y));
         }

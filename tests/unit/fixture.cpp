@@ -14,6 +14,7 @@
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "gui/editor.h"
+#include "world/random.h"
 #include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/dispatch.h"
@@ -224,4 +225,5 @@ void GameTest::SetUp()
     settings_defaults();
     reset_clocks();
     srand(1);
+    sim_seed(1);
 }

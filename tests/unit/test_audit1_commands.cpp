@@ -11,6 +11,7 @@
 #include "world/mapfile.h"
 #include "world/stamps.h"
 #include "world/tiles.h"
+#include "world/random.h"
 #include <allegro.h>
 #include <cstring>
 #include <functional>
@@ -95,6 +96,7 @@ TEST_F(MapCommands, EachWithItsRightAndAWrongWordCount)
             EXPECT_EQ(cells_of_tile(9), 0);
             EXPECT_EQ(tile_datafile, nullptr);
         }
+        sim_seed(2);     // tosses that miss the map's edge row and column, which a stamp leaves alone
         run_command(c.line);
         testing::internal::GetCapturedStdout();
         c.check(*this);

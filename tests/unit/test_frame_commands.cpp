@@ -16,6 +16,7 @@
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
+#include "world/random.h"
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -235,9 +236,9 @@ TEST_F(CommandsTest, InvertedTileTable)
     const int after[] = {26, 26, 20, 21, 18, 19, 17, 16, 15, 14, 12, 13, 2, 11, 23, 22, 25, 24, 21, 21, 3, 42, 59};
     for (size_t i = 0; i < sizeof before / sizeof before[0]; i++)
         EXPECT_EQ(inverted_tile(before[i]), after[i]) << before[i];
-    srand(3);
-    int r = rand();
-    srand(3);
+    sim_seed(3);
+    int r = sim_rand();
+    sim_seed(3);
     EXPECT_EQ(inverted_tile(26), r % 2 == 0 ? 1 : 0);
 }
 

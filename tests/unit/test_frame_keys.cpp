@@ -618,10 +618,11 @@ TEST_F(NetKeysTest, EscTellsEveryPeerStillInTheGame)
 {
     test_key_push(press(KEY_ESC, 27));
     handle_keys();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
-    EXPECT_EQ(sent[1].first, "127.0.0.1:1002");
-    EXPECT_EQ(sent[0].second.substr(0, 2), std::string("\x3c\x07", 2));
+    ASSERT_EQ(sent.size(), 6u) << "three copies to each, as one may be lost";
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(sent[i].first, i < 3 ? "127.0.0.1:1000" : "127.0.0.1:1002");
+        EXPECT_EQ(sent[i].second.substr(0, 2), std::string("\x3c\x07", 2));
+    }
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(peer_table[i].active, 0) << i;
 }
@@ -631,8 +632,9 @@ TEST_F(NetKeysTest, ClientEscTellsTheServerOnly)
     settings.net_role = 1;
     test_key_push(press(KEY_ESC, 27));
     handle_keys();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].first, "127.0.0.1:1000");
+    ASSERT_EQ(sent.size(), 3u);
+    for (auto &d : sent)
+        EXPECT_EQ(d.first, "127.0.0.1:1000");
 }
 
 TEST_F(NetKeysTest, ChatGoesToThePeersWithItsPercentDoubled)
@@ -682,7 +684,7 @@ TEST_F(NetKeysTest, StopSignalEndsTheGameAsEscDoes)
         EXPECT_EQ(game_state, STATE_PLAY) << "the handler itself does nothing else";
         EXPECT_FALSE(main_loop_pass()) << "the loop ends";
         EXPECT_EQ(game_state, STATE_QUIT) << s;
-        ASSERT_EQ(sent.size(), 2u) << s;
+        ASSERT_EQ(sent.size(), 6u) << s;
         EXPECT_EQ(sent[0].second[0], KILLCL);
     }
     stop_signal = 0;

@@ -6,6 +6,7 @@
 #include "sim/bases.h"
 #include "sim/units.h"
 #include "world/grid.h"
+#include "world/random.h"
 #include <string>
 
 using testing::internal::CaptureStdout;
@@ -67,12 +68,12 @@ TEST_F(RandomUnitsTest, TinyMapPlacesNothingAndDrawsNothing)
 {
     make_world(4, 40, TERRAIN_LAND, 26);
     settings.num_units = 5;
-    srand(9);
-    int expected = rand();
-    srand(9);
+    sim_seed(9);
+    int expected = sim_rand();
+    sim_seed(9);
     place_random_units();
     EXPECT_EQ(units, nullptr);
-    EXPECT_EQ(rand(), expected) << "no random number was drawn";
+    EXPECT_EQ(sim_rand(), expected) << "no random number was drawn";
 }
 
 TEST_F(RandomUnitsTest, NoTwoUnitsShareACell)

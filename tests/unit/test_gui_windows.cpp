@@ -1,6 +1,7 @@
 // test_gui_windows.cpp -- the window manager: the list, the frame, the window
 // pass and the mouse dispatch with the standard window behaviour.
 #include "test_gui_world.h"
+#include "world/random.h"
 
 namespace {
 
@@ -459,6 +460,7 @@ TEST_F(WindowTest, JitterMovesWindowsByAtMostOnePixel)
     GuiWindow *c = open_window(300, 300, 60, 40, WIN_NOTITLE | WIN_SCROLL, "C", nullptr, nullptr, nullptr);
     window_jitter = true;
     int moved = 0;
+    uint32_t world_draws = sim_random_state;
     for (int i = 0; i < 40; i++) {
         int ax = a->x, ay = a->y, bx = b->x, by = b->y;
         frame(600, 10, 0);
@@ -472,6 +474,7 @@ TEST_F(WindowTest, JitterMovesWindowsByAtMostOnePixel)
         EXPECT_EQ(c->cy, c->y + 6);     // a window without a title keeps its client area under the frame
     }
     EXPECT_GT(moved, 3);
+    EXPECT_EQ(sim_random_state, world_draws) << "a window's wandering moved the world's generator";
     window_jitter = false;
     int ax = a->x;
     for (int i = 0; i < 20; i++)

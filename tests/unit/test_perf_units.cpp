@@ -3,6 +3,7 @@
 // same shots, the same hits, the same moves, step after step, in crowded
 // worlds with every order at work.
 #include "test_units_world.h"
+#include "world/random.h"
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -45,6 +46,7 @@ protected:
     void crowded_world(unsigned seed, int count)
     {
         srand(seed);
+        sim_seed(seed);
         make_map(40, 40, TERRAIN_LAND);
         for (int y = 0; y < 40; y++)
             for (int x = 20; x < 40; x++)
@@ -56,6 +58,7 @@ protected:
         add_mainbase(10, 4, 2);
         player.tile_x = 12;
         player.tile_y = 12;
+        player.health = 100;    // the units shoot the craft: each run starts it whole
         for (int i = 0; i < count; i++) {
             int type = rand() % 4, x = rand() % 40, y = rand() % 40;
             Unit *u = unit_create(type, x, y, rand() % 256, owners[rand() % 4]);
@@ -122,7 +125,7 @@ protected:
             projectiles_step();
             out.push_back(digest());
         }
-        out.push_back({rand(), hurt_units()});
+        out.push_back({sim_rand(), hurt_units()});
         destroy_all_units();
         for (Projectile &p : projectiles)
             p = Projectile{}, p.kind = KIND_FREE;
@@ -196,11 +199,12 @@ TEST_F(UnitCells, AUnitTheIndexDoesNotKnowIsStillFound)
 // Shots at every pixel around a pile of units of every type, overlapping,
 // some with a pixel outside their cell and some off the map: each shot hurts
 // the units the plain walk hurts, in its order (the explosions and sounds
-// draw rand() in that order).
+// draw sim_rand() in that order; their sounds use the other generator).
 TEST_F(UnitCells, AShotHitsWhatThePlainWalkHits)
 {
     auto pile = [] {
         srand(3);
+        sim_seed(3);
         for (int i = 0; i < 90; i++) {
             Unit *u = unit_create(i % 4, 4 + rand() % 4, 4 + rand() % 4, 0, i % 3);
             u->pix_x = rand() % 32;
@@ -226,7 +230,7 @@ TEST_F(UnitCells, AShotHitsWhatThePlainWalkHits)
             }
         for (Unit *u = units; u; u = u->next)
             healths.push_back(u->health);
-        healths.push_back(rand());
+        healths.push_back(sim_rand());
         static std::vector<long> plain;
         if (limit == INT_MAX) {
             plain = healths;

@@ -3,6 +3,7 @@
 #include "test_net_fake.h"
 #include "frame/keys.h"
 #include "frame/platform.h"
+#include "world/random.h"
 #include <cstdlib>
 
 // ---------------------------------------------------------------- wire image
@@ -208,11 +209,11 @@ TEST_F(UnitWorld, TypeTableValuesComeFromTheDrawsInOrder)
     for (const Row &row : rows) {
         bool seen_double = false, seen_fast = false, seen_quick = false, seen_slow = false;
         for (unsigned seed = 1; seed < 400; seed++) {
-            srand(seed);
-            int r1 = rand(), r2 = rand(), r3 = rand(), r4 = rand();
-            srand(seed);
+            sim_seed(seed);
+            int r1 = sim_rand(), r2 = sim_rand(), r3 = sim_rand(), r4 = sim_rand();
+            sim_seed(seed);
             Unit *u = unit_create(row.type, 2, 2, 0, 0);
-            int next = rand();
+            int next = sim_rand();
             bool twice = r1 % 15 == 0;
             int speed = r2 % 15 == 0 ? row.fast : r3 % 4 == 0 ? row.quick : row.slow;
             ASSERT_EQ(u->health, twice ? 2 * row.health : row.health) << "seed " << seed;

@@ -5,6 +5,7 @@
 #include "world/grid.h"
 #include "world/stamps.h"
 #include "world/tiles.h"
+#include "world/random.h"
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -77,10 +78,10 @@ TEST_F(WorldStamps, TossDrawsTheColumnFirst)
 {
     make_world(40, 30);
     set_stamp(1, 1, 7);
-    srand(1);
-    int x = rand() % 40;
-    int y = rand() % 30;
-    srand(1);
+    sim_seed(1);
+    int x = sim_rand() % 40;
+    int y = sim_rand() % 30;
+    sim_seed(1);
     testing::internal::CaptureStdout();
     toss_stamps(1);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Tossed 1 out of 1 requested."), std::string::npos);
@@ -198,7 +199,7 @@ TEST_F(WorldImport, PictureImportsTheSameAtEveryDepth)
     for (int depth : {8, 15, 16, 24, 32}) {
         set_color_depth(depth);
         set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-        srand(3);
+        sim_seed(3);
         int r = import(pixels, 1);
         EXPECT_EQ(get_color_depth(), depth) << "the depth and conversion are put back";
         EXPECT_EQ(get_color_conversion(), COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
@@ -216,11 +217,11 @@ TEST_F(WorldImport, PictureImportsTheSameAtEveryDepth)
 
 TEST_F(WorldImport, WaterTilesComeFromTheRandomParity)
 {
-    srand(1);
+    sim_seed(1);
     std::vector<int> want;
     for (int i = 0; i < 12 * 12; i++)
-        want.push_back(rand() % 2 == 0 ? 1 : 0);
-    srand(1);
+        want.push_back(sim_rand() % 2 == 0 ? 1 : 0);
+    sim_seed(1);
     ASSERT_EQ(import(picture(12, 12, 0), 1), 0);
     int ones = 0;
     for (int i = 0; i < 144; i++) {
