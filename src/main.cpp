@@ -1,5 +1,6 @@
 // main.cpp -- zarvel2's entry point.
 #include "frame/dedicated.h"
+#include "frame/finder.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/platform.h"
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
         return 0;
     if (r > 0)
         return 1;
+    if (settings.find && find_servers())
+        return 0;
     if (settings.dedicated) {
         initialise_dedicated();
         dedicated_loop();

@@ -150,7 +150,7 @@ uint64_t monotonic_ms()
     return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
 }
 
-static void system_rest(unsigned ms)
+void system_rest(unsigned ms)
 {
     timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
     while (nanosleep(&t, &t) != 0 && !stop_requested()) {

@@ -50,6 +50,7 @@ void platform_allegro();                        // the real versions (the defaul
 void platform_headless(int w, int h);           // test versions: key queue, fixed screen size, no waiting
 void platform_dedicated();                      // no screen, keys or sound; rest_ms sleeps on the system clock
 uint64_t monotonic_ms();                        // the system's steady clock in ms (clock_gettime)
+void system_rest(unsigned ms);                  // sleeps ms on the system's clock (nanosleep), before or without the library
 void test_key_push(int value);                  // headless: queue one readkey value (scan << 8 | ascii)
 int  test_key_count();                          // headless: keys still queued
 void test_set_screen(int w, int h);             // headless: what screen_width/height answer

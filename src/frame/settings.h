@@ -37,6 +37,7 @@ struct Settings {
     bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
     bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
     int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
+    bool find;              // -find: list the servers that answer and join the one picked
     bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
     int  bots;              // -bots: computer players, 0 .. BOTS_MAX; 0 is the sandbox
     int  skill;             // -skill: how well they aim, react and spend, 1 .. 3

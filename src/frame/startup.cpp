@@ -85,6 +85,7 @@ static const OptionRule option_rules[] = {
     {"-dedicated", 10, OPT_NONE},
     {"-fast",      5,  OPT_NONE},
     {"-duration",  9,  OPT_NUMBER},
+    {"-find",      5,  OPT_NONE},
     {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
     {"-bots",      5,  OPT_NUMBER},
     {"-skill",     6,  OPT_NUMBER},
@@ -238,6 +239,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-fps")) return set_frame_rate(value);
     else if (!strcmp(n, "-dedicated")) become_dedicated();
     else if (!strcmp(n, "-fast")) settings.fast = true;
+    else if (!strcmp(n, "-find")) settings.find = true;
     else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
@@ -302,6 +304,7 @@ void print_usage()
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
     printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
+    printf("zarvel2 -find                   // Lists the servers nearby and joins the one picked\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
     printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
     printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");

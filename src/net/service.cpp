@@ -15,6 +15,7 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
+#include "net/discovery.h"
 #include "net/dispatch.h"
 #include "net/flood.h"
 #include "net/gaps.h"
@@ -193,6 +194,10 @@ static void handle_datagram(int n)
         return;
     last_rx_time = game_time;
     int code = receive_buffer[0];
+    if (code == FINDQ) {
+        answer_find(sender, n);     // anyone may ask who serves here
+        return;
+    }
     int s = find_peer_by_address(sender);
     if (is_client() && s > 0)
         s = -1;             // another client speaks to us only through the server

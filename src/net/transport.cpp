@@ -146,13 +146,30 @@ static void udp_send(Channel *c, const char *address, const void *bytes, int len
     sendto(c->fd, bytes, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
 }
 
+// The limited broadcast address: every host of the local network, never
+// routed further. A machine with no such network (a private loopback) just
+// sends nothing.
+static void udp_broadcast(Channel *c, int port, const void *bytes, int len)
+{
+    if (!c || len < 0 || port < 1 || port > 65535)
+        return;
+    int on = 1;
+    setsockopt(c->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in a;
+    memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    sendto(c->fd, bytes, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+}
+
 Transport transport = {udp_start, udp_select, udp_stop, udp_open, udp_close,
-                       udp_waiting, udp_receive, udp_send};
+                       udp_waiting, udp_receive, udp_send, udp_broadcast};
 
 void transport_udp()
 {
     transport = Transport{udp_start, udp_select, udp_stop, udp_open, udp_close,
-                          udp_waiting, udp_receive, udp_send};
+                          udp_waiting, udp_receive, udp_send, udp_broadcast};
 }
 
 int transport_start() { return transport.start ? transport.start() : 1; }
@@ -168,6 +185,12 @@ void datagram_send(Channel *c, const char *address, const void *bytes, int len)
 {
     if (transport.send)
         transport.send(c, address, bytes, len);
+}
+
+void datagram_broadcast(Channel *c, int port, const void *bytes, int len)
+{
+    if (transport.broadcast)
+        transport.broadcast(c, port, bytes, len);
 }
 
 int resolve_address(const char *text, int default_port, char *out, int cap)

@@ -16,6 +16,7 @@ struct Transport {
     bool (*waiting)(Channel *c);            // a datagram can be taken without waiting
     int  (*receive)(Channel *c, void *buf, int cap, char *from, int from_cap);  // its length (-1 none) and sender "a.b.c.d:port"
     void (*send)(Channel *c, const char *address, const void *bytes, int len);  // to "host:port"; loss tolerated
+    void (*broadcast)(Channel *c, int port, const void *bytes, int len);        // to that port of every host on the local network; may reach none
 };
 
 extern Transport transport;         // the transport in force (UDP sockets by default)
@@ -28,4 +29,5 @@ Channel *channel_open(int port);
 bool datagram_waiting(Channel *c);
 int  datagram_receive(Channel *c, void *buf, int cap, char *from, int from_cap);
 void datagram_send(Channel *c, const char *address, const void *bytes, int len);
+void datagram_broadcast(Channel *c, int port, const void *bytes, int len);
 int  resolve_address(const char *text, int default_port, char *out, int cap);  // "host[:port]" to "a.b.c.d:port"; 0 on success

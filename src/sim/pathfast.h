@@ -13,8 +13,8 @@ PathNode *path_index_closed(int cell);      // the closed node on the cell, or n
 
 // The open list, kept in the order the game defines (sorted by f at the time
 // of insertion, newest first among equals, a re-parented node keeping its
-// place), with "the first node whose f is greater than or equal" found in
-// logarithmic time.
+// place), with "the first node whose f is greater than or equal" found by
+// skipping blocks of positions whose f all lie below it.
 void open_insert(PathNode *n);              // before the first node whose f >= n->f
 PathNode *open_pop_first();                 // removes and returns the first node, or null
 void open_f_lowered(PathNode *n);           // n's f changed in place; its place stays

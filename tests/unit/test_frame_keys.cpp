@@ -324,6 +324,47 @@ TEST_F(KeysTest, SpaceBarActsOncePerPress)
 }
 
 // The held controls reach the craft only through the input record.
+// The devices are read once, when a pass begins: what changes during the
+// pass waits for the next one, and the stick arrives by the same snapshot.
+TEST_F(KeysTest, DevicesReachThePilotOnlyThroughTheSnapshotOfThePass)
+{
+    key[KEY_UP] = 1;
+    EXPECT_FALSE(read_pilot_input().forward) << "a key pressed within the pass";
+    take_input();
+    EXPECT_TRUE(read_pilot_input().forward);
+    key[KEY_UP] = 0;
+    EXPECT_TRUE(read_pilot_input().forward) << "released within the pass: still held for it";
+    take_input();
+    EXPECT_FALSE(read_pilot_input().forward);
+
+    struct Case { int axis, dir, button; bool CraftInput::*field; };
+    const Case cases[] = {
+        {1, 1, -1, &CraftInput::forward}, {1, 2, -1, &CraftInput::back},
+        {0, 1, -1, &CraftInput::left},    {0, 2, -1, &CraftInput::right},
+        {-1, 0, 0, &CraftInput::fire},    {-1, 0, 2, &CraftInput::burst},
+    };
+    num_joysticks = 1;
+    joy[0].num_sticks = 1;
+    joy[0].num_buttons = 3;
+    for (const Case &c : cases) {
+        for (bool stick_on : {false, true}) {
+            settings.joystick = stick_on;
+            joy[0] = JOYSTICK_INFO{joy[0].flags, joy[0].num_sticks, joy[0].num_buttons, {}, {}};
+            if (c.axis >= 0)
+                (c.dir == 1 ? joy[0].stick[0].axis[c.axis].d1 : joy[0].stick[0].axis[c.axis].d2) = 1;
+            else
+                joy[0].button[c.button].b = 1;
+            take_input();
+            EXPECT_EQ(read_pilot_input().*c.field, stick_on) << c.axis << " " << c.dir << " " << c.button;
+        }
+    }
+    joy[0] = JOYSTICK_INFO{};
+    num_joysticks = 0;
+    settings.joystick = false;
+    take_input();
+    EXPECT_EQ(seen.stick, 0);
+}
+
 TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
 {
     struct Case { int key; int shifts; bool CraftInput::*field; };

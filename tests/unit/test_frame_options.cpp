@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 15);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 16);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)
@@ -117,6 +117,8 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{}, [] { return settings.bots == 0 && settings.skill == 2 && !settings.seeded; }, "the sandbox by default"},
         {{"-fast", "-duration", "30"}, [] { return settings.fast && settings.duration == 30 && !settings.dedicated; },
          "-fast and -duration"},
+        {{"-find"}, [] { return settings.find && !settings.fast && settings.net_role == 0; }, "-find, not -fast"},
+        {{"-fast"}, [] { return settings.fast && !settings.find; }, "-fast, not -find"},
     };
     for (const OptionCase &c : cases) {
         settings_defaults();

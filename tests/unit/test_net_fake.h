@@ -53,10 +53,16 @@ inline void fake_send(Channel *, const char *address, const void *bytes, int len
     fake_outbox().push_back({address, std::vector<uint8_t>(b, b + len)});
 }
 
+// A broadcast is kept as sent to "broadcast:PORT".
+inline void fake_broadcast(Channel *c, int port, const void *bytes, int len)
+{
+    fake_send(c, ("broadcast:" + std::to_string(port)).c_str(), bytes, len);
+}
+
 inline void use_fake_transport()
 {
     transport = Transport{fake_start, fake_select, fake_stop, fake_open, fake_close,
-                          fake_waiting, fake_receive, fake_send};
+                          fake_waiting, fake_receive, fake_send, fake_broadcast};
     fake_inbox().clear();
     fake_outbox().clear();
     fake_start_result() = 0;

@@ -1,0 +1,114 @@
+// test_net_discovery.cpp -- who serves here: the query, the one reply no
+// larger than it, the list, and the pick with the arrow keys.
+#include "test_net_fake.h"
+#include "frame/finder.h"
+#include "net/discovery.h"
+#include "world/mapfile.h"
+#include <string>
+#include <unistd.h>
+
+using Bytes = std::vector<uint8_t>;
+
+class Discovery : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        settings.port = 24790;
+        snprintf(map_path, sizeof map_path, "%s", "maps/lagoon.map");
+        seat(0, 1, "Alpha", "127.0.0.1:5001");
+        seat(1, 2, "Beta", "127.0.0.1:5002", 2);     // still joining: not counted
+    }
+};
+
+TEST_F(Discovery, AServerAnswersAPaddedQueryOnceAndNeverLarger)
+{
+    struct Case { int len; bool answered; const char *what; };
+    const Case cases[] = {
+        {1 + 4, false, "a bare code"},
+        {FIND_LEN + 3, false, "one byte short of the reply"},
+        {FIND_LEN + 4, true, "padded to the reply"},
+        {DATAGRAM_MAX, true, "longer still"},
+    };
+    for (const Case &c : cases) {
+        fake_outbox().clear();
+        answer_find("10.0.0.9:40000", c.len);
+        auto out = fake_outbox();
+        ASSERT_EQ(out.size(), c.answered ? 1u : 0u) << c.what;
+        if (!c.answered)
+            continue;
+        EXPECT_LE(static_cast<int>(out[0].bytes.size()), c.len) << c.what;
+        EXPECT_EQ(out[0].address, "10.0.0.9:40000");
+        FoundServer f;
+        ASSERT_EQ(decode_find_reply(out[0].bytes.data(), static_cast<int>(out[0].bytes.size()) - 4, "10.0.0.9:40000", f), 0);
+        EXPECT_STREQ(f.name, "Hostess");
+        EXPECT_STREQ(f.map, "lagoon.map");
+        EXPECT_EQ(f.players, 2) << "the server and the one client in the game";
+        EXPECT_EQ(f.port, 24790);
+    }
+    settings.net_role = 1;
+    fake_outbox().clear();
+    answer_find("10.0.0.9:40000", FIND_LEN + 4);
+    EXPECT_TRUE(fake_outbox().empty()) << "a client is no server";
+}
+
+TEST_F(Discovery, AQueryFromAnyoneIsAnsweredBeforeAnyPeerCheck)
+{
+    Bytes q(FIND_LEN, 0);
+    q[0] = FINDQ;
+    arrive("192.168.1.50:6000", q);
+    net_receive();
+    auto to = sent_to("192.168.1.50:6000");
+    ASSERT_EQ(to.size(), 1u);
+    EXPECT_EQ(to[0][0], FINDR);
+    EXPECT_EQ(find_peer_by_address("192.168.1.50:6000"), -1) << "asking makes nobody a peer";
+}
+
+TEST_F(Discovery, QueriesGoToEachPortByBroadcastAndHereAndRepliesAreListedOnce)
+{
+    send_find_queries(net_channel);
+    int here = 0, broadcast = 0;
+    for (const FakeDatagram &d : fake_outbox()) {
+        EXPECT_EQ(d.bytes.size(), static_cast<size_t>(FIND_LEN + 4));
+        EXPECT_EQ(d.bytes[0], FINDQ);
+        here += d.address.rfind("127.0.0.1:", 0) == 0;
+        broadcast += d.address.rfind("broadcast:", 0) == 0;
+    }
+    EXPECT_EQ(here, FIND_PORTS);
+    EXPECT_EQ(broadcast, FIND_PORTS);
+
+    FoundServer list[FOUND_MAX], a, b;
+    Bytes bad(FIND_LEN, 0);
+    bad[0] = FINDR;
+    memcpy(&bad[1], "Evil\x1b[2J", 9);              // terminal controls in a name are shown as ?
+    ASSERT_EQ(decode_find_reply(bad.data(), FIND_LEN, "127.0.0.1:24785", a), 0);
+    EXPECT_EQ(std::string(a.name), "Evil?[2J");
+    EXPECT_EQ(decode_find_reply(bad.data(), FIND_LEN - 1, "x", b), 1) << "short";
+    b = a;
+    snprintf(b.address, sizeof b.address, "%s", "127.0.0.1:24786");
+    int n = add_found(list, 0, a);
+    n = add_found(list, n, a);
+    n = add_found(list, n, b);
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(Discovery, TheArrowKeysMoveAndEnterPicks)
+{
+    struct Case { const char *keys; int picked; };
+    const Case cases[] = {
+        {"\r", 0}, {"\033[B\r", 1}, {"\033[B\033[B\033[B\n", 0}, {"\033[A\r", 2}, {"q", -1}, {"", -1},
+    };
+    for (const Case &c : cases) {
+        int fd[2];
+        ASSERT_EQ(pipe(fd), 0);
+        ASSERT_EQ(write(fd[1], c.keys, strlen(c.keys)), static_cast<ssize_t>(strlen(c.keys)));
+        close(fd[1]);
+        finder_input = fd[0];
+        testing::internal::CaptureStdout();
+        int got = pick_server(3, 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(got, c.picked) << c.keys;
+        close(fd[0]);
+    }
+    finder_input = 0;
+}
