@@ -57,11 +57,11 @@ e2e: all
 bench: all
 	bash bench/run.sh $(BUILD)
 
-# The game's own CPU use over 5 s of idle play, paced and unpaced.
 # join times on 127.0.0.1: at 20 % loss (first joins and rejoins) and from a 2000-unit server
 netbench: all
 	bash bench/net_join.sh $(RUN)
 
+# The game's own CPU use over 5 s of idle play, paced and unpaced, and in the dialogs.
 bench-cpu: all
 	bash bench/cpu_idle.sh $(RUN)
 

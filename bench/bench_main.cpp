@@ -27,6 +27,8 @@ const BenchGoal goals[] = {
      '<', 1, 1e3},
     {"regions after a one-cell change (us)", {"BM_RegionUpdate/256", nullptr}, {nullptr, nullptr}, 0, 0, 1e6},
     {"world, 50 ms of 5000 units (us)", {"BM_World/5000", nullptr}, {nullptr, nullptr}, 0, 0, 1e6},
+    {"dedicated server, 63 clients, 2000 units: one 5 ms pass (ms)", {"BM_DedicatedServer", nullptr},
+     {nullptr, nullptr}, '<', 5, 1e3},
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # cpu_idle.sh RUN_DIR -- the game's own CPU use (utime + stime from /proc, as a
 # share of one core) over 5 seconds with nothing moving: flying idle with
-# frames paced (the default) and unpaced (-fps 0), on the help screen and in
-# the options dialog.  Prints each figure beside its goal; exits 1 when the
-# paced idle play misses it.
+# frames paced (the default) and unpaced (-fps 0), on the help screen, in the
+# options dialog and in the mode selection.  Prints each figure beside its
+# goal; exits 1 when the paced idle play misses it.
 . "$(dirname "$0")/../tests/e2e/lib.sh" "$1"
 GOAL=0.15
 SECONDS_MEASURED=5
@@ -58,6 +58,15 @@ sleep 3
 share=$(measure)
 kill -9 "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
 printf '%-34s %s of a core\n' "options dialog:" "$share"
+
+start_game -nosound
+wait_for stdout.txt "Entering the world" 60
+sleep 3
+xdotool key Return                 # the options dialog's OK: the mode selection follows
+sleep 2
+share=$(measure)
+kill -9 "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
+printf '%-34s %s of a core\n' "mode selection:" "$share"
 
 if awk -v p="$paced" -v g="$GOAL" 'BEGIN { exit !(p <= g) }'; then
     echo "paced idle play: $paced <= $GOAL: goal met"

@@ -127,6 +127,10 @@ static bool one_word(const char *c)
     else if (is(c, "baseregen")) {
         if (player.home_base)
             player.home_base->health = BASE_HEALTH;
+    } else if (is(c, "razebases")) {
+        for (MainBase *b = mbases; b; b = b->next)
+            if (b != player.home_base)
+                b->health = 0;
     } else if (is(c, "numunits"))
         msg_printf(MSG_INFO, "Number of units in existence: %d", unit_list_length());
     else if (is(c, "selfdestruct")) player.health = 0;

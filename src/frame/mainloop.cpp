@@ -12,6 +12,7 @@
 #include "net/service.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
+#include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
@@ -20,10 +21,35 @@
 #include "sim/units.h"
 #include "view/hud.h"
 #include "view/mapview.h"
+#include "view/results.h"
+#include "frame/startup.h"
 #include <allegro.h>
+
+// Under the result screen the world stands still and drops its steps, so a
+// new game does not begin with a burst of catch-up; Enter starts one, Esc quits.
+static void result_pass()
+{
+    base_clock = projectile_clock = craft_clock = speed_clock = turn_clock = repair_clock = 0;
+    expire_messages();
+    while (platform.key_waiting()) {
+        int k = platform.key_read() >> 8;
+        if (k == KEY_ESC) {
+            quit_game();
+            return;
+        }
+        if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
+            new_game();
+            return;
+        }
+    }
+}
 
 void game_tick()
 {
+    if (match_over) {
+        result_pass();
+        return;
+    }
     if (typing)
         edit_console_line();
     else
@@ -40,6 +66,7 @@ void world_tick()
     projectiles_step();
     frills_advance();
     check_dead_bases();
+    match_tick();
     animate_cycles();
     expire_messages();
 }
@@ -52,6 +79,7 @@ void draw_frame()
     draw_frills();
     draw_windows();
     draw_messages();
+    draw_result_screen(draw_page);
 }
 
 static void clear_both_pages()

@@ -34,9 +34,25 @@ static int real_run_dialog(DIALOG *d, int focus)
         rest(1);
     return shutdown_dialog(player);
 }
+// The library's mode selection runs its own dialog loop, which spins; the
+// dialog engine reads the buttons through gui_mouse_b on every pass, so a
+// rest there lets it wait as our dialogs do.
+static int resting_mouse_b()
+{
+    rest(1);
+    return mouse_b;
+}
+template <class Dialog> static int resting(Dialog run)
+{
+    int (*was)() = gui_mouse_b;
+    gui_mouse_b = resting_mouse_b;
+    int chosen = run();
+    gui_mouse_b = was;
+    return chosen;
+}
 static int real_select_mode(int *card, int *w, int *h, int *depth)
 {
-    return gfx_mode_select_ex(card, w, h, depth);
+    return resting([=] { return gfx_mode_select_ex(card, w, h, depth); });
 }
 static void real_play(SAMPLE *s, int vol, int pan, int freq, int loop)
 {
@@ -47,7 +63,10 @@ static void real_rest(unsigned ms) { rest(ms); }
 static void real_stop_sound() { remove_sound(); }
 static int real_start_joystick() { return install_joystick(JOY_TYPE_AUTODETECT) != 0 || num_joysticks < 1; }
 static int real_set_mode(int card, int w, int h, int vw, int vh) { return set_gfx_mode(card, w, h, vw, vh); }
-static int real_pick_mode(int *card, int *w, int *h) { return gfx_mode_select(card, w, h); }
+static int real_pick_mode(int *card, int *w, int *h)
+{
+    return resting([=] { return gfx_mode_select(card, w, h); });
+}
 
 // Without drivers the library's globals are plain variables a test sets.
 static void copy_library_input(SeenInput &s)

@@ -22,6 +22,7 @@
 #include "net/session.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
+#include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/events.h"
 #include "sim/pathfind.h"
@@ -508,7 +509,47 @@ void build_rgb_map()
 }
 
 // The attempts one unit may take to find a cell of its terrain.
-enum { PLACE_ATTEMPTS = 10000 };
+enum { PLACE_ATTEMPTS = 10000, FAIR_CELLS = 12 };
+
+// With computer players the start is fair: every player gets as many units,
+// and none stands within FAIR_CELLS of another owner's main-base.
+struct UnitShare { int owners[1 + BOTS_MAX]; int count; };
+
+static UnitShare unit_share()
+{
+    UnitShare s = {};
+    s.owners[s.count++] = player.id;
+    for (int k = 0; k < bot_count; k++)
+        s.owners[s.count++] = peer_table[bot_entry(k)].id;
+    return s;
+}
+
+static bool near_other_base(int x, int y, int owner)
+{
+    for (const MainBase *b = mbases; b; b = b->next)
+        if (b->owner != owner && abs(x - b->tile_x - 2) < FAIR_CELLS && abs(y - b->tile_y - 2) < FAIR_CELLS)
+            return true;
+    return false;
+}
+
+static bool place_one_unit(int owner, bool fair)
+{
+    int type = 0, x = 0, y = 0, tries = 0;
+    for (; tries < PLACE_ATTEMPTS; tries++) {
+        type = sim_rand() % 4;
+        x = sim_rand() % (map_width - 4);
+        y = sim_rand() % (map_height - 4);
+        int c = cell_index(x, y);
+        if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0 && !(fair && near_other_base(x, y, owner)))
+            break;
+    }
+    if (tries == PLACE_ATTEMPTS)
+        return false;
+    int dir = sim_rand() % 256;
+    if (unit_create(type, x, y, dir, owner))
+        unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
+    return true;
+}
 
 void place_random_units()
 {
@@ -516,24 +557,15 @@ void place_random_units()
         return;
     if (map_width <= 4 || map_height <= 4 || !terrain || !unit_at)
         return;
-    for (int i = 0; i < settings.num_units; i++) {
-        int type = 0, x = 0, y = 0, tries = 0;
-        for (; tries < PLACE_ATTEMPTS; tries++) {
-            type = sim_rand() % 4;
-            x = sim_rand() % (map_width - 4);
-            y = sim_rand() % (map_height - 4);
-            int c = cell_index(x, y);
-            if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0)
-                break;
-        }
-        if (tries == PLACE_ATTEMPTS) {
-            msg_printf(1, "Placed %d of %d units: no free cell was found for the rest.", i,
-                       settings.num_units);
+    bool fair = bot_count > 0;
+    UnitShare share = unit_share();
+    int n = fair ? settings.num_units - settings.num_units % share.count : settings.num_units;
+    for (int i = 0; i < n; i++) {
+        int owner = fair ? share.owners[i % share.count] : i > settings.num_units / 2 ? 1 : 0;
+        if (!place_one_unit(owner, fair)) {
+            msg_printf(1, "Placed %d of %d units: no free cell was found for the rest.", i, n);
             return;
         }
-        int dir = sim_rand() % 256;
-        if (unit_create(type, x, y, dir, i > settings.num_units / 2 ? 1 : 0))
-            unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
     }
 }
 
@@ -564,6 +596,37 @@ void make_room_for_bots()
     }
     if (settings.bots > 0 && settings.num_mainbases < settings.bots + 1)
         settings.num_mainbases = settings.bots + 1;
+}
+
+// The local craft as it was before its first spawn, with no score.
+static void fresh_local_craft()
+{
+    player.home_base = nullptr;
+    player.carried = nullptr;
+    player.kills = player.deaths = 0;
+    player.lastattacker = 255;
+    spawn_first = 1;
+    heading = -1;
+    death_tick = death_frill_tick = 0;
+    death_reported = 0;
+    respawn_time = last_nuke_time = last_income_time = 0;
+    pending_type = -1;
+    order_ready = 0;
+}
+
+void new_game()
+{
+    remove_bots();
+    destroy_all_units();
+    clear_projectiles();
+    free_all_bases();
+    fresh_local_craft();
+    load_default_map();
+    player_reset();
+    add_bots(settings.bots, settings.skill);
+    place_random_units();
+    start_match(bot_count > 0);
+    msg_printf(MSG_INFO, "A new game begins on the same map.");
 }
 
 void start_world()
@@ -674,6 +737,7 @@ int initialise()
     msg_printf(1, "Initializing units and projectiles...");
     place_random_units();
     clear_projectiles();
+    start_match(bot_count > 0);
     if (!tile_datafile) {
         set_game_palette();
         build_rgb_map();

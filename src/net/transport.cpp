@@ -81,6 +81,11 @@ static Channel *udp_open(int port)
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         return nullptr;
+    // Frames are paced, and the loop drains the socket each millisecond while
+    // it waits; a loaded machine may sleep longer, so the socket holds about a
+    // megabyte (the system may grant less) rather than lose datagrams meanwhile.
+    int room = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
         close(fd);

@@ -14,6 +14,7 @@
 #include "frame/settings.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
+#include "sim/match.h"
 #include "sim/events.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -276,6 +277,7 @@ void check_dead_bases()
         explode_mainbase(b);
         if (player.home_base && b->owner == player.id)
             msg_printf(MSG_INFO, "Aw, your base is toast..  better luck next time!");
+        tally_base_destroyed(b->tile_x, b->tile_y, b->owner);
         remove_mainbase(b);
     }
 }
@@ -329,6 +331,7 @@ void order_unit(int type)
     }
     pending_type = type;
     player.funds -= t.price;
+    tally_unit_bought(player.id);
     order_start = game_time;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Order: 0%%", t.name);

@@ -6,6 +6,7 @@
 #include "sim/botmind.h"
 #include "frame/clocks.h"
 #include "sim/bases.h"
+#include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -65,12 +66,13 @@ int nearest_foe(int range_cells, int &close_foes)
     return best;
 }
 
-const MainBase *target_base()
+// Bases of players in the game come first: a neutral one wins nothing.
+static const MainBase *nearest_base(bool players_only)
 {
     const MainBase *best = nullptr;
     int best_d = 1 << 30;
     for (const MainBase *b = mbases; b; b = b->next) {
-        if (b->owner == player.id || b->health <= 0)
+        if (b->owner == player.id || b->health <= 0 || (players_only && !tallies[b->owner].in_game))
             continue;
         int d = cells_between(abs_x(player), abs_y(player), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
         if (d < best_d) {
@@ -79,6 +81,12 @@ const MainBase *target_base()
         }
     }
     return best;
+}
+
+const MainBase *target_base()
+{
+    const MainBase *b = match_on ? nearest_base(true) : nullptr;
+    return b ? b : nearest_base(false);
 }
 
 int base_under_threat()

@@ -18,6 +18,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/events.h"
+#include "sim/match.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include <cstdio>
@@ -216,6 +217,8 @@ void remove_bots()
         }
         memset(&e, 0, sizeof e);
     }
+    if (settings.net_role == 0)     // in single player every entry was one of theirs
+        peer_count = 0;
     bot_count = 0;
 }
 
@@ -238,8 +241,14 @@ void bots_tick()
 {
     if (game_state == STATE_HELP)
         return;
-    for (int k = 0; k < bot_count; k++)
+    for (int k = 0; k < bot_count; k++) {
+        Player &e = peer_table[bots[k].entry];
+        if (match_on && tallies[e.id].out) {     // its wreck is gone with it
+            e.dead = 1;
+            continue;
+        }
         run_bot_seat(bots[k].entry, bot_turn);
+    }
 }
 
 int bot_entry(int k) { return k >= 0 && k < bot_count ? bots[k].entry : -1; }

@@ -17,6 +17,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
+#include "sim/match.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/unitcells.h"
@@ -687,8 +688,10 @@ void unit_destroy(Unit *u)
         return;
     unit_cells_forget(u);
     bool listed = unlink_unit(u);
-    if (listed)
+    if (listed) {
         emit_unit(EV_UNIT_DESTROYED, u);
+        tally_unit_lost(u->owner);
+    }
     free_path(u);
     forget_unit(u);
     if (!listed)

@@ -26,7 +26,8 @@ order_window() {
     wait_for stdout.txt "Initializing units and projectiles" 30
     xdotool mousemove 630 10; sleep 0.5
     keys Return
-    xdotool mousemove 350 40; sleep 0.5
+    xdotool mousemove 350 40
+    sleep 1.5               # a loaded machine draws the pointer's new place late
     screenshot "order_$1"
     # the order window alone (the map round it has bases placed at random)
     crop "order_$1" 160 62 226 32 "window_$1"

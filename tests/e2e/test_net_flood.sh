@@ -1,7 +1,9 @@
 #!/bin/bash
-# A flood of junk datagrams at the server: a real client still joins, chats
-# and leaves, the server keeps at least half its frame rate and its log grows
-# by less than 100 KB. Seventy knocks from one host take four entries at most.
+# A flood of junk datagrams at the server (40,000 a second from one address,
+# eight times what a sender may send before it is throttled, and light enough
+# for the tests running beside it): a real client still joins, chats and
+# leaves, the server keeps at least half its frame rate and its log grows by
+# less than 100 KB. Seventy knocks from one host take four entries at most.
 source "$(dirname "$0")/net_lib.sh" "$1"
 PEER="$(dirname "$0")/rawpeer.py"
 
@@ -9,7 +11,7 @@ net_start SRV -q -nosound -listen
 net_wait "$SRV_DIR" "---Message log opened---" 30
 sleep 1
 before=$(stat -c %s "$SRV_DIR/msg.log")
-python3 "$PEER" flood 30 100000 > "$SRV_DIR/flood.txt" &
+python3 "$PEER" flood 30 40000 > "$SRV_DIR/flood.txt" &
 FLOOD=$!
 NET_PIDS="$NET_PIDS $FLOOD"
 sleep 3

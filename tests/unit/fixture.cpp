@@ -25,6 +25,7 @@
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
+#include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
@@ -114,6 +115,7 @@ static void fresh_sim()
 {
     bot_count = 0;
     bot_skill = SKILL_DEFAULT;
+    start_match(false);
     messages_muted = false;
     events_of_seat_muted = false;
     destroy_all_units();

@@ -8,7 +8,8 @@
 #include "sim/bots.h"
 #include "sim/input.h"
 
-// Land of 40 x 40: the player's base at (4, 4), the computer player's at (30, 30).
+// Land of 40 x 40: the player's base at (4, 4), the computer player's at (30, 30),
+// made as the game makes them, for the game's own code to destroy.
 class BotWorld : public UnitWorld {
 protected:
     MainBase *home = nullptr, *theirs = nullptr;
@@ -18,8 +19,8 @@ protected:
     {
         UnitWorld::SetUp();
         make_map(40, 40, TERRAIN_LAND);
-        home = add_mainbase(4, 4, 0);
-        theirs = add_mainbase(30, 30, 1);
+        home = place_mainbase(4, 4, 0);
+        theirs = place_mainbase(30, 30, 1);
         player.id = 0;
         player.home_base = home;
         player_reset();
@@ -31,6 +32,7 @@ protected:
     {
         remove_bots();
         peer_count = 0;
+        free_all_bases();   // made the game's way, freed the game's way
         UnitWorld::TearDown();
     }
 
@@ -116,7 +118,7 @@ TEST_F(BotWorld, ItBuysWhatItsFundsAllow)
 
 TEST_F(BotWorld, ItAimsAtTheNearestBaseOfAnotherOwner)
 {
-    MainBase *near = add_mainbase(20, 24, 2);
+    MainBase *near = place_mainbase(20, 24, 2);
     const MainBase *picked = nullptr;
     static const MainBase **out;
     out = &picked;
@@ -184,4 +186,72 @@ TEST_F(BotWorld, TheLocalCraftsShotsHurtIt)
     }
     EXPECT_EQ(bot().health, before - 5);
     EXPECT_EQ(bot().lastattacker, 0);
+}
+
+// ---------------------------------------------------------------- the end of a game
+
+#include "frame/startup.h"
+#include "sim/match.h"
+
+TEST_F(BotWorld, APlayerWithoutABaseIsOutWhenItsCraftDiesAndTheLastOneWins)
+{
+    snprintf(player.name, sizeof player.name, "Ann");
+    MainBase *second = place_mainbase(30, 4, 2);
+    ASSERT_EQ(add_bots(1, 2), 1);
+    place_mainbase(12, 30, 5);    // nobody's: neutral, it does not count
+    start_match(true);
+    theirs->health = 0;
+    check_dead_bases();
+    match_tick();
+    EXPECT_FALSE(tallies[1].out) << "its craft still flies";
+    bot().health = 0;
+    match_tick();
+    EXPECT_TRUE(tallies[1].out);
+    EXPECT_FALSE(match_over) << "Bot 2 still has its base";
+    second->health = 0;
+    check_dead_bases();
+    match_tick();
+    EXPECT_TRUE(match_over);
+    EXPECT_STREQ(match_winner, "Ann");
+    EXPECT_FALSE(tallies[0].out);
+}
+
+TEST_F(BotWorld, TheSandboxHasNoEnd)
+{
+    start_match(false);
+    theirs->health = 0;
+    check_dead_bases();
+    bot().health = 0;
+    match_tick();
+    EXPECT_FALSE(match_over);
+    EXPECT_FALSE(tallies[1].out);
+}
+
+TEST_F(BotWorld, TheTalliesCountBuysAndLosses)
+{
+    start_match(true);
+    bot().funds = 300;
+    decide(entry);
+    run_bot_seat(entry, [](int) { order_unit(UNIT_TRUCK); });
+    EXPECT_EQ(tallies[1].units_bought, 1);
+    EXPECT_EQ(tallies[0].units_bought, 0);
+    Unit *u = unit_create(UNIT_TANK, 10, 10, 0, 1);
+    unit_destroy(u);
+    EXPECT_EQ(tallies[1].units_lost, 1);
+}
+
+TEST_F(BotWorld, AFairStartGivesEachPlayerAsManyUnitsAndNoneNearAnotherBase)
+{
+    settings.num_units = 13;
+    place_random_units();
+    int of[2] = {0, 0};
+    for (const Unit *u = units; u; u = u->next) {
+        ASSERT_LT(u->owner, 2);
+        of[u->owner]++;
+        const MainBase *other = u->owner == 0 ? theirs : home;
+        EXPECT_FALSE(abs(u->tile_x - other->tile_x - 2) < 12 && abs(u->tile_y - other->tile_y - 2) < 12)
+            << "unit of " << int(u->owner) << " at " << u->tile_x << "," << u->tile_y;
+    }
+    EXPECT_EQ(of[0], 6);
+    EXPECT_EQ(of[1], 6);
 }

@@ -1,0 +1,33 @@
+// match.h -- a game that can be won: who is out, who wins, and the tallies.
+//
+// Only a game with computer players has an end; the sandbox (no computer
+// players) never reaches one. A player whose main-base is gone and whose
+// craft then dies is out; main-bases of no player in the game are neutral
+// and do not count. The last player with a main-base wins.
+#pragma once
+#include <cstdint>
+
+enum { TALLY_MAX = 256 };   // one a player id
+
+struct Tally {
+    bool in_game;           // a player of this game
+    bool out;               // out of the game
+    char name[16];          // as it was when the game began
+    int units_bought, units_lost, bases_destroyed;
+    uint32_t played_ms;     // game time it was in the game (until out, or the end)
+};
+
+extern bool match_on;           // this game can be won (computer players are in it)
+extern bool match_over;         // somebody won: the result screen is up
+extern char match_winner[16];   // the winner's name
+extern uint32_t match_started;  // game_time the game began
+extern Tally tallies[TALLY_MAX];
+
+void start_match(bool can_end);     // every tally cleared, the players of the game taken in
+void tally_unit_bought(int owner);
+void tally_unit_lost(int owner);
+void tally_base_destroyed(int x, int y, int owner);    // credited to the nearest unit of another owner
+bool has_mainbase(int id);          // a live main-base of that owner stands
+void match_tick();                  // the out and the win, told once each
+int  kills_of(int id);              // the player's kills and deaths as its record has them
+int  deaths_of(int id);
