@@ -33,6 +33,10 @@ echo
 "$build/bench/zarvel_bench"
 
 echo
+echo "Computer players against each other on islands.map, flat out:"
+"$build/bench/zarvel_match"
+
+echo
 cpu=$(bash "$(dirname "$0")/cpu_idle.sh" "$build/run" | tee /dev/stderr | grep '^paced idle play:')
 share=$(echo "$cpu" | awk '{ print $4 }')
 case "$cpu" in

@@ -10,6 +10,7 @@
 #include "sim/craft.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "world/grid.h"
 #include "world/random.h"
 #include <cstdlib>
 
@@ -162,10 +163,22 @@ static void deliver(BotMind &m, CraftInput &in)
         in.pick_up = true;
         return;
     }
+    // six cells off the base on one side; a side where the unit cannot
+    // stand (water under a truck) is left for the next
+    static const int side_x[8] = {0, 1, 1, 1, 0, -1, -1, -1}, side_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
     aim_at_base(m, t);
-    int d = cells_between(abs_x(player), abs_y(player), m.aim_x, m.aim_y);
-    if (d > 8 || d < 4)
+    int s = m.drop_side & 7;
+    m.aim_x += side_x[s] * 6 * 32;
+    m.aim_y += side_y[s] * 6 * 32;
+    if (m.aim_x < 3 * 32 || m.aim_y < 3 * 32 || m.aim_x >= (map_width - 3) * 32 || m.aim_y >= (map_height - 3) * 32) {
+        m.drop_side++;     // off the edge of the map
         return;
+    }
+    if (cells_between(abs_x(player), abs_y(player), m.aim_x, m.aim_y) > 1)
+        return;
+    if (player.speed > 65536 / 2)
+        return;
+    m.drop_side++;
     in.order = ORDER_ATTACK_BASE;
     in.pick_up = true;
 }

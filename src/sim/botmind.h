@@ -17,6 +17,7 @@ struct BotMind {
     bool armed;             // the weapon keys were set
     bool fire, burst;       // held until the next decision
     bool outward;           // going out (true) or coming back on patrol
+    int drop_side;          // which of eight sides of the target base it sets a unit down on
 };
 
 int  think_interval(int skill);     // ms between decisions

@@ -49,6 +49,7 @@ struct PilotSeat {
 
 struct Bot {
     int entry;              // peer entry
+    int skill;              // 1 .. 3
     PilotSeat seat;
     BotMind mind;
 };
@@ -193,6 +194,7 @@ int add_bots(int n, int skill)
         Bot &b = bots[bot_count++];
         memset(&b.seat, 0, sizeof b.seat);
         b.entry = entry;
+        b.skill = skill;
         b.seat.heading = -1;
         b.seat.spawn_first = 1;
         b.seat.pending_type = -1;
@@ -230,7 +232,7 @@ static void bot_turn(int entry)
         return;
     CraftInput in = no_input();
     if (game_time >= b->mind.next_think)
-        in = bot_think(b->mind, bot_skill);
+        in = bot_think(b->mind, b->skill);
     bot_steer(b->mind, in);
     player_tick(in);
     apply_commands(in);

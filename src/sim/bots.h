@@ -12,9 +12,9 @@
 enum { BOT_NAME_MAX = 15 };
 
 extern int bot_count;               // computer players in the game
-extern int bot_skill;               // 1 .. 3 for all of them
+extern int bot_skill;               // 1 .. 3: the skill last given to add_bots
 
-int  add_bots(int n, int skill);    // n computer players on the main-bases their ids own; the number added
+int  add_bots(int n, int skill);    // n more computer players of that skill, on the main-bases their ids own; the number added
 void remove_bots();                 // their entries freed (a new game or shutdown)
 void bots_tick();                   // every computer player's turn for this pass
 int  bot_entry(int k);              // the peer entry of computer player k (0 ..), or -1
