@@ -4,6 +4,7 @@
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
@@ -25,7 +26,10 @@ int main(int argc, char **argv)
         return 1;
     if (settings.find && find_servers())
         return 0;
+    record_seed();
     if (settings.dedicated) {
+        if (record_name[0])
+            printf("A dedicated server has no craft to record; -record is ignored.\n");
         initialise_dedicated();
         dedicated_loop();
         closing_report();
@@ -39,7 +43,13 @@ int main(int argc, char **argv)
     }
     if (r > 0)
         return 1;
+    if (start_recording(argc, argv)) {
+        quit_game();
+        closing_report();
+        return 1;
+    }
     main_loop();
+    stop_recording();
     closing_report();
     return 0;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the game and its tests need,
 # and only those that are missing.
 set -e
-packages="build-essential cmake pkg-config liballegro4-dev libgtest-dev libbenchmark-dev
+packages="build-essential cmake pkg-config liballegro4-dev zlib1g-dev libgtest-dev libbenchmark-dev
           xvfb xauth xdotool imagemagick x11-utils desktop-file-utils man-db
           clang libclang-rt-14-dev libboost-graph-dev"
 missing=""

@@ -6,6 +6,7 @@
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
 #include "gui/windows.h"
@@ -111,6 +112,7 @@ void begin_pass()
     take_time(ms, ticks);
     move_clocks(ms, ticks);
     take_input();
+    record_pass(ms, ticks);
 }
 
 // One pass of the loop; false once the loop is to end before running it.

@@ -6,6 +6,8 @@
 //     over the target. A rename within one folder is atomic, so the target
 //     holds either the old file or the whole new one, even when the game is
 //     killed half way.
+//   - A file written as it goes (a recording) is "NAME.part" instead, so a
+//     crash leaves a named, readable part up to its last flush.
 //   - Only a regular file or a new name is replaced that way. A device (such
 //     as /dev/full), a pipe or a symbolic link is written in place.
 //   - Every write(2), the fsync and the close are checked. The first failure
@@ -165,7 +167,7 @@ static mode_t new_file_mode()
 
 // the temporary beside the target, or the target itself when it is not a
 // regular file; -1 with errno set when neither opens
-static int open_target(SaveState &s)
+static int open_target(SaveState &s, bool part)
 {
     struct stat st;
     bool exists = lstat(s.target, &st) == 0;
@@ -173,11 +175,11 @@ static int open_target(SaveState &s)
         s.temp[0] = 0;
         return open(s.target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
-    if (snprintf(s.temp, sizeof s.temp, "%s.XXXXXX", s.target) >= (int)sizeof s.temp) {
+    if (snprintf(s.temp, sizeof s.temp, part ? "%s.part" : "%s.XXXXXX", s.target) >= (int)sizeof s.temp) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = mkstemp(s.temp);
+    int fd = part ? open(s.temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666) : mkstemp(s.temp);
     if (fd >= 0)
         fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
     else
@@ -203,7 +205,7 @@ static void discard(SaveState *s)
     free_state(s);
 }
 
-PACKFILE *save_open(const char *name, bool packed)
+static PACKFILE *open_save(const char *name, bool packed, bool part)
 {
     if (!name || !name[0]) {
         msg_printf(MSG_INFO, "Could not save a file without a name.");
@@ -219,7 +221,7 @@ PACKFILE *save_open(const char *name, bool packed)
         free(s);
         return nullptr;
     }
-    s->fd = open_target(*s);
+    s->fd = open_target(*s, part);
     if (s->fd < 0) {
         say_failure(name, errno);
         free(s);
@@ -240,6 +242,15 @@ PACKFILE *save_open(const char *name, bool packed)
         put_raw(*s, magic, 4);
     }
     return f;
+}
+
+PACKFILE *save_open(const char *name, bool packed) { return open_save(name, packed, false); }
+PACKFILE *save_open_part(const char *name) { return open_save(name, false, true); }
+
+void save_flush(PACKFILE *f)
+{
+    if (f)
+        flush_buffer(*static_cast<SaveState *>(f->userdata));
 }
 
 // every byte out, flushed and closed; the first failure in s.error

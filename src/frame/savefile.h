@@ -6,6 +6,8 @@
 extern long save_write_calls;   // write(2) calls made for saved files since start (tests count them)
 
 PACKFILE *save_open(const char *name, bool packed);  // a packfile for NAME (LZSS-packed like "wp" when asked); null, with the message, when it cannot be made
+PACKFILE *save_open_part(const char *name);          // unpacked, written in place as "NAME.part" (a crash leaves what was flushed), renamed to NAME by save_close
+void save_flush(PACKFILE *f);                        // what was written so far onto the disk (a file written as it goes)
 int  save_close(PACKFILE *f);                        // finishes the file: 0 when NAME now holds it whole, else 1 with the message and the old file kept
 void save_abandon(PACKFILE *f);                      // drops a file half made: the old file stays, nothing is said
 int  save_whole(const char *name, const void *data, size_t len);  // the bytes as NAME in one go; 0 on success, else 1 with the message

@@ -12,6 +12,7 @@
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -88,6 +89,7 @@ static const OptionRule option_rules[] = {
     {"-find",      5,  OPT_NONE},
     {"--windowed", 10, OPT_NONE},       // two dashes: "-windowed" is -win
     {"-bots",      5,  OPT_NUMBER},
+    {"-record",    7,  OPT_TEXT},
     {"-skill",     6,  OPT_NUMBER},
     {"-seed",      5,  OPT_NUMBER},
 };
@@ -242,6 +244,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-find")) settings.find = true;
     else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
+    else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
@@ -309,6 +312,7 @@ void print_usage()
     printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
     printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");
     printf("zarvel2 -seed 42                // Fixes the game's random numbers\n");
+    printf("zarvel2 -record game.rec        // Records the game (game.rec.part until it ends)\n");
 }
 
 // ---------------------------------------------------------------------------

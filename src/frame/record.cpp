@@ -1,0 +1,250 @@
+// record.cpp -- writing a recording (the layout is in record.h).
+//
+// The recorder stands in the seams rather than beside them: it wraps the
+// platform's key queue and dialogs and the transport's receive, so whatever
+// the game took from outside is written in the order the game took it.
+#include "frame/record.h"
+#include "frame/clocks.h"
+#include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/savefile.h"
+#include "frame/settings.h"
+#include "net/transport.h"
+#include "world/tiles.h"
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+#include <zlib.h>
+
+char record_name[256] = "";
+const char game_version[] = "zarvel2 0.9";
+
+enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64 };
+
+static PACKFILE *out = nullptr;
+static z_stream zs;
+static std::vector<uint8_t> pending;        // bytes not yet given to the compressor
+static SeenInput last_seen;                 // what the previous pass recorded
+static uint32_t last_flush = 0;
+static Platform plain_platform;             // the seam as it was before the recorder wrapped it
+static int (*plain_receive)(Channel *, void *, int, char *, int) = nullptr;
+
+static void put_u8(uint32_t v) { pending.push_back(static_cast<uint8_t>(v)); }
+static void put_u16(uint32_t v) { put_u8(v & 255); put_u8(v >> 8 & 255); }
+static void put_u32(uint32_t v) { put_u16(v & 0xffff); put_u16(v >> 16); }
+static void put_bytes(const void *p, size_t n)
+{
+    const uint8_t *b = static_cast<const uint8_t *>(p);
+    pending.insert(pending.end(), b, b + n);
+}
+static void put_text(const char *s)
+{
+    size_t n = strnlen(s, 65535);
+    put_u16(static_cast<uint32_t>(n));
+    put_bytes(s, n);
+}
+
+// the pending bytes through the compressor into the file
+static void deflate_pending(int flush)
+{
+    zs.next_in = pending.data();
+    zs.avail_in = static_cast<uInt>(pending.size());
+    uint8_t chunk[OUT_CHUNK];
+    do {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof chunk;
+        deflate(&zs, flush);
+        pack_fwrite(chunk, static_cast<long>(sizeof chunk - zs.avail_out), out);
+    } while (zs.avail_out == 0);
+    pending.clear();
+}
+
+int record_option(const char *value)
+{
+    if (!value[0] || strlen(value) >= sizeof record_name - 8) {
+        printf("The file name after -record must have 1 to %d characters.\n", (int)sizeof record_name - 9);
+        return 1;
+    }
+    snprintf(record_name, sizeof record_name, "%s", value);
+    return 0;
+}
+
+void record_seed()
+{
+    if (!record_name[0] || settings.seeded)
+        return;
+    settings.seed = static_cast<unsigned>(time(nullptr));
+    settings.seeded = true;
+}
+
+static void put_file(const char *name)
+{
+    put_text(name);
+    FILE *f = fopen(name, "rb");
+    if (!f) {
+        put_u32(0xffffffffu);
+        put_u32(0);
+        return;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t size = 0;
+    uint8_t buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+        crc = crc32(crc, buf, static_cast<uInt>(n));
+        size += static_cast<uint32_t>(n);
+    }
+    fclose(f);
+    put_u32(size);
+    put_u32(static_cast<uint32_t>(crc));
+}
+
+static void put_header(int argc, char **argv)
+{
+    put_bytes("ZRV2REC", 8);
+    put_u16(RECORD_FORMAT);
+    put_text(game_version);
+    put_u32(settings.seed);
+    int args = argc < ARGS_MAX ? argc : ARGS_MAX;
+    put_u8(static_cast<uint32_t>(args));
+    for (int i = 0; i < args; i++)
+        put_text(argv[i]);
+    const char *map = settings.map_name[0] ? settings.map_name : "islands.map";
+    const char *files[4] = {"zarvel2.dat", "ships.dat", tileset_name, map};
+    int count = tileset_name[0] ? 4 : 3;
+    put_u8(static_cast<uint32_t>(count));
+    for (const char *f : files)
+        if (f[0])
+            put_file(f);
+}
+
+// ---- the wrapped seams ----
+
+static int recorded_key_read()
+{
+    int v = plain_platform.key_read();
+    put_u8('K');
+    put_u32(static_cast<uint32_t>(v));
+    return v;
+}
+
+static int recorded_dialog(DIALOG *d, int focus)
+{
+    int v = plain_platform.run_dialog(d, focus);
+    put_u8('Q');
+    put_u32(static_cast<uint32_t>(v));
+    return v;
+}
+
+static int recorded_receive(Channel *c, void *buf, int cap, char *from, int from_cap)
+{
+    int n = plain_receive(c, buf, cap, from, from_cap);
+    if (n < 0)
+        return n;
+    put_u8('D');
+    put_u16(static_cast<uint32_t>(n));
+    put_text(from_cap > 0 ? from : "");
+    put_bytes(buf, static_cast<size_t>(n));
+    return n;
+}
+
+int start_recording(int argc, char **argv)
+{
+    if (!record_name[0])
+        return 0;
+    out = save_open_part(record_name);
+    if (!out)
+        return 1;
+    zs = z_stream{};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) {
+        save_abandon(out);
+        out = nullptr;
+        msg_printf(MSG_INFO, "Could not record to %s: the compressor did not start.", record_name);
+        return 1;
+    }
+    put_header(argc, argv);
+    deflate_pending(Z_SYNC_FLUSH);
+    save_flush(out);
+    last_seen = SeenInput{};
+    last_flush = game_time;
+    plain_platform = platform;
+    platform.key_read = recorded_key_read;
+    platform.run_dialog = recorded_dialog;
+    plain_receive = transport.receive;
+    transport.receive = recorded_receive;
+    return 0;
+}
+
+static uint32_t input_changes(const SeenInput &s, std::vector<uint8_t> &toggled)
+{
+    uint32_t bits = 0;
+    if (s.mouse_x != last_seen.mouse_x || s.mouse_y != last_seen.mouse_y)
+        bits |= REC_MOUSE;
+    bits |= s.mouse_b != last_seen.mouse_b ? REC_BUTTONS : 0;
+    bits |= s.shifts != last_seen.shifts ? REC_SHIFTS : 0;
+    bits |= s.stick != last_seen.stick ? REC_STICK : 0;
+    for (int k = 0; k < KEY_MAX && toggled.size() < 255; k++)
+        if (s.keys[k] != last_seen.keys[k])
+            toggled.push_back(static_cast<uint8_t>(k));
+    return bits | (toggled.empty() ? 0 : REC_KEYS);
+}
+
+void record_pass(uint32_t ms, uint32_t ticks)
+{
+    if (!out)
+        return;
+    std::vector<uint8_t> toggled;
+    uint32_t bits = input_changes(seen, toggled);
+    put_u8('P');
+    put_u32(ms);
+    put_u16(ticks > 0xffff ? 0xffff : ticks);
+    put_u8(bits);
+    if (bits & REC_MOUSE) {
+        put_u16(static_cast<uint16_t>(seen.mouse_x));
+        put_u16(static_cast<uint16_t>(seen.mouse_y));
+    }
+    if (bits & REC_BUTTONS)
+        put_u8(static_cast<uint32_t>(seen.mouse_b));
+    if (bits & REC_SHIFTS)
+        put_u16(static_cast<uint32_t>(seen.shifts));
+    if (bits & REC_STICK)
+        put_u8(seen.stick);
+    if (bits & REC_KEYS) {
+        put_u8(static_cast<uint32_t>(toggled.size()));
+        put_bytes(toggled.data(), toggled.size());
+    }
+    for (uint8_t k : toggled)
+        last_seen.keys[k] = seen.keys[k];
+    uint8_t keys[KEY_MAX];
+    memcpy(keys, last_seen.keys, sizeof keys);
+    last_seen = seen;
+    memcpy(last_seen.keys, keys, sizeof keys);     // keys past the 255 toggled wait for the next pass
+    if (game_time - last_flush < FLUSH_MS) {
+        if (pending.size() >= OUT_CHUNK)
+            deflate_pending(Z_NO_FLUSH);
+        return;
+    }
+    last_flush = game_time;
+    deflate_pending(Z_SYNC_FLUSH);
+    save_flush(out);
+}
+
+bool recording() { return out != nullptr; }
+
+void stop_recording()
+{
+    if (!out)
+        return;
+    platform.key_read = plain_platform.key_read;
+    platform.run_dialog = plain_platform.run_dialog;
+    transport.receive = plain_receive;
+    put_u8('E');
+    put_u32(game_time);
+    deflate_pending(Z_FINISH);
+    deflateEnd(&zs);
+    PACKFILE *f = out;
+    out = nullptr;
+    if (save_close(f) == 0)
+        printf("The game was recorded in %s.\n", record_name);
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# test_frame_record.sh -- -record: a game played under the virtual X server is
+# FILE.part while it runs (readable up to its last flush) and FILE once Esc
+# ends it, holding its header and the held key; a name that cannot be made
+# ends the start with status 1 and the reason.
+. "$(dirname "$0")/lib.sh" "$1"
+
+# the records of record.h, counted: "passes keys_taken up_toggles end_ms"
+summary() {
+    python3 - "$1" <<'PY'
+import struct, sys, zlib
+d = zlib.decompressobj().decompress(open(sys.argv[1], 'rb').read())
+assert d[:8] == b'ZRV2REC\0', 'no header'
+i = 10
+def text():
+    global i
+    n = struct.unpack_from('<H', d, i)[0]; i += 2 + n; return d[i - n:i]
+text(); i += 4
+n = d[i]; i += 1
+for _ in range(n): text()
+n = d[i]; i += 1
+for _ in range(n): text(); i += 8
+passes = keys = ups = 0; end = -1
+while i < len(d):
+    t = chr(d[i]); i += 1
+    if t == 'P':
+        ms, tk, b = struct.unpack_from('<IHB', d, i); i += 7; passes += 1
+        i += 4 if b & 1 else 0
+        i += 1 if b & 2 else 0
+        i += 2 if b & 4 else 0
+        i += 1 if b & 8 else 0
+        if b & 16:
+            c = d[i]; ups += list(d[i + 1:i + 1 + c]).count(84); i += 1 + c
+    elif t == 'K': keys += 1; i += 4
+    elif t == 'Q': i += 4
+    elif t == 'D': n = struct.unpack_from('<H', d, i)[0]; i += 2; text(); i += n
+    elif t == 'E': end = struct.unpack_from('<I', d, i)[0]; i += 4
+    else: sys.exit('unknown record %r' % t)
+print(passes, keys, ups, end)
+PY
+}
+
+out=$(cd "$SANDBOX" && ./zarvel2 -q -record ""); st=$?
+[ "$st" -eq 1 ] || fail "an empty -record name ended with status $st"
+printf '%s' "$out" | grep -q -- "-record" || fail "no message names -record: $out"
+
+start_x
+start_game -q -nosound -record game.rec
+wait_for stdout.txt "Initializing units and projectiles..." 30
+sleep 1
+xdotool keydown Up; sleep 1.2; xdotool keyup Up
+sleep 1.5
+[ -f "$SANDBOX/game.rec.part" ] || fail "no game.rec.part while the game runs"
+[ -f "$SANDBOX/game.rec" ] && fail "game.rec before the game ended"
+read -r passes _ ups _ <<<"$(summary "$SANDBOX/game.rec.part")" || fail "game.rec.part does not read"
+[ "$passes" -gt 10 ] || fail "the part holds $passes passes after two seconds"
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 0 ] || fail "the recorded game ended with status $GAME_STATUS"
+[ -f "$SANDBOX/game.rec.part" ] && fail "game.rec.part left behind"
+[ -f "$SANDBOX/game.rec" ] || fail "no game.rec after the game"
+read -r passes keys ups end <<<"$(summary "$SANDBOX/game.rec")" || fail "game.rec does not read"
+[ "$ups" -eq 2 ] || fail "the up arrow toggled $ups times in the recording (held once: 2)"
+[ "$keys" -ge 2 ] || fail "$keys keys taken from the queue (up and Esc at least)"
+[ "$end" -gt 2000 ] || fail "the end record says $end ms"
+grep -q "The game was recorded in game.rec." "$SANDBOX/stdout.txt" || fail "no word of the recording"
+size=$(stat -c %s "$SANDBOX/game.rec")
+echo "recorded $passes passes, $end ms of play in $size bytes"
+echo PASS

@@ -1,0 +1,198 @@
+// test_frame_record.cpp -- a recorded game: the header, the passes with what
+// the devices showed, the keys, dialogs and datagrams the game took, in the
+// order it took them; FILE.part while it runs and flushed each second, FILE
+// at the end.
+#include "test_frame_fixture.h"
+#include "frame/clocks.h"
+#include "frame/mainloop.h"
+#include "frame/platform.h"
+#include "frame/record.h"
+#include "frame/settings.h"
+#include "net/transport.h"
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <zlib.h>
+
+namespace {
+
+std::string inflated(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string packed = s.str(), out;
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef *>(&packed[0]);
+    z.avail_in = static_cast<uInt>(packed.size());
+    char buf[4096];
+    int r;
+    do {
+        z.next_out = reinterpret_cast<Bytef *>(buf);
+        z.avail_out = sizeof buf;
+        r = inflate(&z, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - z.avail_out);
+    } while (r == Z_OK && z.avail_in > 0);
+    inflateEnd(&z);
+    return out;
+}
+
+// reads the layout of record.h; a read past the end sets bad
+struct Taker {
+    const std::string &d;
+    size_t i = 0;
+    bool bad = false;
+    uint32_t u(int n)
+    {
+        uint32_t v = 0;
+        if (i + n > d.size()) {
+            bad = true;
+            return 0;
+        }
+        for (int k = 0; k < n; k++)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(d[i + k])) << (8 * k);
+        i += n;
+        return v;
+    }
+    std::string text()
+    {
+        uint32_t n = u(2);
+        if (i + n > d.size()) {
+            bad = true;
+            return "";
+        }
+        i += n;
+        return d.substr(i - n, n);
+    }
+};
+
+std::string one_datagram = "\x07hello";
+bool datagram_sent = false;
+int fake_receive(Channel *, void *buf, int cap, char *from, int from_cap)
+{
+    if (datagram_sent || cap < 6)
+        return -1;
+    datagram_sent = true;
+    memcpy(buf, one_datagram.data(), 6);
+    snprintf(from, from_cap, "127.0.0.1:24785");
+    return 6;
+}
+
+class RecordTest : public FrameTest {
+protected:
+    void TearDown() override
+    {
+        stop_recording();
+        record_name[0] = 0;
+        FrameTest::TearDown();
+    }
+    static bool exists(const char *name) { return std::ifstream(name).good(); }
+};
+
+} // namespace
+
+TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
+{
+    ASSERT_EQ(record_option("game.rec"), 0);
+    settings.seed = 4242;
+    settings.seeded = true;
+    transport.receive = fake_receive;
+    datagram_sent = false;
+    char arg0[] = "zarvel2", arg1[] = "-record", arg2[] = "game.rec";
+    char *argv[] = {arg0, arg1, arg2};
+    ASSERT_EQ(start_recording(3, argv), 0);
+    EXPECT_TRUE(exists("game.rec.part"));
+    EXPECT_FALSE(exists("game.rec")) << "named only when whole";
+
+    test_key_push(KEY_P << 8 | 'p');
+    on_millisecond();
+    on_millisecond();
+    on_slow_tick();
+    key[KEY_UP] = 1;
+    mouse_x = 120;
+    mouse_y = 80;
+    begin_pass();                       // pass 1: 2 ms, a tick, up held, the pointer moved
+    EXPECT_EQ(platform.key_read() >> 8, KEY_P) << "the game still gets its key";
+    char from[ADDRESS_MAX];
+    uint8_t buf[64];
+    EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), 6);
+    EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), -1) << "no datagram: nothing written";
+    for (int i = 0; i < 1500; i++)
+        on_millisecond();
+    begin_pass();                       // pass 2: nothing changed but time; a second is past: flushed
+    std::string part = inflated("game.rec.part");
+    EXPECT_NE(part.find("ZRV2REC"), std::string::npos) << "a crash now leaves the first second readable";
+    key[KEY_UP] = 0;
+    begin_pass();                       // pass 3: up released
+    stop_recording();
+    EXPECT_FALSE(exists("game.rec.part"));
+    ASSERT_TRUE(exists("game.rec"));
+
+    std::string d = inflated("game.rec");
+    Taker t{d};
+    EXPECT_EQ(d.substr(0, 8), std::string("ZRV2REC\0", 8));
+    t.i = 8;
+    EXPECT_EQ(t.u(2), static_cast<uint32_t>(RECORD_FORMAT));
+    EXPECT_EQ(t.text(), game_version);
+    EXPECT_EQ(t.u(4), 4242u);
+    ASSERT_EQ(t.u(1), 3u);
+    EXPECT_EQ(t.text(), "zarvel2");
+    EXPECT_EQ(t.text(), "-record");
+    EXPECT_EQ(t.text(), "game.rec");
+    uint32_t files = t.u(1);
+    EXPECT_GE(files, 3u);
+    for (uint32_t f = 0; f < files; f++) {
+        std::string name = t.text();
+        uint32_t size = t.u(4);
+        t.u(4);
+        EXPECT_EQ(size, 0xffffffffu) << name << ": the scratch folder holds no game files";
+    }
+    // pass 1
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
+    EXPECT_EQ(t.u(4), 2u);
+    EXPECT_EQ(t.u(2), 1u);
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>(REC_MOUSE | REC_KEYS));
+    EXPECT_EQ(t.u(2), 120u);
+    EXPECT_EQ(t.u(2), 80u);
+    EXPECT_EQ(t.u(1), 1u);
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>(KEY_UP));
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('K'));
+    EXPECT_EQ(t.u(4), static_cast<uint32_t>(KEY_P << 8 | 'p'));
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('D'));
+    EXPECT_EQ(t.u(2), 6u);
+    EXPECT_EQ(t.text(), "127.0.0.1:24785");
+    EXPECT_EQ(d.substr(t.i, 6), one_datagram.substr(0, 6));
+    t.i += 6;
+    // pass 2: time only
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
+    EXPECT_EQ(t.u(4), 1500u);
+    EXPECT_EQ(t.u(2), 0u);
+    EXPECT_EQ(t.u(1), 0u);
+    // pass 3: the key let go
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
+    EXPECT_EQ(t.u(4), 0u);
+    EXPECT_EQ(t.u(2), 0u);
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>(REC_KEYS));
+    EXPECT_EQ(t.u(1), 1u);
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>(KEY_UP));
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('E'));
+    EXPECT_EQ(t.u(4), game_time.load());
+    EXPECT_FALSE(t.bad);
+    EXPECT_EQ(t.i, d.size()) << "nothing after the end";
+    EXPECT_EQ(transport.receive, fake_receive) << "the seam is given back";
+}
+
+TEST_F(RecordTest, ARecordingThatCannotBeMadeSaysSoAndLeavesNothing)
+{
+    open_messages();
+    ASSERT_EQ(record_option("no_such_folder/game.rec"), 0);
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    EXPECT_EQ(start_recording(1, argv), 1);
+    EXPECT_FALSE(recording());
+    EXPECT_NE(file_text("msg.log").find("no_such_folder/game.rec"), std::string::npos);
+    EXPECT_EQ(record_option(""), 1);
+    std::string long_name(300, 'a');
+    EXPECT_EQ(record_option(long_name.c_str()), 1);
+}
