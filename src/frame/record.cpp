@@ -12,16 +12,19 @@
 #include "net/transport.h"
 #include "sim/checksum.h"
 #include "world/tiles.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
+#include <sys/stat.h>
 #include <zlib.h>
 
 char record_name[256] = "";
 const char game_version[] = "zarvel2 0.9";
 
 enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64 };
+static const char REPLAY_FOLDER[] = "replays";
 
 static PACKFILE *out = nullptr;
 static z_stream zs;
@@ -74,12 +77,21 @@ int record_option(const char *value)
     return 0;
 }
 
-void record_seed()
+int record_by_setting(time_t now)
 {
-    if (!record_name[0] || settings.seeded)
-        return;
-    settings.seed = static_cast<unsigned>(time(nullptr));
-    settings.seeded = true;
+    if (record_name[0] || !settings.record_games)
+        return 0;
+    struct stat st;
+    if (mkdir(REPLAY_FOLDER, 0777) != 0 && (stat(REPLAY_FOLDER, &st) != 0 || !S_ISDIR(st.st_mode))) {
+        msg_printf(MSG_INFO, "Could not make the folder %s for recordings: %s.", REPLAY_FOLDER,
+                   errno == EEXIST ? "a file of that name is in the way" : strerror(errno));
+        return 1;
+    }
+    struct tm t;
+    localtime_r(&now, &t);
+    snprintf(record_name, sizeof record_name, "%s/%04d-%02d-%02d_%02d-%02d-%02d.rec", REPLAY_FOLDER,
+             t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return 0;
 }
 
 static void put_file(const char *name)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -229,4 +230,52 @@ TEST_F(RecordTest, TheWorldChecksumFollowsCraftUnitsShotsAndFunds)
         EXPECT_NE(world_checksum(), before);
     }
     destroy_all_units();
+}
+
+// record=1 in zarvel2.cfg: each game a file in replays/ named by its start;
+// the command line's -record wins, and a folder that cannot be made says so.
+TEST_F(RecordTest, TheSettingRecordsEveryGameIntoTheReplaysFolder)
+{
+    FILE *f = fopen("zarvel2.cfg", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("Gil\nwindowed=0\nrecord=1\n", f);
+    fclose(f);
+    char name[32];
+    ASSERT_EQ(read_config("zarvel2.cfg", name, sizeof name), 0);
+    ASSERT_TRUE(settings.record_games);
+    struct tm t = {};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 25;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    t.tm_isdst = -1;
+    time_t start = mktime(&t);
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "replays/2026-12-25_03-04-05.rec");
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    ASSERT_EQ(start_recording(1, argv), 0);
+    stop_recording();
+    EXPECT_TRUE(exists("replays/2026-12-25_03-04-05.rec"));
+
+    snprintf(record_name, sizeof record_name, "mine.rec");
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "mine.rec") << "-record names the file itself";
+
+    record_name[0] = 0;
+    settings.record_games = false;
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "") << "no setting, no recording";
+
+    open_messages();
+    settings.record_games = true;
+    ASSERT_EQ(rename("replays", "old_replays"), 0);
+    f = fopen("replays", "w");      // a file where the folder should be
+    fclose(f);
+    EXPECT_EQ(record_by_setting(start), 1);
+    EXPECT_STREQ(record_name, "") << "no name left for a recording that cannot be made";
+    EXPECT_NE(file_text("msg.log").find("Could not make the folder replays"), std::string::npos);
+    remove("replays");
 }
