@@ -117,39 +117,28 @@ static int no_eof(void *) { return 1; }
 static int state_error(void *u) { return static_cast<SaveState *>(u)->error; }
 
 // a failed file still answers "written": the caller's writer goes on at no
-// cost and learns of the failure from pack_ferror or save_close
-static int stream_putc(int c, void *u)
+// cost and learns of the failure from pack_ferror or save_close; Put is the
+// layer the bytes go to (the packer's stream or the raw file)
+typedef void (*PutBytes)(SaveState &, const void *, size_t);
+
+template <PutBytes Put> static int put_char(int c, void *u)
 {
     unsigned char b = (unsigned char)c;
-    put_stream(*static_cast<SaveState *>(u), &b, 1);
+    Put(*static_cast<SaveState *>(u), &b, 1);
     return b;
 }
 
-static long stream_fwrite(const void *p, long n, void *u)
+template <PutBytes Put> static long put_block(const void *p, long n, void *u)
 {
     if (n > 0)
-        put_stream(*static_cast<SaveState *>(u), p, (size_t)n);
+        Put(*static_cast<SaveState *>(u), p, (size_t)n);
     return n;
 }
 
-static int raw_putc(int c, void *u)
-{
-    unsigned char b = (unsigned char)c;
-    put_raw(*static_cast<SaveState *>(u), &b, 1);
-    return b;
-}
-
-static long raw_fwrite(const void *p, long n, void *u)
-{
-    if (n > 0)
-        put_raw(*static_cast<SaveState *>(u), p, (size_t)n);
-    return n;
-}
-
-static PACKFILE_VTABLE stream_vtable = {no_close, no_getc, no_ungetc, no_fread, stream_putc,
-                                        stream_fwrite, no_seek, no_eof, state_error};
-static PACKFILE_VTABLE raw_vtable = {no_close, no_getc, no_ungetc, no_fread, raw_putc,
-                                     raw_fwrite, no_seek, no_eof, state_error};
+static PACKFILE_VTABLE stream_vtable = {no_close, no_getc, no_ungetc, no_fread, put_char<put_stream>,
+                                        put_block<put_stream>, no_seek, no_eof, state_error};
+static PACKFILE_VTABLE raw_vtable = {no_close, no_getc, no_ungetc, no_fread, put_char<put_raw>,
+                                     put_block<put_raw>, no_seek, no_eof, state_error};
 
 // ---- opening and finishing ----
 

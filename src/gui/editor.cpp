@@ -188,37 +188,34 @@ static void fit_scroll_flags(GuiWindow *w)
     }
 }
 
+// One edge of the client area follows the pointer in whole cells, two cells
+// at the least and `most` pixels at the most (0: no bound); the pointer is
+// put back on the edge it moved.
+static bool follow_edge(int mouse, int &origin, int start, int &size, int most, int &pointer)
+{
+    if (abs(mouse - origin) < 32)
+        return false;
+    int step = mouse > origin ? 32 : -32;
+    size += step;
+    pointer = origin + step;
+    if (size < 64) {
+        size = 64;
+        pointer = start + size;
+    }
+    if (most != 0 && size > most) {
+        size = most;
+        pointer = start + size;
+    }
+    origin = pointer;
+    return true;
+}
+
 static void resize_step(GuiWindow *w)
 {
-    int mx = seen.mouse_x, my = seen.mouse_y, px = mx, py = my;
-    bool moved = false;
-    if (abs(mx - xorigin) >= 32) {
-        int step = mx > xorigin ? 32 : -32;
-        w->cw += step;
-        px = xorigin + step;
-        if (w->cw < 64) {
-            w->cw = 64;
-            px = w->cx + w->cw;
-        }
-        if (tilestride != 0 && w->cw > 32 * tilestride) {
-            w->cw = 32 * tilestride;
-            px = w->cx + w->cw;
-        }
-        xorigin = px;
-        moved = true;
-    }
-    if (abs(my - yorigin) >= 32) {
-        int step = my > yorigin ? 32 : -32;
-        w->ch += step;
-        py = yorigin + step;
-        if (w->ch < 64) {
-            w->ch = 64;
-            py = w->cy + w->ch;
-        }
-        yorigin = py;
-        moved = true;
-    }
-    if (moved)
+    int px = seen.mouse_x, py = seen.mouse_y;
+    bool across = follow_edge(seen.mouse_x, xorigin, w->cx, w->cw, 32 * tilestride, px);
+    bool down = follow_edge(seen.mouse_y, yorigin, w->cy, w->ch, 0, py);
+    if (across || down)
         move_pointer(px, py);
     clamp_offsets(w);
     fit_scroll_flags(w);
@@ -232,31 +229,28 @@ static bool arrow_ready()
     return true;
 }
 
+// One scroll bar along an axis: the arrows at its ends step the offset, a
+// press on the trough between them jumps to that part of the sheet.
+static void scroll_bar(int along, int start, int len, int total, int shown, int &offset)
+{
+    int limit = total - shown;
+    if (along > start && along < start + 18 && arrow_ready() && offset > 0)
+        offset--;
+    else if (along > start + len - 19 && along < start + len - 1 && arrow_ready() && offset < limit)
+        offset++;
+    else if (along > start + 18 && along < start + len - 19 && len > 38) {
+        int v = (along - start - 18) * total / (len - 38) - len / 64;
+        offset = clampi(v, 0, limit > 0 ? limit : 0);
+    }
+}
+
 static void scroll_controls(GuiWindow *w)
 {
     int mx = seen.mouse_x, my = seen.mouse_y, cx = w->cx, cy = w->cy, cw = w->cw, ch = w->ch;
-    if ((w->flags & (WIN_HSCROLL | WIN_SCROLL)) && my > w->y + w->h - 24 && my < w->y + w->h - 6) {
-        int limit = tilearea[0] - visible_columns(w);
-        if (mx > cx && mx < cx + 18 && arrow_ready() && tileoffsets[0] > 0)
-            tileoffsets[0]--;
-        else if (mx > cx + cw - 19 && mx < cx + cw - 1 && arrow_ready() && tileoffsets[0] < limit)
-            tileoffsets[0]++;
-        else if (mx > cx + 18 && mx < cx + cw - 19 && cw > 38) {
-            int v = (mx - cx - 18) * tilearea[0] / (cw - 38) - cw / 64;
-            tileoffsets[0] = clampi(v, 0, limit > 0 ? limit : 0);
-        }
-    }
-    if ((w->flags & (WIN_VSCROLL | WIN_SCROLL)) && mx > cx + cw && mx < cx + cw + 18) {
-        int limit = tilearea[1] - visible_rows(w);
-        if (my > cy && my < cy + 18 && arrow_ready() && tileoffsets[1] > 0)
-            tileoffsets[1]--;
-        else if (my > cy + ch - 19 && my < cy + ch - 1 && arrow_ready() && tileoffsets[1] < limit)
-            tileoffsets[1]++;
-        else if (my > cy + 18 && my < cy + ch - 19 && ch > 38) {
-            int v = (my - cy - 18) * tilearea[1] / (ch - 38) - ch / 64;
-            tileoffsets[1] = clampi(v, 0, limit > 0 ? limit : 0);
-        }
-    }
+    if ((w->flags & (WIN_HSCROLL | WIN_SCROLL)) && my > w->y + w->h - 24 && my < w->y + w->h - 6)
+        scroll_bar(mx, cx, cw, tilearea[0], visible_columns(w), tileoffsets[0]);
+    if ((w->flags & (WIN_VSCROLL | WIN_SCROLL)) && mx > cx + cw && mx < cx + cw + 18)
+        scroll_bar(my, cy, ch, tilearea[1], visible_rows(w), tileoffsets[1]);
 }
 
 // the client cell under the mouse, kept inside the visible client area

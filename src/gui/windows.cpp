@@ -55,9 +55,8 @@ void (*move_pointer)(int x, int y) = allegro_move_pointer;
 
 // frame colours: looked up on first use, then every 101st frame / 401st button
 struct Colours { int white, light, face, shadow, black, blue; };
-static Colours frame_col, button_col;
-static int frame_countdown = 0, button_countdown = 0;
-static bool frame_col_ready = false, button_col_ready = false;
+struct ColourCache { Colours col; int countdown; int period; bool ready; };
+static ColourCache frame_cache = {{}, 0, 100, false}, button_cache = {{}, 0, 400, false};
 
 static void lookup_colours(Colours &c)
 {
@@ -69,34 +68,22 @@ static void lookup_colours(Colours &c)
     c.blue = makecol(0, 0, 127);
 }
 
-static const Colours &frame_colours()
+static const Colours &cached_colours(ColourCache &k)
 {
-    if (!frame_col_ready || frame_countdown == 0) {
-        lookup_colours(frame_col);
-        frame_col_ready = true;
-        frame_countdown = 100;
+    if (!k.ready || k.countdown == 0) {
+        lookup_colours(k.col);
+        k.ready = true;
+        k.countdown = k.period;
     } else {
-        frame_countdown--;
+        k.countdown--;
     }
-    return frame_col;
-}
-
-static const Colours &button_colours()
-{
-    if (!button_col_ready || button_countdown == 0) {
-        lookup_colours(button_col);
-        button_col_ready = true;
-        button_countdown = 400;
-    } else {
-        button_countdown--;
-    }
-    return button_col;
+    return k.col;
 }
 
 void gui_colours_reload()
 {
-    frame_col_ready = false;
-    button_col_ready = false;
+    frame_cache.ready = false;
+    button_cache.ready = false;
 }
 
 
@@ -302,7 +289,7 @@ void draw_bevel_button(int x1, int y1, int x2, int y2, int glyph)
 {
     if (!draw_page)
         return;
-    const Colours &c = button_colours();
+    const Colours &c = cached_colours(button_cache);
     hl(x1, y1, x2 - 1, c.face);
     vl(x1, y1 + 1, y2 - 1, c.face);
     hl(x1 + 1, y1 + 1, x2 - 2, c.white);
@@ -394,7 +381,7 @@ void draw_window_frame(GuiWindow *w)
 {
     if (!w || !draw_page)
         return;
-    const Colours &c = frame_colours();
+    const Colours &c = cached_colours(frame_cache);
     int X = w->x, Y = w->y, W = w->w, H = w->h;
     bool titled = !(w->flags & WIN_NOTITLE);
     int T = titled ? 12 : 0;

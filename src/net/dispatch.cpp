@@ -287,15 +287,34 @@ static bool not_a_record(int state, int len, const char *done)
     return true;
 }
 
+// What tells the two base runs apart: the state that waits for the run, the
+// line at its end, the record and the block's size in cells.
+struct BaseRun { int state; const char *done; int code; int need; int span; const char *off_map; };
+static const BaseRun minibase_run = {5, "Received base information.", BASE, BASE_LEN, 3, "a mini-base off the map"};
+static const BaseRun mainbase_run = {7, "Received main-base information.", MBASE, MBASE_LEN, 5,
+                                     "a main-base off the map"};
+
+// A base record of the run now awaited, decoded, its whole block on the map.
+template <class Base>
+static bool base_image(const uint8_t *p, int len, int s, const BaseRun &r,
+                       int (*decode)(const uint8_t *, int, Base &), Base &img)
+{
+    if (not_a_record(r.state, len, r.done))
+        return false;
+    if (!long_enough(r.code, len, r.need, s) || decode(p + 1, len - 1, img))
+        return false;
+    int far = r.span - 1;
+    if (cell_ok(img.tile_x, img.tile_y) && cell_ok(img.tile_x + far, img.tile_y + far))
+        return true;
+    dropped(r.off_map, s);
+    return false;
+}
+
 static void on_base(const uint8_t *p, int len, int s)
 {
-    if (not_a_record(5, len, "Received base information."))
-        return;
     MiniBase img;
-    if (!long_enough(BASE, len, BASE_LEN, s) || decode_minibase(p + 1, len - 1, img))
+    if (!base_image(p, len, s, minibase_run, decode_minibase, img))
         return;
-    if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 2, img.tile_y + 2))
-        return dropped("a mini-base off the map", s);
     for (MiniBase *o = bases; o; o = o->next)
         if (o->tile_x == img.tile_x && o->tile_y == img.tile_y)
             return;         // a run asked for again: this one is here already
@@ -306,13 +325,9 @@ static void on_base(const uint8_t *p, int len, int s)
 
 static void on_mbase(const uint8_t *p, int len, int s)
 {
-    if (not_a_record(7, len, "Received main-base information."))
-        return;
     MainBase img;
-    if (!long_enough(MBASE, len, MBASE_LEN, s) || decode_mainbase(p + 1, len - 1, img))
+    if (!base_image(p, len, s, mainbase_run, decode_mainbase, img))
         return;
-    if (!cell_ok(img.tile_x, img.tile_y) || !cell_ok(img.tile_x + 4, img.tile_y + 4))
-        return dropped("a main-base off the map", s);
     MainBase *b = mbases;
     while (b && (b->tile_x != img.tile_x || b->tile_y != img.tile_y))
         b = b->next;

@@ -223,6 +223,29 @@ static void enter_game()
         fade_from(white_palette, static_cast<RGB *>(pal->dat), 16);
 }
 
+// What each even state asks the server for; the odd state after it waits
+// for that run of records to end.
+struct RunRequest { int state; int code; const char *text; };
+static const RunRequest run_requests[] = {
+    {2, MAPREQ, "Requesting map info..."},
+    {4, BASESREQ, "Requesting base information..."},
+    {6, MBASESREQ, "Requesting main base information..."},
+    {8, UNITSREQ, "Requesting unit information..."},
+    {10, PLAYERSREQ, "Requesting information about other players..."},
+};
+
+static void ask_for_run(int state)
+{
+    for (const RunRequest &r : run_requests) {
+        if (r.state != state)
+            continue;
+        msg_printf(MSG_INFO, "%s", r.text);
+        send_request(r.code);
+        init_state = state + 1;
+        return;
+    }
+}
+
 void client_init_step()
 {
     if (peers_used() == 0)
@@ -247,30 +270,8 @@ void client_init_step()
         init_state = 1;
         break;
     }
-    case 2:
-        msg_printf(MSG_INFO, "Requesting map info...");
-        send_request(MAPREQ);
-        init_state = 3;
-        break;
-    case 4:
-        msg_printf(MSG_INFO, "Requesting base information...");
-        send_request(BASESREQ);
-        init_state = 5;
-        break;
-    case 6:
-        msg_printf(MSG_INFO, "Requesting main base information...");
-        send_request(MBASESREQ);
-        init_state = 7;
-        break;
-    case 8:
-        msg_printf(MSG_INFO, "Requesting unit information...");
-        send_request(UNITSREQ);
-        init_state = 9;
-        break;
-    case 10:
-        msg_printf(MSG_INFO, "Requesting information about other players...");
-        send_request(PLAYERSREQ);
-        init_state = 11;
+    case 2: case 4: case 6: case 8: case 10:
+        ask_for_run(init_state);
         break;
     case 3:
         download_step();

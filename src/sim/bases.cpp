@@ -105,20 +105,20 @@ static void put_cell(int x, int y, int picture, bool block)
         set_terrain(x, y, TERRAIN_BLOCKED);
 }
 
-static bool block_out_of_range(int x, int y)
+// a base whose block would leave the map is not drawn into it
+static bool block_fits(int x, int y, const char *kind)
 {
-    return x < 0 || x > map_width - 3 || y < 0 || y > map_height - 3;
+    if (x >= 0 && x <= map_width - 3 && y >= 0 && y <= map_height - 3)
+        return true;
+    msg_printf(MSG_INFO, "Warning: %s coordinates (%d, %d) out of range!", kind, x, y);
+    return false;
 }
 
 void stamp_mainbase(const MainBase *b)
 {
-    if (!b)
+    if (!b || !block_fits(b->tile_x, b->tile_y, "Main-base"))
         return;
     int x = b->tile_x, y = b->tile_y;
-    if (block_out_of_range(x, y)) {
-        msg_printf(MSG_INFO, "Warning: Main-base coordinates (%d, %d) out of range!", x, y);
-        return;
-    }
     for (int j = 0; j < 5; j++)
         for (int i = 0; i < 5; i++)
             put_cell(x + i, y + j, 1 + i + j * 5, true);
@@ -130,13 +130,9 @@ void stamp_mainbase(const MainBase *b)
 
 void stamp_minibase(const MiniBase *b)
 {
-    if (!b)
+    if (!b || !block_fits(b->tile_x, b->tile_y, "Mini-base"))
         return;
     int x = b->tile_x, y = b->tile_y;
-    if (block_out_of_range(x, y)) {
-        msg_printf(MSG_INFO, "Warning: Mini-base coordinates (%d, %d) out of range!", x, y);
-        return;
-    }
     int picture = 26;
     for (int j = 0; j < 3; j++)
         for (int i = 0; i < 3; i++) {
@@ -147,18 +143,27 @@ void stamp_minibase(const MiniBase *b)
         }
 }
 
-MainBase *place_mainbase(int x, int y, int owner)
+// a zeroed base of either kind at the head of its list, counted in the tally
+template <class Base> static Base *new_base(Base *&list, int x, int y, int owner, int image_size)
 {
-    MainBase *b = (MainBase *)calloc(1, sizeof *b);
+    Base *b = static_cast<Base *>(calloc(1, sizeof *b));
     if (!b)
         return nullptr;
     b->tile_x = x;
     b->tile_y = y;
     b->owner = (uint8_t)owner;
+    b->next = list;
+    list = b;
+    alloc_tally += image_size;
+    return b;
+}
+
+MainBase *place_mainbase(int x, int y, int owner)
+{
+    MainBase *b = new_base(mbases, x, y, owner, MAINBASE_IMAGE_SIZE);
+    if (!b)
+        return nullptr;
     b->health = BASE_HEALTH;
-    b->next = mbases;
-    mbases = b;
-    alloc_tally += MAINBASE_IMAGE_SIZE;
     if (owner != 255 && owner == player.id)
         player.home_base = b;
     stamp_mainbase(b);
@@ -167,16 +172,10 @@ MainBase *place_mainbase(int x, int y, int owner)
 
 MiniBase *place_minibase(int x, int y, int owner)
 {
-    MiniBase *b = (MiniBase *)calloc(1, sizeof *b);
+    MiniBase *b = new_base(bases, x, y, owner, MINIBASE_IMAGE_SIZE);
     if (!b)
         return nullptr;
-    b->tile_x = x;
-    b->tile_y = y;
-    b->owner = (uint8_t)owner;
     memset(b->reserved, 255, sizeof b->reserved);
-    b->next = bases;
-    bases = b;
-    alloc_tally += MINIBASE_IMAGE_SIZE;
     stamp_minibase(b);
     return b;
 }
