@@ -595,8 +595,8 @@ static void start_library()
 
 void make_room_for_bots()
 {
-    if (settings.bots > 0 && settings.net_role != 0) {
-        printf("Computer players play in a single-player game only; -bots is ignored here.\n");
+    if (settings.bots > 0 && settings.net_role == 1) {
+        printf("Computer players are hosted by the server; -bots is ignored on a client.\n");
         settings.bots = 0;
     }
     if (settings.bots > 0 && settings.num_mainbases < settings.bots + 1)
@@ -671,6 +671,7 @@ void connect_layers()
     add_event_taker(net_take_event);
     add_event_taker(gui_take_event);
     add_event_taker(view_take_event);
+    seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
     save_author = player.name;
     show_first_frame = show_whole_frame;
 }

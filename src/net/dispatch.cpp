@@ -235,7 +235,7 @@ static void on_playersreq(int s)
     // Those still joining hear of it in their own player run: a client built
     // from the Parts takes the first PLAYER record it gets as the server's.
     for (int i = 0; i < peers_used(); i++)
-        if (i != s && peer_table[i].active == 1)
+        if (i != s && remote_peer(i))
             send_player_record(e, peer_table[i].address);
     msg_printf(MSG_INFO, "%s has entered the game.", e.name);
 }
@@ -569,7 +569,9 @@ static void on_hurt(const uint8_t *in, int len, int s)
         hurt_local(a, damage, "Server");
     } else {
         int e = entry_in_game(v);
-        if (e >= 0)
+        if (e >= 0 && peer_table[e].local)
+            hurt_craft_here(peer_table[e], a, damage);     // a computer player hosted here
+        else if (e >= 0)
             send_packet(p, HURT_LEN, peer_table[e].address);
     }
     char line[80];

@@ -108,12 +108,17 @@ static bool sent_to_server(const void *payload, int len)
     return true;
 }
 
+bool remote_peer(int i)
+{
+    return i >= 0 && i < peers_used() && peer_table[i].active == 1 && !peer_table[i].local;
+}
+
 void send_to_peers(const void *payload, int len)
 {
     if (sent_to_server(payload, len))
         return;
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active == 1)
+        if (remote_peer(i))
             send_packet(payload, len, peer_table[i].address);
 }
 
@@ -123,7 +128,7 @@ static void send_to_all_entries(const void *payload, int len)
     if (sent_to_server(payload, len))
         return;
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].address[0])
+        if (peer_table[i].address[0] && !peer_table[i].local)
             send_packet(payload, len, peer_table[i].address);
 }
 
@@ -145,9 +150,20 @@ static void send_unit_packet(int code, const Unit *u)
     send_to_all_entries(p, UNEW_LEN);
 }
 
+// Units this game speaks for: the local player's, and on a server its computer players'.
+static bool owned_here(int owner)
+{
+    if (owner == player.id)
+        return true;
+    for (int i = 0; is_server() && i < peers_used(); i++)
+        if (peer_table[i].active == 1 && peer_table[i].local && peer_table[i].id == owner)
+            return true;
+    return false;
+}
+
 void send_unit_state(const Unit *u)
 {
-    if (settings.net_role == 0 || !u || u->owner != player.id)
+    if (settings.net_role == 0 || !u || !owned_here(u->owner))
         return;
     if (diagnostics)
         msg_printf(MSG_INFO, "Sending USTATE ID #%d", u->uid);
@@ -224,7 +240,7 @@ void send_hurt(const Player *victim, int damage)
         return;
     }
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active == 1 && peer_table[i].id == victim->id) {
+        if (remote_peer(i) && peer_table[i].id == victim->id) {
             send_packet(p, HURT_LEN, peer_table[i].address);
             return;
         }
@@ -336,5 +352,9 @@ void net_take_event(const Event &e)
     case EV_UNIT_CHANGED: send_unit_state(e.unit); break;
     case EV_UNIT_DESTROYED: send_unit_kill(e.unit); break;
     case EV_SEEN: send_seen(e.amount != 0); break;
+    case EV_SAY:
+        if (is_server())    // a server speaks for the computer players it hosts, and for nobody else
+            send_chat(e.text);
+        break;
     }
 }

@@ -69,6 +69,7 @@ int  find_peer_by_id(int id);       // the first entry with that id; 0 and a war
 int  find_peer_by_address(const char *address);  // the first entry with that address, any state; -1 none
 bool is_server();                   // net_role 2
 bool is_client();                   // net_role 1
+bool remote_peer(int entry);        // an entry in the game reached over the network (a computer player hosted here never is)
 int  make_text_packet(const char *text, uint8_t *out, int cap);  // 50, text, 0 (cut to fit); its length
 void send_text_to(const char *address, const char *text);        // one TEXT packet to one address
 void net_take_event(const Event &e);    // the packet (if any) an event of the simulation sends

@@ -238,15 +238,40 @@ static void handle_datagram(int n)
     msg_printf(MSG_INFO, "Received unknown packet of type %d, length %d, from %s", code, n - 4, sender);
 }
 
-void build_craft_payload(uint8_t out[CRAFT_LEN])
+static void craft_payload_of(const Player &c, uint8_t out[CRAFT_LEN])
 {
     Writer w = start_packet(out, CRAFT_LEN, CRAFT);
-    put_place(w, player.tile_x, player.tile_y, player.pix_x, player.pix_y, player.speed);
-    put_u8(w, static_cast<uint8_t>(player.dir));
+    put_place(w, c.tile_x, c.tile_y, c.pix_x, c.pix_y, c.speed);
+    put_u8(w, static_cast<uint8_t>(c.dir));
     put_u8(w, 0);
-    put_i16(w, static_cast<int16_t>(player.health));
-    put_u8(w, player.input_bits);
-    put_u8(w, player.id);
+    put_i16(w, static_cast<int16_t>(c.health));
+    put_u8(w, c.input_bits);
+    put_u8(w, c.id);
+}
+
+void build_craft_payload(uint8_t out[CRAFT_LEN]) { craft_payload_of(player, out); }
+
+// A server flies its computer players' craft here: each goes to the clients
+// under its own ID, like a client's craft relayed, when it changed.
+static void send_hosted_craft()
+{
+    static uint8_t last[PEER_MAX][CRAFT_LEN];
+    for (int k = 0; k < peers_used(); k++) {
+        if (peer_table[k].active != 1 || !peer_table[k].local)
+            continue;
+        uint8_t p[CRAFT_LEN];
+        craft_payload_of(peer_table[k], p);
+        if (memcmp(p, last[k], CRAFT_LEN) == 0)
+            continue;
+        int sent = 0;
+        for (int i = 0; i < peers_used(); i++)
+            if (remote_peer(i)) {
+                send_packet(p, CRAFT_LEN, peer_table[i].address);
+                sent++;
+            }
+        if (sent > 0)           // one who joins later still hears of it
+            memcpy(last[k], p, CRAFT_LEN);
+    }
 }
 
 static void send_craft_state()
@@ -263,7 +288,7 @@ static void send_craft_state()
     for (int i = 0; i < peers_used(); i++) {
         if (is_client() && i > 0)
             break;              // a client speaks to its server alone
-        if (peer_table[i].active != 1)
+        if (!remote_peer(i))
             continue;
         send_packet(p, CRAFT_LEN, peer_table[i].address);
         sent++;
@@ -278,8 +303,8 @@ static void check_silence()
 {
     for (int i = 0; i < peers_used(); i++) {
         Player &e = peer_table[i];
-        if (e.active == 0)
-            continue;
+        if (e.active == 0 || e.local)
+            continue;           // a computer player hosted here is never silent
         uint32_t silent = game_time - e.last_heard;
         if (silent > peer_timeout_ms) {
             bool entered = e.active == 1;
@@ -351,6 +376,8 @@ void net_service()
     while (send_clock > interval) {
         send_clock -= interval;
         send_craft_state();
+        if (is_server())
+            send_hosted_craft();
     }
     if (is_server()) {
         send_runs();
@@ -369,7 +396,7 @@ void relay_packet(const uint8_t *payload, int len, int source)
     if (craft)
         copy[17] = peer_table[source].id;
     for (int i = 0; i < peers_used(); i++) {
-        if (i == source || peer_table[i].active != 1)
+        if (i == source || !remote_peer(i))
             continue;
         if (craft && diagnostics && shown_page)
             textprintf_ex(shown_page, font, 64, 120 + 10 * i, debug_text_colour(), -1,

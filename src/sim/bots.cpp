@@ -27,6 +27,7 @@
 
 int bot_count = 0;
 int bot_skill = SKILL_DEFAULT;
+bool bot_at_controls = false;
 
 // What belongs to one pilot besides its Player record.
 struct PilotSeat {
@@ -52,6 +53,8 @@ struct Bot {
     int skill;              // 1 .. 3
     PilotSeat seat;
     BotMind mind;
+    int told;               // the id whose base it last said was next, or -1
+    int tell;               // the id whose base it just sent a unit at, or -1
 };
 
 static Bot bots[BOTS_MAX];
@@ -132,10 +135,9 @@ void run_bot_seat(int entry, void (*turn)(int entry))
     b->seat.turn_ms += gone;
     b->seat.repair_ms += gone;
     bool classic = settings.classic_controls;
-    uint8_t role = settings.net_role;   // the other craft are dead-reckoned once, by the local craft's steps
     auto play = platform.play;
     settings.classic_controls = false;
-    settings.net_role = 0;
+    bot_at_controls = true;     // the other craft are dead-reckoned once, by the local craft's steps
     platform.play = no_sound;
     messages_muted = true;
     events_of_seat_muted = true;
@@ -147,7 +149,7 @@ void run_bot_seat(int entry, void (*turn)(int entry))
     events_of_seat_muted = false;
     messages_muted = false;
     platform.play = play;
-    settings.net_role = role;
+    bot_at_controls = false;
     settings.classic_controls = classic;
 }
 
@@ -201,6 +203,7 @@ int add_bots(int n, int skill)
         b.seat.weapon_on[0] = 1;
         b.seat.clock_seen = game_time;
         b.mind = BotMind();
+        b.told = b.tell = -1;
         b.mind.outward = true;
         run_bot_seat(entry, spawn_turn);
         added++;
@@ -233,10 +236,49 @@ static void bot_turn(int entry)
     CraftInput in = no_input();
     if (game_time >= b->mind.next_think)
         in = bot_think(b->mind, b->skill);
+    if (in.order == ORDER_ATTACK_BASE && target_base())
+        b->tell = target_base()->owner;
     bot_steer(b->mind, in);
     player_tick(in);
     apply_commands(in);
     production_tick();
+}
+
+// The name of player `id`: the local craft's or a peer's, or null.
+static const char *name_of(int id)
+{
+    if (id == player.id)
+        return player.name;
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 1 && peer_table[i].id == id)
+            return peer_table[i].name;
+    return nullptr;
+}
+
+// The line a computer player says when it sends its first unit at a base,
+// shown here and, on a server, sent to everyone under its name.
+static void say_whats_next(Bot &b)
+{
+    int id = b.tell;
+    b.tell = -1;
+    const char *whom = id >= 0 ? name_of(id) : nullptr;
+    if (!whom || id == b.told)
+        return;
+    b.told = id;
+    char name[BOT_NAME_MAX + 1], target[44];
+    int k = 0;
+    for (const char *c = whom; *c && k + 2 < static_cast<int>(sizeof target); c++) {
+        target[k++] = *c;
+        if (*c == '%')
+            target[k++] = '%';
+    }
+    target[k] = 0;
+    snprintf(name, sizeof name, "%s", peer_table[b.entry].name);
+    Event e = make_event(EV_SAY);
+    const char *comma = target[0] ? ", " : "";      // a player with no name is just told
+    snprintf(e.text, sizeof e.text, "<%.15s> %.43s%syour base is next", name, target, comma);
+    msg_printf(MSG_CHAT, "<%.15s> %.30s%syour base is next", name, whom, comma);
+    emit(e);
 }
 
 void bots_tick()
@@ -250,6 +292,7 @@ void bots_tick()
             continue;
         }
         run_bot_seat(bots[k].entry, bot_turn);
+        say_whats_next(bots[k]);
     }
 }
 

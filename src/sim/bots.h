@@ -12,6 +12,7 @@
 enum { BOT_NAME_MAX = 15 };
 
 extern int bot_count;               // computer players in the game
+extern bool bot_at_controls;         // a computer player's turn is running (the other craft are not dead-reckoned again)
 extern int bot_skill;               // 1 .. 3: the skill last given to add_bots
 
 int  add_bots(int n, int skill);    // n more computer players of that skill, on the main-bases their ids own; the number added

@@ -16,6 +16,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
@@ -476,7 +477,7 @@ static int death_step()
 // One 20 ms step; returns 1 when player_tick is to end at once.
 static int craft_step(const CraftInput &in)
 {
-    if (settings.net_role != 0)
+    if (settings.net_role != 0 && !bot_at_controls)
         remote_craft_step();
     if (heading == -1)
         heading = player.dir;

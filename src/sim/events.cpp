@@ -20,6 +20,7 @@ Event make_event(int kind)
 }
 
 bool events_of_seat_muted = false;
+EventTaker seat_taker = nullptr;
 
 // The events a computer pilot's turn may not pass on as the local craft's:
 // the units' own events still go out, for nothing may keep pointing at a unit.
@@ -31,8 +32,11 @@ static bool about_the_seat(int kind)
 
 void emit(const Event &e)
 {
-    if (events_of_seat_muted && about_the_seat(e.kind))
+    if (events_of_seat_muted && about_the_seat(e.kind)) {
+        if (seat_taker && e.kind != EV_ORDER_TITLE && e.kind != EV_SEEN)
+            seat_taker(e);      // what the view shows is the player's own: never the computer pilot's
         return;
+    }
     if (pass_events.size() < OUTBOX_MAX)
         pass_events.push_back(e);
     for (int i = 0; i < taker_count; i++)

@@ -26,6 +26,7 @@ enum EventKind {
     EV_UNIT_GONE,       // nothing may point at `unit` any more (listed or not)
     EV_ORDER_TITLE,     // the order windows' caption is now `text`
     EV_SEEN,            // the view shows another craft (`amount` 1) or none (0): peers send more or less often
+    EV_SAY,             // a computer player hosted here says `text` ("<Bot 1> ...", a '%' doubled)
 };
 
 struct Event {
@@ -37,13 +38,14 @@ struct Event {
     int32_t uid;            // EV_UNIT_*: its uid
     float speed;            // EV_BURST: the craft's speed
     int tx, ty, px, py;     // EV_BURST: the centre
-    char text[64];          // EV_ORDER_TITLE: the caption
+    char text[96];          // EV_ORDER_TITLE: the caption; EV_SAY: the line
 };
 
 typedef void (*EventTaker)(const Event &e);
 enum { EVENT_TAKERS_MAX = 4 };
 
 extern bool events_of_seat_muted;   // a computer pilot's turn: the events about the local craft are dropped
+extern EventTaker seat_taker;       // takes those events instead, under the computer pilot's own id (a server's network); null drops them
 
 Event make_event(int kind);             // an event of that kind, every other field empty
 void emit(const Event &e);              // into the outbox, and to every taker in the order added

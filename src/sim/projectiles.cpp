@@ -292,12 +292,24 @@ static int test_local_craft(Projectile &p)
 
 // A computer player flown here takes its hits here; a remote craft hears of
 // ours through the event and applies them in its own game.
-static void hurt_local_craft(Player &e, int owner)
+void hurt_craft_here(Player &e, int owner, int damage)
 {
     if (e.health <= 0)
         return;
-    e.health -= CRAFT_DAMAGE;
+    e.health -= damage;
     e.lastattacker = static_cast<uint8_t>(owner);
+}
+
+static void hurt_local_craft(Player &e, int owner) { hurt_craft_here(e, owner, CRAFT_DAMAGE); }
+
+// A shot fired in this game: by a unit, the local craft or a computer player.
+// A remote craft's shot is its own game's to judge; its hits arrive as a hurt packet.
+static bool fired_here(int owner)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 1 && !peer_table[i].local && peer_table[i].id == owner)
+            return false;
+    return true;
 }
 
 static void test_peer_craft(Projectile &p)
@@ -331,7 +343,7 @@ static void test_peer_craft(Projectile &p)
             continue;
         craft_hit_effects(p);
         free_slot(p, false);
-        if (e.local)
+        if (e.local && fired_here(p.owner))
             hurt_local_craft(e, p.owner);
     }
 }

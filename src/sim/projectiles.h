@@ -33,6 +33,7 @@ int  fire_projectile(float speed, int kind, int owner, Player *target_craft, Uni
 void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py);  // a ring of 32 shots
 void fire_weapons();                // every weapon slot of the local craft whose interval passed
 void projectiles_step();            // moves shots, tests hits, burns them out
+void hurt_craft_here(Player &e, int owner, int damage);  // a computer player's craft flown here takes a hit
 void forget_projectile_target(const Unit *u);   // missiles chasing u vanish in a small explosion
 fixed tile_distance(int ax, int ay, int bx, int by);    // 16.16 distance between cells
 int  direction_to(int ax, int ay, int apx, int apy, int bx, int by, int bpx, int bpy, int &result);  // binary angle A to B

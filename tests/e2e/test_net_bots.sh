@@ -1,0 +1,25 @@
+#!/bin/bash
+# A server hosting two computer players and one client on 127.0.0.1: the
+# client is told of both in its player run, lists them on its HUD, and
+# hears of their units from the server as of anyone's.
+source "$(dirname "$0")/net_lib.sh" "$1"
+
+net_start SRV -q -nosound -listen -bots 2 -seed 7
+net_wait "$SRV_DIR" "---Message log opened---" 30
+grep -q "ignored" "$SRV_DIR/stdout.txt" && net_fail "the server ignored -bots"
+
+net_start C1 -q -nosound -connect 127.0.0.1
+net_wait "$C1_DIR" "Received info about Bot 1 (ID 1)" 30
+net_wait "$C1_DIR" "Received info about Bot 2 (ID 2)" 30
+net_wait "$C1_DIR" "Received enemy information about 3 enemies." 30
+net_wait "$SRV_DIR" " has entered the game." 10
+grep -q "Assigning ID [12] to new client" "$SRV_DIR/msg.log" && net_fail "the client took a computer player's ID"
+
+# Their units reach the client as anyone's, and their chat under their names.
+net_wait "$C1_DIR" "Bot 1 has created a" 40
+net_wait "$C1_DIR" "Bot 2 has created a" 40
+net_wait "$C1_DIR" "your base is next" 60
+grep -qE "^<Bot [12]> (.*, )?your base is next$" "$C1_DIR/msg.log" || net_fail "the computer player's line was not under its name"
+sleep 1
+DISPLAY=$C1_DISPLAY import -window root "$C1_DIR/hud.png"
+echo "PASS: a client sees both computer players a server hosts, their units and their chat"
