@@ -222,8 +222,11 @@ CraftInput bot_think(BotMind &m, int skill)
         fight(m, peer_table[foe], close, skill);
         return in;
     }
-    if (base_under_threat() && !player.carried)
+    // each recall sends every guard on a new path, so it is not pressed at every thought
+    if (!player.carried && game_time - m.recalled >= RECALL_MS && base_under_threat()) {
         in.recall = true;
+        m.recalled = game_time;
+    }
     if (player.carried) {
         m.goal = GOAL_DELIVER;
         deliver(m, in);

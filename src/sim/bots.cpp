@@ -56,9 +56,14 @@ struct Bot {
 
 static Bot bots[BOTS_MAX];
 
+// Only the game thread moves these clocks (the timer feeds pending time,
+// taken in between passes), so a plain load and store is a whole swap and
+// spares the locked exchange, which cost more than the rest of a turn's swaps.
 template <typename T> static void swap_clock(std::atomic<uint32_t> &clock, T &mine)
 {
-    mine = clock.exchange(mine);
+    T theirs = clock.load(std::memory_order_relaxed);
+    clock.store(mine, std::memory_order_relaxed);
+    mine = theirs;
 }
 
 static void swap_seat_globals(PilotSeat &s)
@@ -101,7 +106,10 @@ static void swap_craft(int entry)
     player.local = e.local;
     e.active = active;
     e.local = local;
-    for (Projectile &p : projectiles) {
+    for (int i = 0; i < projectile_count; i++) {    // slots past the count were never used
+        Projectile &p = projectiles[i];
+        if (!p.target_craft)
+            continue;
         if (p.target_craft == &player)
             p.target_craft = &e;
         else if (p.target_craft == &e)
