@@ -10,6 +10,7 @@
 #include "frame/shutdown.h"
 #include "frame/startup.h"
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char **argv)
 {
@@ -26,7 +27,6 @@ int main(int argc, char **argv)
         return 1;
     if (settings.find && find_servers())
         return 0;
-    record_seed();
     if (settings.dedicated) {
         if (record_name[0])
             printf("A dedicated server has no craft to record; -record is ignored.\n");
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     }
     if (r > 0)
         return 1;
-    if (start_recording(argc, argv)) {
+    if (record_by_setting(time(nullptr)) || start_recording(argc, argv)) {
         quit_game();
         closing_report();
         return 1;

@@ -3,8 +3,8 @@
 # virtual X server, for machines without a display. It plays the game as a
 # player would (the title and options dialog, flight, shooting, bases, a unit
 # carried and ordered, the windows, the editor, the overview, the help screen,
-# console commands) and saves a screenshot of each step, plus a contact sheet
-# of them all, in RUN_DIR/demo/.
+# console commands, a short game against a computer player) and saves a
+# screenshot of each step, plus a contact sheet of them all, in RUN_DIR/demo/.
 set -u
 RUN_DIR=$(cd "${1:-build/run}" && pwd)
 OUT="$RUN_DIR/demo"
@@ -140,6 +140,18 @@ key KP_Multiply
 sleep 0.3
 stop
 echo "  the game ended: $(grep -c . "$WORK/msg.log") lines in its message log"
+
+# A short game against a computer player, won from the console
+: >"$WORK/stdout.txt"
+start -q -nosound -bots 1 -seed 3
+sleep 6
+key grave
+sleep 0.5
+shot bot "-bots 1: Bot 1 listed above the gauges, its craft out on the Mini-Map"
+say "/razebases"
+sleep 1
+shot result "the game won: the result screen (Enter: a new game, Esc: quit)"
+stop
 
 montage "$OUT"/[0-9]*.png -tile 4x -geometry 320x240+4+4 -background '#202020' "$OUT/contact.png" 2>/dev/null &&
     echo "Contact sheet: $OUT/contact.png"

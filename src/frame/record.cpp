@@ -10,23 +10,30 @@
 #include "frame/savefile.h"
 #include "frame/settings.h"
 #include "net/transport.h"
+#include "sim/checksum.h"
 #include "world/tiles.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
+#include <sys/stat.h>
 #include <zlib.h>
 
 char record_name[256] = "";
 const char game_version[] = "zarvel2 0.9";
 
 enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64 };
+static const char REPLAY_FOLDER[] = "replays";
 
 static PACKFILE *out = nullptr;
 static z_stream zs;
 static std::vector<uint8_t> pending;        // bytes not yet given to the compressor
 static SeenInput last_seen;                 // what the previous pass recorded
 static uint32_t last_flush = 0;
+static uint32_t next_check = 0;             // game time of the next 'C' record
+static uint32_t last_sum = 0;               // the world as the last recorded pass began
+static bool ended = false;                  // a recording was finished in this run
 static Platform plain_platform;             // the seam as it was before the recorder wrapped it
 static int (*plain_receive)(Channel *, void *, int, char *, int) = nullptr;
 
@@ -70,12 +77,21 @@ int record_option(const char *value)
     return 0;
 }
 
-void record_seed()
+int record_by_setting(time_t now)
 {
-    if (!record_name[0] || settings.seeded)
-        return;
-    settings.seed = static_cast<unsigned>(time(nullptr));
-    settings.seeded = true;
+    if (record_name[0] || !settings.record_games)
+        return 0;
+    struct stat st;
+    if (mkdir(REPLAY_FOLDER, 0777) != 0 && (stat(REPLAY_FOLDER, &st) != 0 || !S_ISDIR(st.st_mode))) {
+        msg_printf(MSG_INFO, "Could not make the folder %s for recordings: %s.", REPLAY_FOLDER,
+                   errno == EEXIST ? "a file of that name is in the way" : strerror(errno));
+        return 1;
+    }
+    struct tm t;
+    localtime_r(&now, &t);
+    snprintf(record_name, sizeof record_name, "%s/%04d-%02d-%02d_%02d-%02d-%02d.rec", REPLAY_FOLDER,
+             t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return 0;
 }
 
 static void put_file(const char *name)
@@ -168,6 +184,8 @@ int start_recording(int argc, char **argv)
     save_flush(out);
     last_seen = SeenInput{};
     last_flush = game_time;
+    next_check = game_time + CHECK_EVERY_MS;
+    ended = false;
     plain_platform = platform;
     platform.key_read = recorded_key_read;
     platform.run_dialog = recorded_dialog;
@@ -220,6 +238,13 @@ void record_pass(uint32_t ms, uint32_t ticks)
     memcpy(keys, last_seen.keys, sizeof keys);
     last_seen = seen;
     memcpy(last_seen.keys, keys, sizeof keys);     // keys past the 255 toggled wait for the next pass
+    last_sum = world_checksum();
+    if (static_cast<int32_t>(game_time - next_check) >= 0) {
+        next_check += CHECK_EVERY_MS;
+        put_u8('C');
+        put_u32(game_time / 1000);
+        put_u32(last_sum);
+    }
     if (game_time - last_flush < FLUSH_MS) {
         if (pending.size() >= OUT_CHUNK)
             deflate_pending(Z_NO_FLUSH);
@@ -232,6 +257,20 @@ void record_pass(uint32_t ms, uint32_t ticks)
 
 bool recording() { return out != nullptr; }
 
+void forget_recording()
+{
+    stop_recording();
+    ended = false;
+    last_sum = 0;
+    record_name[0] = 0;
+}
+
+bool recorded_checksum(uint32_t *sum)
+{
+    *sum = last_sum;
+    return ended;
+}
+
 void stop_recording()
 {
     if (!out)
@@ -241,6 +280,8 @@ void stop_recording()
     transport.receive = plain_receive;
     put_u8('E');
     put_u32(game_time);
+    put_u32(last_sum);
+    ended = true;
     deflate_pending(Z_FINISH);
     deflateEnd(&zs);
     PACKFILE *f = out;

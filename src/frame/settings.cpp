@@ -76,6 +76,7 @@ struct ConfigFlag {
 };
 static const ConfigFlag config_flags[] = {
     {"windowed", &Settings::windowed},
+    {"record", &Settings::record_games},
 };
 
 // Applies one key=value line; false when it is no setting of ours.

@@ -42,6 +42,7 @@ struct Settings {
     int  bots;              // -bots: computer players, 0 .. BOTS_MAX; 0 is the sandbox
     int  skill;             // -skill: how well they aim, react and spend, 1 .. 3
     bool seeded;            // -seed given: the random numbers start from `seed`, not the time
+    bool record_games;      // record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
     unsigned seed;          // -seed: the first random number seed
 };
 

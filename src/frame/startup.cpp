@@ -588,6 +588,7 @@ static void start_library()
     printf("%s initialized.\n", allegro_id);
     install_timer();
     unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
+    settings.seed = seed;       // the seed of this game, whoever chose it (a recording names it)
     srand(seed);
     sim_seed(seed);
 }

@@ -108,6 +108,8 @@ int unit_to_buy(int skill)
 {
     if (pending_type != -1 || order_ready || player.carried)
         return -1;
+    if (skill == 1 && player.funds >= unit_types[UNIT_TRUCK].price)
+        return UNIT_TRUCK;      // it spends at once, on the cheapest
     if (player.funds >= unit_types[UNIT_TANK].price)
         return UNIT_TANK;
     if (skill < 3 && player.funds >= unit_types[UNIT_TRUCK].price)

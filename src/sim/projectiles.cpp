@@ -15,6 +15,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
@@ -196,7 +197,7 @@ static void missile_target(Player *&tc, Unit *&tu)
     const fixed range = fix_of(10);
     tc = nullptr;
     tu = nullptr;
-    if (network_game() || peers_used() > 0) {
+    if (network_game() || bot_count > 0) {
         fixed best = 0;
         for (int i = 0; i < peers_used(); i++) {
             Player &e = peer_table[i];
@@ -301,7 +302,7 @@ static void hurt_local_craft(Player &e, int owner)
 
 static void test_peer_craft(Projectile &p)
 {
-    if (!network_game() && peers_used() == 0)
+    if (!network_game() && bot_count == 0)
         return;
     int n = peers_used();
     if (p.owner == player.id) {

@@ -133,7 +133,28 @@ static void fire_shell(const Unit *u, int border)
     play_unit_sound(u, OBJ_SND_UNIT_GUN, 950 + rand() % 100);
 }
 
-static void fire_missile_at_craft(const Unit *u)
+static bool craft_in_range(const Unit *u, const Player &c)
+{
+    return abs(c.tile_x - u->tile_x) < FIGHT_CELLS && abs(c.tile_y - u->tile_y) < FIGHT_CELLS;
+}
+
+// The craft a unit turns to and fires at: the local one when it is an
+// enemy's, unless it is out of range and a computer player's craft flown
+// here is in range (a remote craft is fought by its own game's units).
+static Player *craft_to_fight(const Unit *u)
+{
+    Player *c = u->owner != player.id && player.health > 0 ? &player : nullptr;
+    if (c && craft_in_range(u, *c))
+        return c;
+    for (int i = 0; i < peers_used(); i++) {
+        Player &e = peer_table[i];
+        if (e.local && e.active == 1 && e.id != u->owner && e.health > 0 && craft_in_range(u, e))
+            return &e;
+    }
+    return c;
+}
+
+static void fire_missile_at_craft(const Unit *u, Player *craft)
 {
     int w, h;
     unit_picture_size(u, w, h);
@@ -143,7 +164,7 @@ static void fire_missile_at_craft(const Unit *u)
                                u->pix_x + ox + 5, u->pix_y + oy + 2, u->facing);
     if (slot < 0 || slot >= PROJECTILE_SLOTS)
         return;
-    projectiles[slot].target_craft = &player;
+    projectiles[slot].target_craft = craft;
     play_unit_sound(u, OBJ_SND_MISSILE, 950 + rand() % 100);
 }
 
@@ -320,18 +341,19 @@ static void guard(Unit *u)
             fire_shell(u, 0);
         return;
     }
-    if (u->owner == player.id || player.health <= 0)
+    Player *c = craft_to_fight(u);
+    if (!c)
         return;
     if (u->facing == u->want_facing && sim_rand() % 5 == 0)
-        direction_to(u->tile_x, u->tile_y, u->pix_x, u->pix_y, player.tile_x, player.tile_y,
-                     player.pix_x, player.pix_y, u->want_facing);
-    if (abs(player.tile_x - u->tile_x) >= FIGHT_CELLS || abs(player.tile_y - u->tile_y) >= FIGHT_CELLS)
+        direction_to(u->tile_x, u->tile_y, u->pix_x, u->pix_y, c->tile_x, c->tile_y,
+                     c->pix_x, c->pix_y, u->want_facing);
+    if (!craft_in_range(u, *c))
         return;
     if (game_time - u->fire_time <= (uint32_t)(u->fire_ms / 2))
         return;
     u->fire_time = game_time;
     if (sim_rand() % 20 == 0)
-        fire_missile_at_craft(u);
+        fire_missile_at_craft(u, c);
     else
         fire_shell(u, 4);
 }

@@ -39,7 +39,7 @@ screenshot playing
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
-[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = 'Ann\nwindowed=0\n' ] || fail "zarvel2.cfg is not the name and the windowed setting"
+[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = 'Ann\nwindowed=0\nrecord=0\n' ] || fail "zarvel2.cfg is not the name and the windowed setting"
 
 # --- the next start shows the saved name; cancelling the mode selection ends with status 1
 start_game -nosound

@@ -2,10 +2,11 @@
 # test_frame_record.sh -- -record: a game played under the virtual X server is
 # FILE.part while it runs (readable up to its last flush) and FILE once Esc
 # ends it, holding its header and the held key; a name that cannot be made
-# ends the start with status 1 and the reason.
+# ends the start with status 1 and the reason. The closing report ends with
+# the world checksum the recording's end holds; a game not recorded has none.
 . "$(dirname "$0")/lib.sh" "$1"
 
-# the records of record.h, counted: "passes keys_taken up_toggles end_ms"
+# the records of record.h, counted: "passes keys_taken up_toggles end_ms checks end_checksum"
 summary() {
     python3 - "$1" <<'PY'
 import struct, sys, zlib
@@ -20,7 +21,7 @@ n = d[i]; i += 1
 for _ in range(n): text()
 n = d[i]; i += 1
 for _ in range(n): text(); i += 8
-passes = keys = ups = 0; end = -1
+passes = keys = ups = checks = 0; end = -1; sum = 0
 while i < len(d):
     t = chr(d[i]); i += 1
     if t == 'P':
@@ -34,9 +35,10 @@ while i < len(d):
     elif t == 'K': keys += 1; i += 4
     elif t == 'Q': i += 4
     elif t == 'D': n = struct.unpack_from('<H', d, i)[0]; i += 2; text(); i += n
-    elif t == 'E': end = struct.unpack_from('<I', d, i)[0]; i += 4
+    elif t == 'C': checks += 1; i += 8
+    elif t == 'E': end, sum = struct.unpack_from('<II', d, i); i += 8
     else: sys.exit('unknown record %r' % t)
-print(passes, keys, ups, end)
+print(passes, keys, ups, end, checks, '%08x' % sum)
 PY
 }
 
@@ -45,11 +47,17 @@ out=$(cd "$SANDBOX" && ./zarvel2 -q -record ""); st=$?
 printf '%s' "$out" | grep -q -- "-record" || fail "no message names -record: $out"
 
 start_x
+start_game -q -nosound
+wait_for stdout.txt "Initializing units and projectiles..." 30
+keys Escape
+wait_exit 20
+grep -q "World checksum" "$SANDBOX/stdout.txt" && fail "a game not recorded reports a world checksum"
+
 start_game -q -nosound -record game.rec
 wait_for stdout.txt "Initializing units and projectiles..." 30
 sleep 1
 xdotool keydown Up; sleep 1.2; xdotool keyup Up
-sleep 1.5
+sleep 4
 [ -f "$SANDBOX/game.rec.part" ] || fail "no game.rec.part while the game runs"
 [ -f "$SANDBOX/game.rec" ] && fail "game.rec before the game ended"
 read -r passes _ ups _ <<<"$(summary "$SANDBOX/game.rec.part")" || fail "game.rec.part does not read"
@@ -59,11 +67,13 @@ wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "the recorded game ended with status $GAME_STATUS"
 [ -f "$SANDBOX/game.rec.part" ] && fail "game.rec.part left behind"
 [ -f "$SANDBOX/game.rec" ] || fail "no game.rec after the game"
-read -r passes keys ups end <<<"$(summary "$SANDBOX/game.rec")" || fail "game.rec does not read"
+read -r passes keys ups end checks sum <<<"$(summary "$SANDBOX/game.rec")" || fail "game.rec does not read"
 [ "$ups" -eq 2 ] || fail "the up arrow toggled $ups times in the recording (held once: 2)"
 [ "$keys" -ge 2 ] || fail "$keys keys taken from the queue (up and Esc at least)"
 [ "$end" -gt 2000 ] || fail "the end record says $end ms"
 grep -q "The game was recorded in game.rec." "$SANDBOX/stdout.txt" || fail "no word of the recording"
+[ "$checks" -ge 1 ] || fail "no world checksum in $end ms of recording"
+[ "$(tail -1 "$SANDBOX/stdout.txt")" = "World checksum: $sum" ] || fail "the closing report does not end with the checksum of the recording ($sum)"
 size=$(stat -c %s "$SANDBOX/game.rec")
 echo "recorded $passes passes, $end ms of play in $size bytes"
 echo PASS

@@ -107,6 +107,7 @@ TEST_F(BotWorld, ItBuysWhatItsFundsAllow)
 {
     struct Case { int skill, funds, type; } cases[] = {
         {2, 200, -1}, {2, 300, UNIT_TRUCK}, {2, 900, UNIT_TANK}, {3, 500, -1}, {3, 800, UNIT_TANK},
+        {1, 900, UNIT_TRUCK},
     };
     for (const Case &c : cases) {
         bot_skill = c.skill;
@@ -281,4 +282,20 @@ TEST_F(BotWorld, APilotWhoOnlyFliesInCirclesLosesItsBaseWithinTwentyMinutes)
     EXPECT_TRUE(match_over);
     EXPECT_STREQ(match_winner, "Bot 1");
     EXPECT_GT(tallies[1].units_bought, 0);
+}
+
+TEST_F(BotWorld, EnemyUnitsFireAtAComputerPlayersCraftAsAtThePlayers)
+{
+    // far from any base (a unit near one shells the base), the craft held
+    // where it is: it never thinks again
+    bot().tile_x = bot().tile_y = 20;
+    BotMind *m = bot_mind(0);
+    m->next_think = 1u << 30;
+    m->aim_x = m->aim_y = 20 * 32 + 15;
+    Unit *u = unit_create(UNIT_TANK, 22, 20, 128, 0);
+    ASSERT_NE(u, nullptr);
+    int before = bot().health;
+    play(6000);
+    EXPECT_LT(bot().health, before);
+    EXPECT_EQ(bot().lastattacker, 255);
 }

@@ -9,9 +9,15 @@
 #include "frame/record.h"
 #include "frame/settings.h"
 #include "net/transport.h"
+#include "sim/checksum.h"
+#include "sim/craft.h"
+#include "sim/units.h"
+#include "world/grid.h"
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -83,8 +89,7 @@ class RecordTest : public FrameTest {
 protected:
     void TearDown() override
     {
-        stop_recording();
-        record_name[0] = 0;
+        forget_recording();
         FrameTest::TearDown();
     }
     static bool exists(const char *name) { return std::ifstream(name).good(); }
@@ -118,9 +123,10 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     uint8_t buf[64];
     EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), 6);
     EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), -1) << "no datagram: nothing written";
-    for (int i = 0; i < 1500; i++)
+    for (int i = 0; i < 5000; i++)
         on_millisecond();
     begin_pass();                       // pass 2: nothing changed but time; a second is past: flushed
+    uint32_t five_seconds = world_checksum();
     std::string part = inflated("game.rec.part");
     EXPECT_NE(part.find("ZRV2REC"), std::string::npos) << "a crash now leaves the first second readable";
     key[KEY_UP] = 0;
@@ -164,11 +170,14 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     EXPECT_EQ(t.text(), "127.0.0.1:24785");
     EXPECT_EQ(d.substr(t.i, 6), one_datagram.substr(0, 6));
     t.i += 6;
-    // pass 2: time only
+    // pass 2: time only, and five seconds are up: the world's checksum
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
-    EXPECT_EQ(t.u(4), 1500u);
+    EXPECT_EQ(t.u(4), 5000u);
     EXPECT_EQ(t.u(2), 0u);
     EXPECT_EQ(t.u(1), 0u);
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('C'));
+    EXPECT_EQ(t.u(4), 5u);
+    EXPECT_EQ(t.u(4), five_seconds);
     // pass 3: the key let go
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
     EXPECT_EQ(t.u(4), 0u);
@@ -178,6 +187,10 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     EXPECT_EQ(t.u(1), static_cast<uint32_t>(KEY_UP));
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('E'));
     EXPECT_EQ(t.u(4), game_time.load());
+    uint32_t sum = 0;
+    ASSERT_TRUE(recorded_checksum(&sum));
+    EXPECT_EQ(t.u(4), sum);
+    EXPECT_EQ(sum, world_checksum()) << "the end holds the world as the last pass began";
     EXPECT_FALSE(t.bad);
     EXPECT_EQ(t.i, d.size()) << "nothing after the end";
     EXPECT_EQ(transport.receive, fake_receive) << "the seam is given back";
@@ -195,4 +208,74 @@ TEST_F(RecordTest, ARecordingThatCannotBeMadeSaysSoAndLeavesNothing)
     EXPECT_EQ(record_option(""), 1);
     std::string long_name(300, 'a');
     EXPECT_EQ(record_option(long_name.c_str()), 1);
+}
+
+// The checksum follows what the game is made of and nothing else.
+TEST_F(RecordTest, TheWorldChecksumFollowsCraftUnitsShotsAndFunds)
+{
+    make_world(20, 20, TERRAIN_LAND, 26);
+    uint32_t empty = world_checksum();
+    EXPECT_EQ(world_checksum(), empty) << "the same world, the same number";
+    Unit *u = unit_create(0, 5, 5, 0, 1);
+    ASSERT_NE(u, nullptr);
+    uint32_t one = world_checksum();
+    EXPECT_NE(one, empty);
+    const std::function<void()> changes[] = {
+        [&] { u->pix_x++; }, [&] { u->health--; }, [&] { u->facing = (u->facing + 1) & 255; },
+        [] { player.funds += 1; }, [] { player.pix_y++; }, [] { player.health--; },
+    };
+    for (const auto &change : changes) {
+        uint32_t before = world_checksum();
+        change();
+        EXPECT_NE(world_checksum(), before);
+    }
+    destroy_all_units();
+}
+
+// record=1 in zarvel2.cfg: each game a file in replays/ named by its start;
+// the command line's -record wins, and a folder that cannot be made says so.
+TEST_F(RecordTest, TheSettingRecordsEveryGameIntoTheReplaysFolder)
+{
+    FILE *f = fopen("zarvel2.cfg", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("Gil\nwindowed=0\nrecord=1\n", f);
+    fclose(f);
+    char name[32];
+    ASSERT_EQ(read_config("zarvel2.cfg", name, sizeof name), 0);
+    ASSERT_TRUE(settings.record_games);
+    struct tm t = {};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 25;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    t.tm_isdst = -1;
+    time_t start = mktime(&t);
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "replays/2026-12-25_03-04-05.rec");
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    ASSERT_EQ(start_recording(1, argv), 0);
+    stop_recording();
+    EXPECT_TRUE(exists("replays/2026-12-25_03-04-05.rec"));
+
+    snprintf(record_name, sizeof record_name, "mine.rec");
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "mine.rec") << "-record names the file itself";
+
+    record_name[0] = 0;
+    settings.record_games = false;
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "") << "no setting, no recording";
+
+    open_messages();
+    settings.record_games = true;
+    ASSERT_EQ(rename("replays", "old_replays"), 0);
+    f = fopen("replays", "w");      // a file where the folder should be
+    fclose(f);
+    EXPECT_EQ(record_by_setting(start), 1);
+    EXPECT_STREQ(record_name, "") << "no name left for a recording that cannot be made";
+    EXPECT_NE(file_text("msg.log").find("Could not make the folder replays"), std::string::npos);
+    remove("replays");
 }

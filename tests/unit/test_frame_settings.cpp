@@ -104,7 +104,7 @@ TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
     typed_name = "Ann";
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "");
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\nrecord=0\n");
     EXPECT_STREQ(player.name, "Ann");
 }
 
@@ -116,7 +116,7 @@ TEST_F(DialogTest, FirstFifteenCharactersOfTheFirstLine)
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMNO");
     EXPECT_TRUE(windowed_box_was) << "the rest of the long first line is not read as a setting";
-    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\nrecord=0\n");
 }
 
 TEST_F(DialogTest, LineEndIsNotPartOfTheName)
@@ -134,7 +134,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
     ticked[10] = ticked[11] = 1;
     pressed = 3;
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\nrecord=0\n");
     EXPECT_TRUE(settings.window_sliding);
     EXPECT_TRUE(settings.classic_controls);
 }
@@ -143,7 +143,7 @@ TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 {
     typed_name = "50%";
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\nrecord=0\n");
     EXPECT_STREQ(player.name, "50*");
 }
 
@@ -212,7 +212,7 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     ticked[12] = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.windowed);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\nrecord=0\n");
     settings_defaults();
     typed_name = nullptr;
     ticked[12] = 0;
@@ -223,7 +223,7 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     ticked[12] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.windowed);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\nrecord=0\n");
 }
 
 TEST_F(DialogTest, TheCommandLinesWindowedWinsOverTheFile)

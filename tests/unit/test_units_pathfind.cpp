@@ -351,11 +351,13 @@ static void lay_yard(int side)
 }
 
 // The budget is game time, which the millisecond timer moves on while the
-// search runs; here a second thread, already running, plays that timer.
+// search runs; here a second thread, already running, plays that timer. The
+// yard is large enough that the whole search outlasts any pause a loaded
+// machine gives that thread.
 TEST_F(PathFinder, SearchGivesUpOnce200msOfGameTimeHavePassed)
 {
-    make_map(300, 300, TERRAIN_LAND);
-    lay_yard(300);
+    make_map(1000, 1000, TERRAIN_LAND);
+    lay_yard(1000);
     show_path = true;
     path_step_limit = 1 << 30;          // the step mode never stops this search
     std::atomic<bool> stop{false}, running{false};
@@ -367,7 +369,7 @@ TEST_F(PathFinder, SearchGivesUpOnce200msOfGameTimeHavePassed)
     while (!running)
         std::this_thread::yield();
     CaptureStdout();
-    PathNode *n = path_find(15, 150, 150, 150);
+    PathNode *n = path_find(50, 500, 500, 500);
     stop = true;
     timer.join();
     std::string out = GetCapturedStdout();
