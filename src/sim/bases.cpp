@@ -20,6 +20,7 @@
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/random.h"
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@ uint32_t order_start = 0;
 uint8_t order_ready = 0;
 
 static const int PLACE_ATTEMPTS = 10000;
+static const int SPREAD_CANDIDATES = 48;   // good spots weighed for each main-base when computer players play
 static const int TILE_NO_BASE_A = 42;   // tiles no base may stand near
 static const int TILE_NO_BASE_B = 59;
 
@@ -230,13 +232,47 @@ static int find_spot(const Placement &p, int &x, int &y)
     return 1;
 }
 
+// the squared distance from (x, y) to the nearest main-base placed so far
+static long nearest_mainbase(int x, int y)
+{
+    long best = LONG_MAX;
+    for (const MainBase *b = mbases; b; b = b->next) {
+        long dx = b->tile_x - x, dy = b->tile_y - y;
+        if (dx * dx + dy * dy < best)
+            best = dx * dx + dy * dy;
+    }
+    return best;
+}
+
+// With computer players in the game, rivals should not start wall to wall:
+// of a few good spots, the one farthest from the main-bases already placed.
+static int find_spread_spot(int &x, int &y)
+{
+    if (find_spot(MAIN_SPOT, x, y))
+        return 1;
+    long far = nearest_mainbase(x, y);
+    for (int n = 1; n < SPREAD_CANDIDATES; n++) {
+        int cx, cy;
+        if (find_spot(MAIN_SPOT, cx, cy))
+            break;
+        long d = nearest_mainbase(cx, cy);
+        if (d > far) {
+            far = d;
+            x = cx;
+            y = cy;
+        }
+    }
+    return 0;
+}
+
 void random_bases()
 {
     if (!grids_ready() || map_width <= 0 || map_height <= 0)
         return;
     int want = settings.num_mainbases, x, y;
     for (int i = 1; i <= want; i++) {
-        if (find_spot(MAIN_SPOT, x, y)) {
+        int missed = settings.bots > 0 ? find_spread_spot(x, y) : find_spot(MAIN_SPOT, x, y);
+        if (missed) {
             msg_printf(MSG_INFO, "I tried hard but could only create %d out of the requested %d main-bases.",
                        i - 1, want);
             break;
