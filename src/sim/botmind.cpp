@@ -222,10 +222,11 @@ CraftInput bot_think(BotMind &m, int skill)
         fight(m, peer_table[foe], close, skill);
         return in;
     }
-    // each recall sends every guard on a new path, so it is not pressed at every thought
-    if (!player.carried && game_time - m.recalled >= RECALL_MS && base_under_threat()) {
-        in.recall = true;
-        m.recalled = game_time;
+    // once as the threat begins: each recall sends every guard on a new path
+    if (!player.carried) {
+        bool threat = base_under_threat() > 0;
+        in.recall = threat && !m.threatened;
+        m.threatened = threat;
     }
     if (player.carried) {
         m.goal = GOAL_DELIVER;

@@ -18,10 +18,8 @@ struct BotMind {
     bool fire, burst;       // held until the next decision
     bool outward;           // going out (true) or coming back on patrol
     int drop_side;          // which of eight sides of the target base it sets a unit down on
-    uint32_t recalled;      // game_time of the last recall of its guards
+    bool threatened;        // its base was under threat at the last look
 };
-
-enum { RECALL_MS = 2000 };  // a recall is pressed again no sooner: the guards are on their way
 
 int  think_interval(int skill);     // ms between decisions
 int  base_under_threat();           // enemy units near the own main-base
