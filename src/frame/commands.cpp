@@ -11,6 +11,7 @@
 #include "frame/help.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "gui/editor.h"
@@ -216,7 +217,9 @@ static void load_map_command(const char *name)
     char file[CMD_WORD + 8];
     snprintf(file, sizeof file, "%s", name);
     MapFile m;
-    if (read_map(file, sizeof file, m))
+    bool bad = read_map(file, sizeof file, m);
+    record_file(file);
+    if (bad)
         return;     // the world, its units and bases stay
     msg_printf(MSG_INFO, "All units have been destroyed.");
     destroy_units();
@@ -260,6 +263,8 @@ static void import_vista(const char *name, int a, int b)
 
 static bool two_words(const char *c, char *arg)
 {
+    if (is(c, "loadpic") || is(c, "loadpal") || is(c, "loadvista") || is(c, "lv") || is(c, "loadgfx"))
+        record_file(arg);
     if (is(c, "loadpic")) load_tile_picture(arg);
     else if (is(c, "loadpal")) load_palette_file(arg);
     else if (is(c, "savemap")) {
@@ -289,8 +294,10 @@ void run_command(const char *text)
         one_word(c);
     else if (words.count == 2)
         two_words(c, words.w[1]);
-    else if ((words.count == 3 || words.count == 4) && (is(c, "loadvista") || is(c, "lv")))
+    else if ((words.count == 3 || words.count == 4) && (is(c, "loadvista") || is(c, "lv"))) {
+        record_file(words.w[1]);
         import_vista(words.w[1], atoi(words.w[2]), words.count == 4 ? atoi(words.w[3]) : 0);
+    }
 }
 
 // tile before -> tile after; 26 (plain land) becomes water tile 0 or 1 at random

@@ -7,12 +7,7 @@
 
 Platform platform;
 SeenInput seen;
-int test_samples_played = 0;
-unsigned test_rested_ms = 0;
-int test_joystick_present = 0;
-int test_sound_stopped = 0;
-int test_mode_result = 0;
-int test_modes_set = 0;
+HeadlessSeam test_seam = {};
 
 static std::deque<int> key_queue;
 static int headless_w = 640, headless_h = 480;
@@ -124,21 +119,21 @@ static void test_nothing() {}
 static void test_scroll_to(int, int) {}
 static int test_run_dialog(DIALOG *, int) { return -1; }
 static int test_select_mode(int *, int *, int *, int *) { return 1; }
-static void test_play(SAMPLE *, int, int, int, int) { test_samples_played++; }
+static void test_play(SAMPLE *, int, int, int, int) { test_seam.samples_played++; }
 static void test_rest(unsigned ms)
 {
-    test_rested_ms += ms;
+    test_seam.rested_ms += ms;
     pace_clock.fetch_add(ms);   // time passes while resting, for the frame pacing
 }
-static void test_stop_sound() { test_sound_stopped++; }
-static int test_start_joystick() { return test_joystick_present ? 0 : 1; }
+static void test_stop_sound() { test_seam.sound_stopped++; }
+static int test_start_joystick() { return test_seam.joystick_present ? 0 : 1; }
 static int test_pick_mode(int *, int *, int *) { return 1; }
 static int test_set_mode(int, int w, int h, int, int)
 {
-    test_modes_set++;
-    if (test_mode_result == 0)
+    test_seam.modes_set++;
+    if (test_seam.mode_result == 0)
         test_set_screen(w, h);
-    return test_mode_result;
+    return test_seam.mode_result;
 }
 
 void platform_headless(int w, int h)
@@ -146,12 +141,7 @@ void platform_headless(int w, int h)
     headless_w = w;
     headless_h = h;
     key_queue.clear();
-    test_samples_played = 0;
-    test_rested_ms = 0;
-    test_joystick_present = 0;
-    test_sound_stopped = 0;
-    test_mode_result = 0;
-    test_modes_set = 0;
+    test_seam = HeadlessSeam{};
     platform = Platform{test_key_waiting, test_key_read,     test_clear_keys,
                         test_install_timers, test_screen_width, test_screen_height,
                         test_nothing,     test_nothing,      test_scroll_to,

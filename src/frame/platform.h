@@ -54,12 +54,16 @@ void system_rest(unsigned ms);                  // sleeps ms on the system's clo
 void test_key_push(int value);                  // headless: queue one readkey value (scan << 8 | ascii)
 int  test_key_count();                          // headless: keys still queued
 void test_set_screen(int w, int h);             // headless: what screen_width/height answer
-extern int test_samples_played;                 // headless: samples "played" so far
-extern unsigned test_rested_ms;                 // headless: total time rest_ms was asked for (it also moves pace_clock on)
-extern int test_joystick_present;               // headless: start_joystick finds a stick when 1
-extern int test_sound_stopped;                  // headless: stop_sound calls so far
-extern int test_mode_result;                    // headless: what set_mode answers (0 success)
-extern int test_modes_set;                      // headless: set_mode calls so far
+// What the headless seam was asked for, and what it answers; platform_headless clears it.
+struct HeadlessSeam {
+    int samples_played;     // samples "played" so far
+    unsigned rested_ms;     // total time rest_ms was asked for (it also moves pace_clock on)
+    int joystick_present;   // start_joystick finds a stick when 1
+    int sound_stopped;      // stop_sound calls so far
+    int mode_result;        // what set_mode answers (0 success)
+    int modes_set;          // set_mode calls so far
+};
+extern HeadlessSeam test_seam;                  // headless: the counts and answers above
 
 int scr_w();                                    // the screen width as the game sees it
 int scr_h();                                    // the screen height as the game sees it

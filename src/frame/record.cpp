@@ -194,6 +194,14 @@ int start_recording(int argc, char **argv)
     return 0;
 }
 
+void record_file(const char *name)
+{
+    if (!out)
+        return;
+    put_u8('F');
+    put_file(name);
+}
+
 static uint32_t input_changes(const SeenInput &s, std::vector<uint8_t> &toggled)
 {
     uint32_t bits = 0;

@@ -13,6 +13,7 @@
 //     'K' a key taken from the queue: i32 readkey value
 //     'Q' a dialog's answer: i32
 //     'D' a datagram received: u16 length, text sender, the bytes
+//     'F' a file read during play (/loadmap, /loadgfx, /lv ...): text name, u32 size, u32 CRC-32
 //     'C' every five seconds of game time, before that pass's step: u32 seconds, u32 world_checksum
 //     'E' the end: u32 game time, u32 world_checksum as the last pass began
 // A text is a u16 length and its bytes (no terminator).
@@ -29,6 +30,7 @@ extern const char game_version[];   // the game's version, as a recording names 
 int  record_option(const char *value);          // -record FILE checked and kept; 1 with the reason when unusable
 int  record_by_setting(time_t now);             // record=1 and no -record: the name in replays/ for a game begun at now; 1 when the folder cannot be made
 int  start_recording(int argc, char **argv);    // header written, seams wrapped; 1 with the message when the file cannot be made
+void record_file(const char *name);              // a file the game read during play, with its size and checksum
 void record_pass(uint32_t ms, uint32_t ticks);  // this pass's time and what the devices show (seen); flushes each second
 void stop_recording();                          // the end record, the last flush, and FILE.part renamed to FILE
 bool recording();                               // a recording is being written

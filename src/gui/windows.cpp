@@ -13,6 +13,7 @@
 #include "gui/editor.h"
 #include "gui/gamewins.h"
 #include "frame/clocks.h"
+#include "frame/lists.h"
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
@@ -194,10 +195,7 @@ GuiWindow *topmost_window()
 
 int window_count()
 {
-    int n = 0;
-    for (GuiWindow *i = window_list; i; i = i->next)
-        n++;
-    return n;
+    return list_length(window_list);
 }
 
 static void forget_window(const GuiWindow *w)
@@ -222,15 +220,8 @@ static void free_window(GuiWindow *w)
 
 void close_window(GuiWindow *w)
 {
-    if (!w)
-        return;
-    GuiWindow **link = &window_list;
-    while (*link && *link != w)
-        link = &(*link)->next;
-    if (!*link)
-        return;
-    *link = w->next;
-    free_window(w);
+    if (w && unlink_node(window_list, w))
+        free_window(w);
 }
 
 void close_all_windows()
@@ -246,13 +237,9 @@ void raise_window(GuiWindow *w)
 {
     if (!window_list || !w || !w->next)
         return;     // empty list, or w is already last (or not a window at all)
-    GuiWindow **link = &window_list;
-    while (*link && *link != w)
-        link = &(*link)->next;
-    if (!*link)
+    if (!unlink_node(window_list, w))
         return;
-    *link = w->next;
-    GuiWindow *last = *link;
+    GuiWindow *last = w->next;
     while (last->next)
         last = last->next;
     last->next = w;

@@ -10,6 +10,7 @@
 // the end packet.
 #include "net/runs.h"
 #include "frame/clocks.h"
+#include "frame/lists.h"
 #include "frame/messages.h"
 #include "net/packets.h"
 #include "sim/bases.h"
@@ -31,15 +32,6 @@ struct Run {
 
 static Run runs[PEER_MAX];
 static bool sending_own = false;    // the run's own packets are going out: not held
-
-template <class Record>
-static int list_length(const Record *first)
-{
-    int n = 0;
-    for (const Record *r = first; r; r = r->next)
-        n++;
-    return n;
-}
 
 // The list encoded into the run's own buffer; false when there is no memory.
 template <class Record>

@@ -9,6 +9,7 @@
 #include "sim/bases.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/lists.h"
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
@@ -329,14 +330,8 @@ static void forget_mainbase(const MainBase *b)
 
 void remove_mainbase(MainBase *b)
 {
-    if (!b)
-        return;
-    MainBase **link = &mbases;
-    while (*link && *link != b)
-        link = &(*link)->next;
-    if (!*link)
+    if (!b || !unlink_node(mbases, b))
         return;     // not one of ours: leave it to whoever holds it
-    *link = b->next;
     forget_mainbase(b);
     alloc_tally -= MAINBASE_IMAGE_SIZE;
     free(b);

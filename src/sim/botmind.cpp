@@ -222,8 +222,12 @@ CraftInput bot_think(BotMind &m, int skill)
         fight(m, peer_table[foe], close, skill);
         return in;
     }
-    if (base_under_threat() && !player.carried)
-        in.recall = true;
+    // once as the threat begins: each recall sends every guard on a new path
+    if (!player.carried) {
+        bool threat = base_under_threat() > 0;
+        in.recall = threat && !m.threatened;
+        m.threatened = threat;
+    }
     if (player.carried) {
         m.goal = GOAL_DELIVER;
         deliver(m, in);

@@ -18,6 +18,7 @@ struct BotMind {
     bool fire, burst;       // held until the next decision
     bool outward;           // going out (true) or coming back on patrol
     int drop_side;          // which of eight sides of the target base it sets a unit down on
+    bool threatened;        // its base was under threat at the last look
 };
 
 int  think_interval(int skill);     // ms between decisions

@@ -6,7 +6,8 @@
 //   the peer entry keeps its `active` and `local` marks through the swap, so
 //   the local craft, parked in that entry meanwhile, is a target like any.
 // - Projectiles aim at craft by pointer: a turn swaps the pointers at the
-//   local craft and at the entry too, both ways.
+//   local craft and at the entry too, both ways; a swap back that follows a
+//   fired shot looks at every homing slot again, not only those swapped in.
 // - During a turn the messages and the events about the local craft are
 //   muted and no sound plays: what the computer pilot hears is not the player's.
 #include "sim/bots.h"
@@ -59,9 +60,14 @@ struct Bot {
 
 static Bot bots[BOTS_MAX];
 
+// Only the game thread moves these clocks (the timer feeds pending time,
+// taken in between passes), so a plain load and store is a whole swap and
+// spares the locked exchange, which cost more than the rest of a turn's swaps.
 template <typename T> static void swap_clock(std::atomic<uint32_t> &clock, T &mine)
 {
-    mine = clock.exchange(mine);
+    T theirs = clock.load(std::memory_order_relaxed);
+    clock.store(mine, std::memory_order_relaxed);
+    mine = theirs;
 }
 
 static void swap_seat_globals(PilotSeat &s)
@@ -95,7 +101,45 @@ static void swap_seat_globals(PilotSeat &s)
     swap_clock(repair_clock, s.repair_ms);
 }
 
-static void swap_craft(int entry)
+// Slots of shots homing at a craft: the only ones a turn's swap re-aims.
+// Made afresh each pass and whenever a turn fires; nothing else sets a
+// target during the turns.
+static int homing[PROJECTILE_SLOTS];
+static int homing_count = 0;
+static uint32_t homing_taken = 0;   // projectiles_taken when the list was made
+
+static void list_homing()
+{
+    homing_count = 0;
+    for (int i = 0; i < projectile_count; i++)
+        if (projectiles[i].target_craft)
+            homing[homing_count++] = i;
+    homing_taken = projectiles_taken;
+}
+
+static int aimed[PROJECTILE_SLOTS];  // slots the last swap in re-aimed: all a swap back needs, unless a shot was fired
+static int aimed_count = 0;
+
+// Swaps the shots at the local craft and at e; with `keep` notes which they were.
+static void retarget(const int *slots, int n, Player &e, bool keep)
+{
+    int kept = 0;
+    for (int k = 0; k < n; k++) {
+        Projectile &p = projectiles[slots[k]];
+        if (p.target_craft == &player)
+            p.target_craft = &e;
+        else if (p.target_craft == &e)
+            p.target_craft = &player;
+        else
+            continue;
+        if (keep)
+            aimed[kept++] = slots[k];
+    }
+    if (keep)
+        aimed_count = kept;
+}
+
+static void swap_craft(int entry, bool in)
 {
     Player &e = peer_table[entry];
     uint8_t active = e.active, local = e.local;
@@ -104,11 +148,13 @@ static void swap_craft(int entry)
     player.local = e.local;
     e.active = active;
     e.local = local;
-    for (Projectile &p : projectiles) {
-        if (p.target_craft == &player)
-            p.target_craft = &e;
-        else if (p.target_craft == &e)
-            p.target_craft = &player;
+    if (projectiles_taken != homing_taken) {
+        list_homing();
+        retarget(homing, homing_count, e, in);
+    } else if (in) {
+        retarget(homing, homing_count, e, true);
+    } else {
+        retarget(aimed, aimed_count, e, false);
     }
 }
 
@@ -141,11 +187,11 @@ void run_bot_seat(int entry, void (*turn)(int entry))
     platform.play = no_sound;
     messages_muted = true;
     events_of_seat_muted = true;
-    swap_craft(entry);
+    swap_craft(entry, true);
     swap_seat_globals(b->seat);
     turn(entry);
     swap_seat_globals(b->seat);
-    swap_craft(entry);
+    swap_craft(entry, false);
     events_of_seat_muted = false;
     messages_muted = false;
     platform.play = play;
@@ -285,6 +331,7 @@ void bots_tick()
 {
     if (game_state == STATE_HELP)
         return;
+    list_homing();
     for (int k = 0; k < bot_count; k++) {
         Player &e = peer_table[bots[k].entry];
         if (match_on && tallies[e.id].out) {     // its wreck is gone with it

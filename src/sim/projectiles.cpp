@@ -30,6 +30,7 @@
 Projectile projectiles[PROJECTILE_SLOTS];
 int projectile_count = 0;
 int projectile_free = 0;
+uint32_t projectiles_taken = 0;
 int weapon_on[WEAPON_SLOTS] = {1, 0, 0, 0, 0, 0};
 int weapon_interval[WEAPON_SLOTS] = {3, 4, 2, 8, 5, 2};
 uint32_t weapon_last[WEAPON_SLOTS];
@@ -62,11 +63,14 @@ void clear_projectiles()
 static int take_slot()
 {
     for (int i = 0; i < projectile_count; i++)
-        if (projectiles[i].kind == KIND_FREE)
+        if (projectiles[i].kind == KIND_FREE) {
+            projectiles_taken++;
             return i;
-    if (projectile_count < PROJECTILE_SLOTS)
-        return projectile_count++;
-    return -1;
+        }
+    if (projectile_count >= PROJECTILE_SLOTS)
+        return -1;
+    projectiles_taken++;
+    return projectile_count++;
 }
 
 static uint32_t life_of(int kind)

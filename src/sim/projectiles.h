@@ -23,6 +23,7 @@ struct Projectile {
 extern Projectile projectiles[PROJECTILE_SLOTS];
 extern int projectile_count;        // slots ever used (never lowered)
 extern int projectile_free;         // free slots below projectile_count, recounted each step
+extern uint32_t projectiles_taken;  // slots handed out so far: a change says a shot was fired
 extern int weapon_on[WEAPON_SLOTS];         // 1 = the slot fires
 extern int weapon_interval[WEAPON_SLOTS];   // ticks between shots
 extern uint32_t weapon_last[WEAPON_SLOTS];  // tick_count of the last shot

@@ -12,6 +12,7 @@
 #include <cstring>
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/lists.h"
 #include "frame/messages.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
@@ -692,24 +693,13 @@ static void forget_unit(const Unit *u)
     forget_pulse_unit(u);
 }
 
-// unlinks u from units; false when it was not there
-static bool unlink_unit(Unit *u)
-{
-    for (Unit **link = &units; *link; link = &(*link)->next)
-        if (*link == u) {
-            *link = u->next;
-            return true;
-        }
-    return false;
-}
-
 // A record that is not on the list is not ours to release: it is only forgotten.
 void unit_destroy(Unit *u)
 {
     if (!u)
         return;
     unit_cells_forget(u);
-    bool listed = unlink_unit(u);
+    bool listed = unlink_node(units, u);
     if (listed) {
         emit_unit(EV_UNIT_DESTROYED, u);
         tally_unit_lost(u->owner);
@@ -740,8 +730,5 @@ Unit *find_unit_by_uid(int32_t uid)
 
 int unit_list_length()
 {
-    int n = 0;
-    for (Unit *u = units; u; u = u->next)
-        n++;
-    return n;
+    return list_length(units);
 }

@@ -299,3 +299,51 @@ TEST_F(BotWorld, EnemyUnitsFireAtAComputerPlayersCraftAsAtThePlayers)
     EXPECT_LT(bot().health, before);
     EXPECT_EQ(bot().lastattacker, 255);
 }
+
+// A turn swaps the records, so the shots homing at either craft are swapped
+// with them; a shot the computer player fires in its turn at the local craft
+// (parked in the entry meanwhile) chases the local craft afterwards.
+static int turn_shot;
+static void fire_at_entry(int entry)
+{
+    turn_shot = fire_projectile(2.0f, KIND_MISSILE, player.id, &peer_table[entry], nullptr, 10, 10, 0, 0, 0);
+}
+
+TEST_F(BotWorld, ShotsHomingAtEitherCraftKeepTheirTargetsThroughTurns)
+{
+    clear_projectiles();
+    int at_local = fire_projectile(2.0f, KIND_MISSILE, 1, &player, nullptr, 10, 10, 0, 0, 0);
+    int at_bot = fire_projectile(2.0f, KIND_MISSILE, 0, &bot(), nullptr, 10, 10, 0, 0, 0);
+    ASSERT_GE(at_local, 0);
+    ASSERT_GE(at_bot, 0);
+    for (int pass = 0; pass < 2; pass++) {     // a pass that fires, then one that does not
+        turn_shot = -1;
+        run_bot_seat(entry, pass == 0 ? fire_at_entry : [](int) {});
+        EXPECT_EQ(projectiles[at_local].target_craft, &player) << pass;
+        EXPECT_EQ(projectiles[at_bot].target_craft, &bot()) << pass;
+    }
+    run_bot_seat(entry, fire_at_entry);
+    ASSERT_GE(turn_shot, 0);
+    EXPECT_EQ(projectiles[turn_shot].target_craft, &player);
+    bots_tick();
+    EXPECT_EQ(projectiles[turn_shot].target_craft, &player);
+    EXPECT_EQ(projectiles[at_bot].target_craft, &bot());
+}
+
+// Recall sends every guard on a new path: it is pressed as a threat to the
+// base begins, not at every thought while it lasts.
+TEST_F(BotWorld, ItRecallsItsGuardsOnceAsAThreatBegins)
+{
+    std::vector<int> recalls;
+    Unit *u = unit_create(UNIT_TANK, 28, 28, 0, 0);
+    ASSERT_NE(u, nullptr);
+    for (int k = 0; k < 5; k++) {
+        if (k == 3)
+            u->tile_x = u->tile_y = 10;     // gone: the next one is a new threat
+        if (k == 4)
+            u->tile_x = u->tile_y = 28;
+        decide(entry);
+        recalls.push_back(decided.recall);
+    }
+    EXPECT_EQ(recalls, (std::vector<int>{1, 0, 0, 0, 1}));
+}

@@ -726,16 +726,16 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     one_step();
     EXPECT_EQ(death_tick, 100u);
     EXPECT_EQ(death_frill_tick, 100u);
-    int played = test_samples_played;
+    int played = test_seam.samples_played;
 
     // dying: an explosion with its sound every 2 ticks, the wreck spins
     tick_count = 102;
     one_step();
-    EXPECT_EQ(test_samples_played, played) << "2 ticks are not more than 2";
+    EXPECT_EQ(test_seam.samples_played, played) << "2 ticks are not more than 2";
     tick_count = 103;
     one_step();
     EXPECT_EQ(death_frill_tick, 103u);
-    EXPECT_EQ(test_samples_played, played + 1);
+    EXPECT_EQ(test_seam.samples_played, played + 1);
     EXPECT_GE(player.dir, 0);
     EXPECT_LE(player.dir, 255);
     tick_count = 154;       // 54 ticks: still dying
@@ -773,7 +773,7 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     EXPECT_EQ(player.health, 0) << "not before the time has passed";
     game_time = 12001;
     tick_count = 400;
-    played = test_samples_played;
+    played = test_seam.samples_played;
     PALETTE game_palette;
     for (int i = 0; i < PAL_SIZE; i++)
         game_palette[i] = RGB{static_cast<unsigned char>(i % 64), 10, static_cast<unsigned char>(63 - i % 64), 0};
@@ -791,7 +791,7 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     EXPECT_EQ(death_tick, 0u);
     EXPECT_EQ(death_reported, 0);
     EXPECT_EQ(respawn_time, 0u);
-    EXPECT_EQ(test_samples_played, played + 1) << "the respawn sound";
+    EXPECT_EQ(test_seam.samples_played, played + 1) << "the respawn sound";
     for (int i = 0; i < WEAPON_SLOTS; i++)
         EXPECT_EQ(weapon_last[i], 400u);
 }

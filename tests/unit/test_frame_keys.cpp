@@ -76,7 +76,7 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
         {"Esc", press(KEY_ESC, 27), nullptr, [&] {
              EXPECT_EQ(game_state, STATE_QUIT);
              EXPECT_EQ(listed().back(), "Quitting...");
-             EXPECT_EQ(test_samples_played, 1);
+             EXPECT_EQ(test_seam.samples_played, 1);
          }},
         {"1", press(KEY_1, '1'), [] { weapon_on[1] = 1; }, [] {
              EXPECT_EQ(weapon_on[0], 1);
@@ -498,7 +498,7 @@ TEST_F(KeysTest, F4ChangesTheModeAndKeepsTheClocks)
     ASSERT_NE(draw_page, nullptr);
     ASSERT_NE(shown_page, nullptr);
     EXPECT_EQ(draw_page->w, settings.virtual_w);
-    EXPECT_EQ(test_modes_set, 2);   // the selection screen, then the chosen mode
+    EXPECT_EQ(test_seam.modes_set, 2);   // the selection screen, then the chosen mode
     EXPECT_TRUE(show_lower_next);
 }
 
@@ -512,7 +512,7 @@ TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
 
 TEST_F(KeysTest, F4WhenNoModeCanBeSetEndsWithStatusOne)
 {
-    test_mode_result = 1;       // not the new mode, nor the one that worked
+    test_seam.mode_result = 1;       // not the new mode, nor the one that worked
     EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
 }
 
@@ -521,7 +521,7 @@ static int no_800(int card, int w, int h, int vw, int vh)
 {
     if (w == 800)
         return 1;
-    test_modes_set++;
+    test_seam.modes_set++;
     test_set_screen(w, h);
     (void)card, (void)vw, (void)vh;
     return 0;

@@ -36,7 +36,7 @@ TEST_F(Pacing, UnpacedNeverRests)
 {
     settings.fps = 0;
     EXPECT_EQ(run(500, 0), 0u);
-    EXPECT_EQ(test_rested_ms, 0u);
+    EXPECT_EQ(test_seam.rested_ms, 0u);
 }
 
 TEST_F(Pacing, ASlowPassIsNotMadeUpByABurstOfUnpacedFrames)
@@ -45,10 +45,10 @@ TEST_F(Pacing, ASlowPassIsNotMadeUpByABurstOfUnpacedFrames)
     run(10, 0);
     pace_clock.fetch_add(500);      // one pass took half a second
     wait_for_frame();
-    unsigned before = test_rested_ms;
+    unsigned before = test_seam.rested_ms;
     uint32_t took = run(10, 0);
     EXPECT_GE(took, 99u) << "ten frames after the slow one are paced again";
-    EXPECT_GE(test_rested_ms - before, 99u);
+    EXPECT_GE(test_seam.rested_ms - before, 99u);
 }
 
 TEST_F(Pacing, APassSlowerThanTheFrameWaitsNoMore)

@@ -4,6 +4,7 @@
 // at the end.
 #include "test_frame_fixture.h"
 #include "frame/clocks.h"
+#include "frame/commands.h"
 #include "frame/mainloop.h"
 #include "frame/platform.h"
 #include "frame/record.h"
@@ -278,4 +279,38 @@ TEST_F(RecordTest, TheSettingRecordsEveryGameIntoTheReplaysFolder)
     EXPECT_STREQ(record_name, "") << "no name left for a recording that cannot be made";
     EXPECT_NE(file_text("msg.log").find("Could not make the folder replays"), std::string::npos);
     remove("replays");
+}
+
+// A file read during play goes into the recording with its size and checksum,
+// whether it loads or not; a game not recorded writes nothing.
+TEST_F(RecordTest, FilesReadDuringPlayAreRecordedWithTheirChecksums)
+{
+    open_messages();
+    run_command("loadpal before.pal");      // not recorded yet: nothing to write to
+    FILE *f = fopen("some.pal", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not really a palette", f);
+    fclose(f);
+    ASSERT_EQ(record_option("files.rec"), 0);
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    ASSERT_EQ(start_recording(1, argv), 0);
+    size_t header = inflated("files.rec.part").size();
+    run_command("loadpal some.pal");
+    run_command("loadmap missing");
+    stop_recording();
+    std::string d = inflated("files.rec");
+    Taker t{d};
+    t.i = header;
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('F'));
+    EXPECT_EQ(t.text(), "some.pal");
+    EXPECT_EQ(t.u(4), 20u);
+    const char *bytes = "not really a palette";
+    EXPECT_EQ(t.u(4), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(bytes), 20)));
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('F'));
+    EXPECT_EQ(t.text(), "missing.map") << "the name the map was looked for under";
+    EXPECT_EQ(t.u(4), 0xffffffffu);
+    t.u(4);
+    EXPECT_EQ(t.u(1), static_cast<uint32_t>('E'));
+    EXPECT_FALSE(t.bad);
 }

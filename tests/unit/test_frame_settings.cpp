@@ -150,13 +150,13 @@ TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
 {
     settings.joystick = settings.window_sliding = settings.classic_controls = true;
-    test_joystick_present = 1;
+    test_seam.joystick_present = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     EXPECT_FALSE(settings.window_sliding);
     EXPECT_FALSE(settings.classic_controls);
     EXPECT_TRUE(settings.sound);
-    EXPECT_EQ(test_sound_stopped, 0);
+    EXPECT_EQ(test_seam.sound_stopped, 0);
 }
 
 TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
@@ -164,7 +164,7 @@ TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
     ticked[8] = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.sound);
-    EXPECT_EQ(test_sound_stopped, 1);
+    EXPECT_EQ(test_seam.sound_stopped, 1);
 }
 
 TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
@@ -172,16 +172,16 @@ TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
     settings.sound = false;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.sound);   // the setting follows the box ...
-    EXPECT_EQ(test_sound_stopped, 0);   // ... but nothing is started or stopped
+    EXPECT_EQ(test_seam.sound_stopped, 0);   // ... but nothing is started or stopped
 }
 
 TEST_F(DialogTest, JoystickOnlyWhenOneIsFound)
 {
     ticked[9] = 1;
-    test_joystick_present = 0;
+    test_seam.joystick_present = 0;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
-    test_joystick_present = 1;
+    test_seam.joystick_present = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.joystick);
 }

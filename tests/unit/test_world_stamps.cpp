@@ -348,11 +348,11 @@ TEST_F(WorldImage, WholeWorldIsOnePictureOfItsTiles)
 TEST_F(WorldImage, TooLargeAWorldIsNotAttempted)
 {
     make_world(4096, 4096);
-    unsigned rested = test_rested_ms;
+    unsigned rested = test_seam.rested_ms;
     testing::internal::CaptureStdout();
     render_world();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Couldn't allocate 17179869184 bytes!"), std::string::npos);
-    EXPECT_EQ(test_rested_ms, rested + 2000);
+    EXPECT_EQ(test_seam.rested_ms, rested + 2000);
     struct stat st;
     EXPECT_NE(stat("world.pcx", &st), 0);
 }
