@@ -70,8 +70,8 @@ static void destroy_units()
 
 static void ping_entry(int entry)
 {
-    if (entry < 0 || entry >= PEER_MAX)
-        return;
+    if (entry < 0 || entry >= PEER_MAX || peer_table[entry].local)
+        return;                 // a computer player hosted here has nobody to answer
     uint8_t code = PING;
     send_packet(&code, 1, peer_table[entry].address);
     peer_table[entry].ping_sent = game_time.load();

@@ -47,8 +47,12 @@ static void list_players(const char *)
         const Player &e = peer_table[i];
         if (e.active == 0)
             continue;
-        msg_printf(MSG_INFO, "#%d %s at %s, %s, %d kills, %d deaths", e.id, e.name, e.address,
-                   e.active == 1 ? "in the game" : "joining", e.kills, e.deaths);
+        if (e.local)
+            msg_printf(MSG_INFO, "#%d %s, a computer player hosted here, %d kills, %d deaths", e.id, e.name,
+                       e.kills, e.deaths);
+        else
+            msg_printf(MSG_INFO, "#%d %s at %s, %s, %d kills, %d deaths", e.id, e.name, e.address,
+                       e.active == 1 ? "in the game" : "joining", e.kills, e.deaths);
         n++;
     }
     msg_printf(MSG_INFO, "%d player%s connected.", n, n == 1 ? "" : "s");
@@ -89,6 +93,10 @@ static void kick_player(const char *name)
     int e = entry_named(name);
     if (e < 0) {
         msg_printf(MSG_INFO, "No player named %s is connected.", name);
+        return;
+    }
+    if (peer_table[e].local) {     // it has no game of its own to end
+        msg_printf(MSG_INFO, "%s is a computer player hosted here and cannot be kicked.", peer_table[e].name);
         return;
     }
     char why[120];

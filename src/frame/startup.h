@@ -13,7 +13,7 @@ void enter_mode();                          // the chosen mode (settings) with i
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success
 void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
 void place_random_units();
-void make_room_for_bots();                  // -bots: at least a main-base for every player (single player only)
+void make_room_for_bots();                  // -bots: at least a main-base for every player (ignored on a client)
 void new_game();                            // the same map and options from the start: bases, craft, computer players, units
 void start_world();                         // the path finder, no bases, the map grids; exits on failure
 void load_main_data();                      // "zarvel2.dat"; exits on failure

@@ -1,7 +1,8 @@
 #!/bin/bash
 # A server hosting two computer players and one client on 127.0.0.1: the
 # client is told of both in its player run, lists them on its HUD, and
-# hears of their units from the server as of anyone's.
+# hears of their units and their chat from the server as of anyone's; a
+# dedicated server hosts them as well.
 source "$(dirname "$0")/net_lib.sh" "$1"
 
 net_start SRV -q -nosound -listen -bots 2 -seed 7
@@ -22,4 +23,12 @@ net_wait "$C1_DIR" "your base is next" 60
 grep -qE "^<Bot [12]> (.*, )?your base is next$" "$C1_DIR/msg.log" || net_fail "the computer player's line was not under its name"
 sleep 1
 DISPLAY=$C1_DISPLAY import -window root "$C1_DIR/hud.png"
+# A dedicated server hosts them too, lists them as its own and kicks none.
+ded_start DED -dedicated -bots 2 -port 24791
+net_wait "$DED_DIR" "serves on port 24791" 30
+echo "players" >&7
+net_wait "$DED_DIR" "#2 Bot 2, a computer player hosted here" 10
+echo "kick #1" >&7
+net_wait "$DED_DIR" "Bot 1 is a computer player hosted here and cannot be kicked." 10
+exec 7>&-
 echo "PASS: a client sees both computer players a server hosts, their units and their chat"
