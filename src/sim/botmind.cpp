@@ -222,11 +222,14 @@ CraftInput bot_think(BotMind &m, int skill)
         fight(m, peer_table[foe], close, skill);
         return in;
     }
-    // once as the threat begins: each recall sends every guard on a new path
-    if (!player.carried) {
-        bool threat = base_under_threat() > 0;
-        in.recall = threat && !m.threatened;
-        m.threatened = threat;
+    // once an attack (enemy units near, the base losing health), however
+    // long it lasts: each recall sends every guard on a new path
+    if (!player.carried && player.home_base) {
+        bool hit = player.home_base->health < m.base_health;
+        m.base_health = player.home_base->health;
+        bool threat = (hit || m.threatened) && base_under_threat() > 0;     // the units walked only when it matters
+        in.recall = threat && hit && !m.threatened;
+        m.threatened = threat && (m.threatened || in.recall);
     }
     if (player.carried) {
         m.goal = GOAL_DELIVER;

@@ -18,7 +18,8 @@ struct BotMind {
     bool fire, burst;       // held until the next decision
     bool outward;           // going out (true) or coming back on patrol
     int drop_side;          // which of eight sides of the target base it sets a unit down on
-    bool threatened;        // its base was under threat at the last look
+    bool threatened;        // its guards were recalled for the attack its base is under
+    int32_t base_health;    // its main-base's health at the last look
 };
 
 int  think_interval(int skill);     // ms between decisions

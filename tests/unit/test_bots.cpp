@@ -330,20 +330,26 @@ TEST_F(BotWorld, ShotsHomingAtEitherCraftKeepTheirTargetsThroughTurns)
     EXPECT_EQ(projectiles[at_bot].target_craft, &bot());
 }
 
-// Recall sends every guard on a new path: it is pressed as a threat to the
-// base begins, not at every thought while it lasts.
-TEST_F(BotWorld, ItRecallsItsGuardsOnceAsAThreatBegins)
+// Recall sends every guard on a new path: it is pressed as an attack on the
+// base begins (enemy units near, the base losing health), not at every
+// thought while it lasts.
+TEST_F(BotWorld, ItRecallsItsGuardsOnceAsAnAttackBegins)
 {
-    std::vector<int> recalls;
+    struct Step { int unit_at, hit, recall; } steps[] = {
+        {28, 0, 0},     // near, but the base is not hit
+        {28, 1, 1},     // the attack begins
+        {28, 1, 0},     // and goes on
+        {10, 1, 0},     // hit, but nobody near: no one to chase off
+        {10, 0, 0},     // over
+        {28, 1, 1},     // a new one
+    };
     Unit *u = unit_create(UNIT_TANK, 28, 28, 0, 0);
     ASSERT_NE(u, nullptr);
-    for (int k = 0; k < 5; k++) {
-        if (k == 3)
-            u->tile_x = u->tile_y = 10;     // gone: the next one is a new threat
-        if (k == 4)
-            u->tile_x = u->tile_y = 28;
+    decide(entry);      // the base's health seen a first time
+    for (const Step &s : steps) {
+        u->tile_x = u->tile_y = s.unit_at;
+        theirs->health -= s.hit * 10;
         decide(entry);
-        recalls.push_back(decided.recall);
+        EXPECT_EQ(decided.recall, s.recall != 0) << "unit at " << s.unit_at << " hit " << s.hit;
     }
-    EXPECT_EQ(recalls, (std::vector<int>{1, 0, 0, 0, 1}));
 }
