@@ -38,28 +38,10 @@ static std::string hex_of(const std::vector<uint8_t> &b)
     return s;
 }
 
-static void put32(Bytes &b, size_t at, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 // A CRAFT payload as the other end sends it.
 static Bytes craft_packet(int tx, int ty, int px, int py, int32_t speed, int dir, int health, int bits, int id)
 {
-    Bytes p(CRAFT_LEN, 0);
-    p[0] = CRAFT;
-    p[1] = static_cast<uint8_t>(tx);
-    p[2] = static_cast<uint8_t>(ty);
-    p[3] = static_cast<uint8_t>(px);
-    p[4] = static_cast<uint8_t>(py);
-    put32(p, 8, speed);
-    p[12] = static_cast<uint8_t>(dir);
-    p[14] = static_cast<uint8_t>(health);
-    p[15] = static_cast<uint8_t>(health >> 8);
-    p[16] = static_cast<uint8_t>(bits);
-    p[17] = static_cast<uint8_t>(id);
-    return p;
+    return craft_payload(tx, ty, px, py, speed, dir, health, bits, id);
 }
 
 // A UNEW payload for a unit of the other end.

@@ -21,18 +21,7 @@ static bool has(const std::string &out, const std::string &text) { return out.fi
 
 static Bytes craft_packet(int tx, int ty, int px, int py, int id)
 {
-    Bytes p(CRAFT_LEN, 0);
-    p[0] = CRAFT;
-    p[1] = static_cast<uint8_t>(tx);
-    p[2] = static_cast<uint8_t>(ty);
-    p[3] = static_cast<uint8_t>(px);
-    p[4] = static_cast<uint8_t>(py);
-    p[9] = 1;           // speed 256/65536
-    p[12] = 200;
-    p[14] = 77;
-    p[16] = INPUT_FORWARD;
-    p[17] = static_cast<uint8_t>(id);
-    return p;
+    return craft_payload(tx, ty, px, py, 256, 200, 77, INPUT_FORWARD, id);
 }
 
 class NetDispatch : public NetTest {};

@@ -194,3 +194,24 @@ protected:
         terrain = terrain_cells.data();
     }
 };
+
+// A CRAFT payload as the other end sends it: cell, pixel, speed (1/65536),
+// direction, health, input bits and id.
+inline std::vector<uint8_t> craft_payload(int tx, int ty, int px, int py, int32_t speed, int dir,
+                                          int health, int bits, int id)
+{
+    std::vector<uint8_t> p(CRAFT_LEN, 0);
+    p[0] = CRAFT;
+    p[1] = static_cast<uint8_t>(tx);
+    p[2] = static_cast<uint8_t>(ty);
+    p[3] = static_cast<uint8_t>(px);
+    p[4] = static_cast<uint8_t>(py);
+    for (int i = 0; i < 4; i++)
+        p[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(speed) >> (8 * i));
+    p[12] = static_cast<uint8_t>(dir);
+    p[14] = static_cast<uint8_t>(health);
+    p[15] = static_cast<uint8_t>(health >> 8);
+    p[16] = static_cast<uint8_t>(bits);
+    p[17] = static_cast<uint8_t>(id);
+    return p;
+}
