@@ -61,6 +61,11 @@ void take_time(uint32_t &ms, uint32_t &ticks)
     ticks = pending_ticks.exchange(0);
 }
 
+uint32_t clock_now()
+{
+    return game_time + pending_ms;
+}
+
 void move_clocks(uint32_t ms, uint32_t ticks)
 {
     for (auto *c : ms_clocks)

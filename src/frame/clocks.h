@@ -31,6 +31,7 @@ void on_second();           // timer: fps = fps_frames, fps_frames = 0
 void on_millisecond();      // timer: pending_ms + 1 and pace_clock + 1
 int  install_game_timers(); // installs the three callbacks with install_int_ex; 0 on success
 void take_time(uint32_t &ms, uint32_t &ticks);  // empties the pending counters into ms and ticks
+uint32_t clock_now();       // game_time and the ms the timer counted since the pass took them: the time a long search has run
 void move_clocks(uint32_t ms, uint32_t ticks);  // the game's ms clocks on by ms and tick_count by ticks (not pace_clock)
 void clock_hold();          // first call puts the ms clocks aside, the next restores them
 void advance_clocks(uint32_t ms);   // every ms clock and pace_clock on by ms: a clock of the game's own, without timers

@@ -363,7 +363,7 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
     open_insert(new_node(sx, sy, cell_index(sx, sy), 0, gx, gy, nullptr));
     const int w = map_width, h = map_height;
     const uint8_t want = search_terrain;
-    uint32_t t0 = game_time;
+    uint32_t t0 = clock_now();
     int loops = 0;
     PathNode *best = nullptr;
     do {
@@ -389,9 +389,9 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
             release_search();
             return nullptr;
         }
-    } while (game_time - t0 < 200);
+    } while (clock_now() - t0 < 200);
     path_step_limit = 0;
-    uint32_t took = game_time - t0;
+    uint32_t took = clock_now() - t0;
     if (show_path)
         msg_printf(MSG_INFO, "Pathfind (%d,%d) -> (%d,%d) took %d loops, %dms", sx, sy, gx, gy, loops, static_cast<int>(took));
     if (!best) {

@@ -12,8 +12,9 @@
 // - Neighbours are offered north-west first, clockwise; a cell is entered
 //   only when it is inside the grid and free (cell_is_free), so a goal cell
 //   that is not free is never reached.
-// - The search gives up when 200 ms of game_time have passed, measured after
-//   each iteration (also after the one that reached the goal).
+// - The search gives up when 200 ms of game time have passed, measured after
+//   each iteration (also after the one that reached the goal) on clock_now,
+//   which counts the timer's milliseconds not yet taken by this pass.
 // - With show_path on, every call expands one node more than the previous
 //   one, marks that node's tile 2, puts the craft there and gives up.
 // The search itself runs on the cell indexes of pathfast.cpp, which keep

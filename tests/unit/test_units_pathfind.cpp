@@ -351,10 +351,16 @@ static void lay_yard(int side)
 }
 
 // The budget is game time, which the millisecond timer moves on while the
-// search runs; here a second thread, already running, plays that timer. The
-// yard is large enough that the whole search outlasts any pause a loaded
-// machine gives that thread.
-TEST_F(PathFinder, SearchGivesUpOnce200msOfGameTimeHavePassed)
+// search runs: the timer counts pending milliseconds that the pass has not
+// taken yet, and a clock set directly moves game_time. Here a second thread,
+// already running, plays the one or the other. The yard is large enough that
+// the whole search outlasts any pause a loaded machine gives that thread.
+class PathFinderBudget : public PathFinder {
+protected:
+    void expect_search_gives_up(std::atomic<uint32_t> &clock);
+};
+
+void PathFinderBudget::expect_search_gives_up(std::atomic<uint32_t> &clock)
 {
     make_map(1000, 1000, TERRAIN_LAND);
     lay_yard(1000);
@@ -364,7 +370,7 @@ TEST_F(PathFinder, SearchGivesUpOnce200msOfGameTimeHavePassed)
     std::thread timer([&] {
         running = true;
         while (!stop)
-            game_time += 1000;
+            clock += 1000;
     });
     while (!running)
         std::this_thread::yield();
@@ -379,6 +385,16 @@ TEST_F(PathFinder, SearchGivesUpOnce200msOfGameTimeHavePassed)
     EXPECT_EQ(alloc_tally, tally_at_start);
     EXPECT_EQ(path_step_limit, 0);
     show_path = false;
+}
+
+TEST_F(PathFinderBudget, SearchGivesUpOnce200msOfGameTimeHavePassed)
+{
+    expect_search_gives_up(game_time);
+}
+
+TEST_F(PathFinderBudget, SearchGivesUpOnTheTimersMillisecondsNotYetTaken)
+{
+    expect_search_gives_up(pending_ms);
 }
 
 TEST_F(PathFinder, WalledYardIsReachedWhenTimeStandsStill)
