@@ -353,3 +353,24 @@ TEST_F(BotWorld, ItRecallsItsGuardsOnceAsAnAttackBegins)
         EXPECT_EQ(decided.recall, s.recall != 0) << "unit at " << s.unit_at << " hit " << s.hit;
     }
 }
+
+// The guards come to the craft: an attack that begins while it is away
+// sends it home first, and the recall is pressed over the base.
+TEST_F(BotWorld, ItFliesHomeToRecallItsGuards)
+{
+    Unit *u = unit_create(UNIT_TANK, 28, 28, 0, 0);
+    ASSERT_NE(u, nullptr);
+    bot().tile_x = bot().tile_y = 18;
+    decide(entry);
+    theirs->health -= 10;
+    decide(entry);
+    EXPECT_FALSE(decided.recall) << "away from the base";
+    EXPECT_EQ(decided_goal, GOAL_HOME);
+    decide(entry);
+    EXPECT_EQ(decided_goal, GOAL_HOME) << "the attack goes on, the base not hit again";
+    bot().tile_x = bot().tile_y = 32;
+    decide(entry);
+    EXPECT_TRUE(decided.recall);
+    decide(entry);
+    EXPECT_FALSE(decided.recall) << "once";
+}
