@@ -254,11 +254,15 @@ static void ping_named(const char *name)
         ping_entry(found);
 }
 
+// A picture that cannot become a map leaves the units where they are.
 static void import_vista(const char *name, int a, int b)
 {
+    BITMAP *pic = check_import_picture(name, b);
+    if (!pic)
+        return;
     msg_printf(MSG_INFO, "All units have been destroyed.");
     destroy_units();
-    import_picture(name, a, b);
+    apply_import_picture(pic, a, b);
 }
 
 static bool two_words(const char *c, char *arg)

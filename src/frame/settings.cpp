@@ -33,9 +33,9 @@ void settings_defaults()
     settings.skill = SKILL_DEFAULT;
 }
 
-// The thirteen items; the check boxes are items 7 to 12.
+// The fourteen items; the check boxes are items 7 to 13.
 enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11,
-       OPT_WINDOWED = 12 };
+       OPT_WINDOWED = 12, OPT_RECORD = 13 };
 
 static char title_text[] = "Zarvel2 Options";
 static char ok_text[] = "OK";
@@ -47,6 +47,7 @@ static char joy_text[] = "&Joystick Support";
 static char slide_text[] = "Window &Sliding";
 static char classic_text[] = "&Classic Controls";
 static char windowed_text[] = "In a &Window";
+static char record_text[] = "&Record Games";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
@@ -64,6 +65,7 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_check_proc,      4,   72,  128, 12,  0, 0, 's', 0,      0,  0, slide_text,   nullptr, nullptr},
     {d_check_proc,      4,   86,  160, 12,  0, 0, 'a', 0,      0,  0, classic_text, nullptr, nullptr},
     {d_check_proc,      4,   100, 120, 12,  0, 0, 'w', 0,      0,  0, windowed_text, nullptr, nullptr},
+    {d_check_proc,      4,   114, 120, 12,  0, 0, 'r', 0,      0,  0, record_text,  nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 
@@ -71,13 +73,15 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
 // of the name only still reads), then one key=value line a setting.
 enum { CONFIG_LINE = 128, CONFIG_TEXT = 512 };
 
+// Each is a box of the options dialog that starts as the file left it.
 struct ConfigFlag {
     const char *key;
     bool Settings::*flag;
+    int item;
 };
 static const ConfigFlag config_flags[] = {
-    {"windowed", &Settings::windowed},
-    {"record", &Settings::record_games},
+    {"windowed", &Settings::windowed, OPT_WINDOWED},
+    {"record", &Settings::record_games, OPT_RECORD},
 };
 
 // Applies one key=value line; false when it is no setting of ours.
@@ -160,7 +164,8 @@ static void apply_check_boxes()
     settings.window_sliding = checked(OPT_SLIDE);
     settings.classic_controls = checked(OPT_CLASSIC);
     settings.double_buffering = checked(OPT_BUFFER);    // unticked: page flipping
-    settings.windowed = checked(OPT_WINDOWED);
+    for (const ConfigFlag &c : config_flags)
+        settings.*c.flag = checked(c.item);
 }
 
 void run_options_dialog(char *name, int cap)
@@ -174,11 +179,12 @@ void run_options_dialog(char *name, int cap)
     options_dialog[OPT_NAME].d2 = static_cast<int>(strlen(name));
     for (int i = OPT_BUFFER; i <= OPT_CLASSIC; i++)
         options_dialog[i].flags &= ~D_SELECTED;
-    // the one box kept in zarvel2.cfg starts as it was left
-    if (settings.windowed)
-        options_dialog[OPT_WINDOWED].flags |= D_SELECTED;
-    else
-        options_dialog[OPT_WINDOWED].flags &= ~D_SELECTED;
+    for (const ConfigFlag &c : config_flags) {
+        if (settings.*c.flag)
+            options_dialog[c.item].flags |= D_SELECTED;
+        else
+            options_dialog[c.item].flags &= ~D_SELECTED;
+    }
     set_dialog_color(options_dialog, gui_fg_color, gui_bg_color);
     centre_dialog(options_dialog);
     platform.run_dialog(options_dialog, OPT_NAME);

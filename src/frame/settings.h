@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
-enum { OPTIONS_ITEMS = 13 };     // items of the options dialog
+enum { OPTIONS_ITEMS = 14 };     // items of the options dialog
 enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 enum { PORT_DEFAULT = 24785 };
@@ -42,7 +42,7 @@ struct Settings {
     int  bots;              // -bots: computer players, 0 .. BOTS_MAX; 0 is the sandbox
     int  skill;             // -skill: how well they aim, react and spend, 1 .. 3
     bool seeded;            // -seed given: the random numbers start from `seed`, not the time
-    bool record_games;      // record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
+    bool record_games;      // the dialog's box, record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
     unsigned seed;          // -seed: the first random number seed
     bool headless;          // -headless: a replay without display, keyboard, mouse or sound, as fast as it goes
 };

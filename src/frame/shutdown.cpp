@@ -114,17 +114,23 @@ void closing_report()
     printf("\nThis fairly early version of Zarvel 2 was brought to you by Vusk Brellik.\n");
     printf("Please contact me at vusk@zarvel2.example.org and tell me what you think!\n");
     printf("Or check out the web site at:  http://zarvel2.example.org/\n\n");
-    printf("Video mode:     %dx%dx%d-bit color\n", settings.screen_w, settings.screen_h,
-           settings.color_depth);
-    printf("Video driver:   %s - %s\n", driver_name, driver_desc);
-    printf("Drawing method: %s\n\n",
-           settings.double_buffering ? "Double buffering" : "Page flipping");
+    // a dedicated server has no screen: its passes per second are the figure that tells
+    if (settings.dedicated) {
+        printf("Video mode:     none (a dedicated server)\n\n");
+    } else {
+        printf("Video mode:     %dx%dx%d-bit color\n", settings.screen_w, settings.screen_h,
+               settings.color_depth);
+        printf("Video driver:   %s - %s\n", driver_name, driver_desc);
+        printf("Drawing method: %s\n\n",
+               settings.double_buffering ? "Double buffering" : "Page flipping");
+    }
     double seconds = (uint32_t)game_time.load() * 0.001;
     double rate = frame_count.load() / seconds;
     printf("%d frames / %.2f seconds = %.2f frames per second\n", (int)frame_count.load(),
            seconds, rate);
-    printf("\nThis is a -minimum- of %.0f pixels drawn per second!\n",
-           (double)settings.screen_w * settings.screen_h * rate);
+    if (!settings.dedicated)
+        printf("\nThis is a -minimum- of %.0f pixels drawn per second!\n",
+               (double)settings.screen_w * settings.screen_h * rate);
     uint32_t sum = 0;
     if (recorded_checksum(&sum) || replayed_checksum(&sum))
         printf("World checksum: %08x\n", static_cast<unsigned>(sum));

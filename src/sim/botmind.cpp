@@ -48,6 +48,12 @@ static bool home_cell_reached()
     return b && player.tile_x == b->tile_x + 2 && player.tile_y == b->tile_y + 2;
 }
 
+static bool near_home()
+{
+    const MainBase *b = player.home_base;
+    return b && cells_between(abs_x(player), abs_y(player), b->tile_x * 32 + 80, b->tile_y * 32 + 80) <= 4;
+}
+
 int nearest_foe(int range_cells, int &close_foes)
 {
     int best = -1, best_d = range_cells + 1;
@@ -223,13 +229,23 @@ CraftInput bot_think(BotMind &m, int skill)
         return in;
     }
     // once an attack (enemy units near, the base losing health), however
-    // long it lasts: each recall sends every guard on a new path
+    // long it lasts: each recall sends every guard on a new path. The guards
+    // come to the craft, so it is called over the base, the craft flying
+    // home for it first.
     if (!player.carried && player.home_base) {
         bool hit = player.home_base->health < m.base_health;
         m.base_health = player.home_base->health;
         bool threat = (hit || m.threatened) && base_under_threat() > 0;     // the units walked only when it matters
-        in.recall = threat && hit && !m.threatened;
-        m.threatened = threat && (m.threatened || in.recall);
+        m.recall_due = threat && (m.recall_due || (hit && !m.threatened));
+        m.threatened = threat && (m.threatened || hit);
+        if (m.recall_due && near_home()) {
+            in.recall = true;
+            m.recall_due = false;
+        } else if (m.recall_due) {
+            m.goal = GOAL_HOME;
+            aim_at_base(m, player.home_base);
+            return in;
+        }
     }
     if (player.carried) {
         m.goal = GOAL_DELIVER;

@@ -21,6 +21,7 @@
 #include "sim/match.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
+#include "sim/summon.h"
 #include "sim/unitcells.h"
 #include "world/grid.h"
 #include "frame/reader.h"
@@ -667,6 +668,10 @@ static void summon_one(Unit *u)
 
 void summon_units()
 {
+    if (!show_path) {   // the step-by-step search shows one guard's way at a time
+        summon_by_flood();
+        return;
+    }
     if (cell_inside(player.tile_x, player.tile_y))
         for (Unit *u = units; u; u = u->next)
             if (u->owner == player.id && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y))

@@ -211,24 +211,29 @@ static BITMAP *load_as_indices(const char *name, RGB *pal)
     return pic;
 }
 
-int import_picture(const char *name, int threshold, int passes)
+BITMAP *check_import_picture(const char *name, int passes)
 {
     if (passes > IMPORT_MAX_PASSES) {    // a typed number: a few passes smooth, millions only hang
         msg_printf(MSG_INFO, "Error: at most %d smoothing passes.", (int)IMPORT_MAX_PASSES);
-        return 1;
+        return nullptr;
     }
     PALETTE pal;
     BITMAP *pic = load_as_indices(name, pal);
     if (!pic) {
         msg_printf(MSG_INFO, "Unable to load %s!", name);
-        return 1;
+        return nullptr;
     }
     if (!map_size_ok(pic->w, pic->h)) {
         msg_printf(MSG_INFO, "Error: %s is %dx%d pixels; a map needs %d to %d cells each way.",
                    name, pic->w, pic->h, (int)MAP_MIN_SIDE, (int)MAP_MAX_SIDE);
         destroy_bitmap(pic);
-        return 1;
+        return nullptr;
     }
+    return pic;
+}
+
+int apply_import_picture(BITMAP *pic, int threshold, int passes)
+{
     BITMAP *work = passes > 0 ? create_bitmap_ex(bitmap_color_depth(pic), pic->w, pic->h) : nullptr;
     for (int p = 0; p < passes && work; p++)
         smooth_once(pic, work);
@@ -245,6 +250,12 @@ int import_picture(const char *name, int threshold, int passes)
     block_border();
     fit_coast();
     return 0;
+}
+
+int import_picture(const char *name, int threshold, int passes)
+{
+    BITMAP *pic = check_import_picture(name, passes);
+    return pic ? apply_import_picture(pic, threshold, passes) : 1;
 }
 
 // a line of progress text on the page on show, on a solid background

@@ -13,5 +13,8 @@ void fill_map();                    // tiles the whole map with the stamp
 void toss_stamps(int n);            // n non-overlapping copies at random places
 enum { IMPORT_MAX_PASSES = 255 };   // smoothing passes an import takes at most
 int  import_picture(const char *name, int threshold, int passes);  // a picture as a new island map; 0 on success
+struct BITMAP;
+BITMAP *check_import_picture(const char *name, int passes);         // the picture loaded and fit for a map; null with the reason shown
+int  apply_import_picture(BITMAP *pic, int threshold, int passes);  // the checked picture (taken over) as the new map; 0 on success
 void fit_coast();                   // the five shore passes of the import over the inner cells
 void render_world();                // the whole world as "world.pcx"

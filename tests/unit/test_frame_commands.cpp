@@ -172,11 +172,11 @@ TEST_F(CommandsTest, EveryCommand)
              EXPECT_NE(player.carried, nullptr);
          }, "loadmap"},
         {"lv nothere.pcx", [&] { carry(1, 0); }, [&] {
-             EXPECT_EQ(listed().front(), "All units have been destroyed.");
-             EXPECT_EQ(player.carried, nullptr);
+             EXPECT_EQ(listed().front(), "Refused the picture nothere.pcx: it cannot be opened.");
+             EXPECT_NE(player.carried, nullptr) << "a picture that is not there keeps the units";
          }, "lv"},
         {"loadvista nothere.pcx 3 2", nullptr, [&] {
-             EXPECT_EQ(listed().front(), "All units have been destroyed.");
+             EXPECT_EQ(listed().front(), "Refused the picture nothere.pcx: it cannot be opened.");
          }, "loadvista a 1 2 3"},
         {"unknown", nullptr, [&] { EXPECT_EQ(message_count, 0); }, "unknown 1"},
     };

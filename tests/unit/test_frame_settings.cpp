@@ -1,11 +1,14 @@
 // test_frame_settings.cpp -- defaults, "zarvel2.cfg" and the options dialog.
 #include "test_frame_fixture.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/settings.h"
 #include "sim/craft.h"
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/stat.h>
 
 TEST_F(FrameTest, SettingsDefaults)
 {
@@ -34,11 +37,12 @@ TEST_F(FrameTest, SettingsDefaults)
 
 // What the fake dialog does: type a name, tick boxes, press a button.
 static const char *typed_name = nullptr;
-static int ticked[13];
+static int ticked[14];
 static int pressed = 2;
 static char seen_name[32];
 static bool boxes_were_clear = true;
 static bool windowed_box_was = false;
+static bool record_box_was = false;
 
 static int fake_dialog(DIALOG *d, int focus)
 {
@@ -48,9 +52,10 @@ static int fake_dialog(DIALOG *d, int focus)
         if (d[i].flags & D_SELECTED)
             boxes_were_clear = false;
     windowed_box_was = (d[12].flags & D_SELECTED) != 0;
+    record_box_was = (d[13].flags & D_SELECTED) != 0;
     if (typed_name)
         snprintf(static_cast<char *>(d[6].dp), d[6].d1 + 1, "%s", typed_name);
-    for (int i = 7; i <= 12; i++) {
+    for (int i = 7; i <= 13; i++) {
         if (ticked[i] == 1)
             d[i].flags |= D_SELECTED;
         if (ticked[i] == -1)
@@ -89,14 +94,15 @@ TEST_F(DialogTest, DialogLayout)
     EXPECT_EQ(d[6].proc, d_edit_proc);
     EXPECT_EQ(d[6].d1, 15);
     const char *labels[] = {"Double &Buffering", "&No Sound", "&Joystick Support", "Window &Sliding", "&Classic Controls",
-                            "In a &Window"};
-    const int keys[] = {'b', 'n', 'j', 's', 'a', 'w'};
-    for (int i = 0; i < 6; i++) {
+                            "In a &Window", "&Record Games"};
+    const int keys[] = {'b', 'n', 'j', 's', 'a', 'w', 'r'};
+    for (int i = 0; i < 7; i++) {
         EXPECT_EQ(d[7 + i].proc, d_check_proc);
         EXPECT_STREQ(static_cast<char *>(d[7 + i].dp), labels[i]);
         EXPECT_EQ(d[7 + i].key, keys[i]);
     }
-    EXPECT_EQ(d[13].proc, nullptr);
+    EXPECT_LE(d[13].y + d[13].h, d[0].y + d[0].h) << "the last box lies inside the dialog";
+    EXPECT_EQ(d[14].proc, nullptr);
 }
 
 TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
@@ -224,6 +230,36 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.windowed);
     EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\nrecord=0\n");
+}
+
+// The box is the record=1 line: ticked, the next game started goes to
+// replays/ under its date; it starts as it was left and unticked stops that.
+TEST_F(DialogTest, TheRecordBoxIsKeptInTheFileAndNamesTheNextGamesRecording)
+{
+    const time_t start = time(nullptr);
+    typed_name = "Ida";
+    ticked[13] = 1;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_FALSE(record_box_was) << "no file: the box starts clear";
+    EXPECT_TRUE(settings.record_games);
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=1\n");
+    ASSERT_EQ(record_by_setting(start), 0);
+    EXPECT_EQ(std::string(record_name).rfind("replays/", 0), 0u) << record_name;
+    struct stat st;
+    EXPECT_EQ(stat("replays", &st), 0) << "the folder is made";
+    record_name[0] = 0;
+
+    settings_defaults();
+    ticked[13] = 0;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(record_box_was) << "the box starts as it was left";
+    EXPECT_TRUE(settings.record_games);
+    ticked[13] = -1;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_FALSE(settings.record_games);
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=0\n");
+    EXPECT_EQ(record_by_setting(start), 0);
+    EXPECT_STREQ(record_name, "") << "unticked: the game is not recorded";
 }
 
 TEST_F(DialogTest, TheCommandLinesWindowedWinsOverTheFile)

@@ -41,6 +41,21 @@ TEST_F(FrameTest, ClosingReportFigures)
     EXPECT_EQ(log.substr(log.size() - 26), "\n---Message log closed---\n");
 }
 
+TEST_F(FrameTest, ADedicatedServersReportHasNoScreen)
+{
+    settings.dedicated = true;
+    game_time = 4000;
+    frame_count = 1000;
+    CaptureStdout();
+    closing_report();
+    std::string out = GetCapturedStdout();
+    settings.dedicated = false;
+    EXPECT_NE(out.find("Video mode:     none (a dedicated server)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Video driver"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pixels drawn"), std::string::npos) << out;
+    EXPECT_NE(out.find("1000 frames / 4.00 seconds = 250.00 frames per second\n"), std::string::npos) << out;
+}
+
 TEST_F(FrameTest, ClosingReportWithNoTimeAndPageFlipping)
 {
     settings.double_buffering = false;

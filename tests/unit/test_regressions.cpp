@@ -15,11 +15,13 @@
 #include "net/session.h"
 #include "sim/effects.h"
 #include "sim/projectiles.h"
+#include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/stamps.h"
 #include "world/tiles.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,6 +185,28 @@ TEST_F(Regressions, SmoothingPassesHaveALimit)
     EXPECT_EQ(map_width, 20);
     EXPECT_EQ(import_picture("p.pcx", 1, IMPORT_MAX_PASSES), 0);
     EXPECT_EQ(map_width, 8);
+}
+
+// "/lv missing.pcx" said "All units have been destroyed." and destroyed them
+// before finding there was no picture: the world was lost for nothing. Only a
+// picture that becomes the map takes the units with it.
+TEST_F(Regressions, AnImportThatFailsKeepsTheUnits)
+{
+    std::vector<std::vector<int>> rows(8, std::vector<int>(8, 0));
+    write_picture("p.pcx", rows);
+    write_picture("tiny.pcx", {{0, 0}, {0, 0}});
+    for (const char *line : {"lv missing.pcx", "lv tiny.pcx", "loadvista p.pcx 1 900"}) {
+        SCOPED_TRACE(line);
+        unit_create(2, 5, 5, 0, 0);
+        run_command(line);
+        EXPECT_NE(units, nullptr);
+        EXPECT_EQ(map_width, 20);
+        EXPECT_EQ(listed().back().find("All units"), std::string::npos) << listed().back();
+    }
+    run_command("lv p.pcx");
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(map_width, 8);
+    EXPECT_NE(std::find(listed().begin(), listed().end(), "All units have been destroyed."), listed().end());
 }
 
 // The soak's sanitizer build: a craft partly off the page's left edge was

@@ -937,6 +937,80 @@ TEST_F(UnitWorld, ARecallOnTheHomeBaseFindsTheUnitsRoundIt)
         EXPECT_LE(abs(u->tile_x - 12) + abs(u->tile_y - 12), 8) << u->tile_x << "," << u->tile_y;
 }
 
+// Steps of a way, counted from the unit's node to the end.
+static int way_steps(const PathNode *p)
+{
+    int n = 0;
+    for (; p && p->parent; p = p->parent)
+        n++;
+    return n;
+}
+
+// Steps of the way a search for this unit alone finds from (x, y), as a recall searched before.
+static int steps_alone(Unit *u, int x, int y)
+{
+    unit_at[cell_index(u->tile_x, u->tile_y)] = 0;
+    search_terrain = unit_types[u->type].terrain;
+    PathNode *p = path_find(x, y, u->tile_x, u->tile_y);
+    unit_at[cell_index(u->tile_x, u->tile_y)] = 1;
+    int n = p ? way_steps(p) : 1 << 20;
+    free_node_list(open_head);
+    free_node_list(closed_head);
+    open_head = closed_head = nullptr;
+    return n;
+}
+
+// One search serves the whole recall: each way still runs from the guard,
+// cell by neighbouring cell over its own ground and past the other units, to
+// the craft, and is no longer than a search for that guard alone finds.
+TEST_F(UnitWorld, OneRecallSearchGivesEachGuardAWayAsShortAsItsOwnSearch)
+{
+    for (int y = 0; y < 16; y++)        // a wall with a gap at the bottom
+        set_cell(9, y, TERRAIN_BLOCKED);
+    for (int y = 12; y < 20; y++)       // a bay reaching the craft
+        for (int x = 12; x < 20; x++)
+            set_cell(x, y, TERRAIN_WATER);
+    player.tile_x = player.tile_y = 12;
+    struct Row { int type, x, y; } rows[] = {
+        {UNIT_TRUCK, 3, 3}, {UNIT_TANK, 2, 14}, {UNIT_TRUCK, 16, 4}, {UNIT_TANK, 13, 11},
+        {UNIT_PT_BOAT, 18, 18}, {UNIT_GUNSHIP, 14, 17},
+    };
+    std::vector<Unit *> guards;
+    for (const Row &r : rows)
+        guards.push_back(unit_create(r.type, r.x, r.y, 0, 0));
+    Unit *stander = unit_create(UNIT_TRUCK, 9, 17, 0, 1);     // in the gap: the way goes round it
+    steps(1);
+    std::vector<int> alone;
+    for (Unit *u : guards)
+        alone.push_back(steps_alone(u, 12, 12));
+    summon_units();
+    for (size_t k = 0; k < guards.size(); k++) {
+        Unit *u = guards[k];
+        SCOPED_TRACE(testing::Message() << "unit at " << u->tile_x << "," << u->tile_y);
+        ASSERT_EQ(u->order, ORDER_TRAVEL);
+        ASSERT_NE(u->path, nullptr);
+        EXPECT_EQ(u->path->x, u->tile_x);
+        EXPECT_EQ(u->path->y, u->tile_y);
+        const PathNode *p = u->path;
+        for (; p->parent; p = p->parent) {
+            const PathNode *n = p->parent;
+            EXPECT_LE(abs(n->x - p->x), 1);
+            EXPECT_LE(abs(n->y - p->y), 1);
+            if (n->parent)      // the craft's own cell is entered whatever it is
+                EXPECT_EQ(terrain[cell_index(n->x, n->y)], unit_types[u->type].terrain) << n->x << "," << n->y;
+            EXPECT_FALSE(n->x == stander->tile_x && n->y == stander->tile_y);
+        }
+        EXPECT_EQ(p->x, 12);
+        EXPECT_EQ(p->y, 12);
+        EXPECT_EQ(u->dest_x, 12);
+        EXPECT_EQ(u->dest_y, 12);
+        EXPECT_LE(way_steps(u->path), alone[k]);
+    }
+    EXPECT_EQ(stander->order, ORDER_GUARD);
+    destroy_all_units();
+    EXPECT_EQ(alloc_tally, tally_at_start) << "every node of the ways went back";
+}
+
 // Each datagram of this recall takes a tenth of a second to send.
 static void slow_send(Channel *, const char *, const void *, int)
 {
