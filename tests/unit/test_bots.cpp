@@ -257,33 +257,6 @@ TEST_F(BotWorld, AFairStartGivesEachPlayerAsManyUnitsAndNoneNearAnotherBase)
     EXPECT_EQ(of[1], 6);
 }
 
-TEST_F(BotWorld, APilotWhoOnlyFliesInCirclesLosesItsBaseWithinTwentyMinutes)
-{
-    snprintf(player.name, sizeof player.name, "Circler");
-    start_match(true);
-    CraftInput circle = no_input();
-    circle.forward = true;
-    circle.right = true;
-    int minutes = 0;
-    for (; minutes < 20 && has_mainbase(0); minutes++)   // the base is freed when it falls
-        for (int t = 0; t < 60000 && has_mainbase(0); t += 20) {
-            advance_clocks(20);
-            if (game_time / 55 != (game_time - 20) / 55)
-                tick_count++;
-            player_tick(circle);
-            bots_tick();
-            units_step();
-            production_tick();
-            projectiles_step();
-            check_dead_bases();
-            match_tick();
-        }
-    EXPECT_FALSE(has_mainbase(0)) << "after " << minutes << " game minutes";
-    EXPECT_TRUE(match_over);
-    EXPECT_STREQ(match_winner, "Bot 1");
-    EXPECT_GT(tallies[1].units_bought, 0);
-}
-
 TEST_F(BotWorld, EnemyUnitsFireAtAComputerPlayersCraftAsAtThePlayers)
 {
     // far from any base (a unit near one shells the base), the craft held

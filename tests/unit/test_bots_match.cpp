@@ -1,0 +1,100 @@
+// test_bots_match.cpp -- a game against a computer player on "islands.map",
+// played flat out without a screen, pass by pass as the game plays them.
+#include "fixture.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/mainloop.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "frame/startup.h"
+#include "sim/bases.h"
+#include "sim/bots.h"
+#include "sim/craft.h"
+#include "sim/match.h"
+#include "sim/pathfind.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include "world/random.h"
+#include "world/tiles.h"
+#include <cstdio>
+#include <cstdlib>
+
+// A new game as the game begins one (`-bots 1 -seed n`) on the built map.
+class IslandsMatch : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        snprintf(settings.map_name, sizeof settings.map_name, "%s/islands.map", ZARVEL_DATA_DIR);
+        if (FILE *f = fopen(settings.map_name, "rb"))
+            fclose(f);
+        else
+            GTEST_SKIP() << settings.map_name << " is made by the data build (ZARVEL_DATA on)";
+        ASSERT_EQ(resize_map_grids(100, 100), 0);
+        start_path_finder();
+        snprintf(player.name, sizeof player.name, "Circler");
+        player.id = 0;
+    }
+
+    void TearDown() override
+    {
+        remove_bots();
+        destroy_all_units();
+        clear_projectiles();
+        free_all_bases();
+        unload_tile_datafile();
+        free_map_grids();
+    }
+
+    void new_match(unsigned seed)
+    {
+        settings.bots = 1;
+        settings.skill = 2;
+        settings.seeded = true;
+        settings.seed = seed;
+        make_room_for_bots();
+        srand(seed);
+        sim_seed(seed);
+        testing::internal::CaptureStdout();     // the map's and the game's lines
+        new_game();
+        testing::internal::GetCapturedStdout();
+    }
+
+    // One pass of the game, its keys left out: the pilot's input, the
+    // computer player's turn, the world's.
+    void pass(const CraftInput &pilot)
+    {
+        advance_clocks(20);
+        if (game_time / 55 != (game_time - 20) / 55)
+            tick_count++;   // the 18.2 Hz ticks the weapons reload by
+        player_tick(pilot);
+        bots_tick();
+        world_tick();
+    }
+};
+
+TEST_F(IslandsMatch, APilotWhoOnlyFliesInCirclesLosesItsBaseWithinTwentyMinutes)
+{
+    CraftInput circle = no_input();
+    circle.forward = true;
+    circle.right = true;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        new_match(seed);
+        ASSERT_EQ(bot_count, 1);
+        ASSERT_NE(player.home_base, nullptr);
+        ASSERT_TRUE(match_on);
+        uint32_t start = game_time;
+        while (has_mainbase(0) && game_time - start < 20 * 60000u)
+            pass(circle);
+        double minutes = (game_time - start) / 60000.0;
+        EXPECT_FALSE(has_mainbase(0)) << "standing after " << minutes << " game minutes";
+        EXPECT_TRUE(has_mainbase(1));
+        EXPECT_GT(tallies[1].units_bought, 0);
+        EXPECT_GE(tallies[1].bases_destroyed, 1);
+        printf("seed %u: the circling pilot's base fell after %.1f game minutes\n", seed, minutes);
+        EXPECT_TRUE(match_over) << "the last one with a main-base wins";
+        EXPECT_STREQ(match_winner, "Bot 1");
+    }
+}
