@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR -- every benchmark: the frame on a virtual X server of 640 x
-# 480 and of 1024 x 768, those without a screen, the game's idle CPU use;
+# 480 and of 1024 x 768, those without a screen, recorded games (size and
+# replay speed), the game's idle CPU use;
 # then one table of every goal: the figure (median of the repetitions), its
 # spread, the goal, the verdict and the repetitions it rests on.
 build=${1:-build}
@@ -16,6 +17,10 @@ if [ ! -x "$build/bench/zarvel_bench" ]; then
     echo "No benchmarks built (Google Benchmark missing?)."
     exit 1
 fi
+
+# bench/record_size.sh puts its figures in the table through row
+export summary
+export -f row
 
 # The frame as shown: the game's mode on a virtual X server of each size,
 # the program alone on it, nothing pacing the frames.
@@ -35,6 +40,9 @@ echo
 echo
 echo "Computer players against each other on islands.map, flat out:"
 "$build/bench/zarvel_match"
+
+echo
+bash "$(dirname "$0")/record_size.sh" "$build/run"
 
 echo
 cpu=$(bash "$(dirname "$0")/cpu_idle.sh" "$build/run" | tee /dev/stderr | grep '^paced idle play:')

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# make_replays.sh RUN_DIR OUT_DIR [SECONDS [NAME...]] -- plays short scripted
+# games as a player would (a virtual X server each, held key presses) and
+# keeps their recordings as OUT_DIR/NAME.rec:
+#   flight  flying about the default map, nothing else
+#   combat  two computer players, the craft firing its cannon and its burst
+#   units   units made, picked up, dropped and given orders
+#   net     a game against a server on 127.0.0.1 hosting two computer
+#           players, recorded by the client
+# SECONDS (6 by default) is roughly how long each game's script plays; the
+# kept recordings in tests/replays/ are made with the default, the benchmark
+# makes longer ones. Every game is started with -seed so that it is the same
+# world each time it is made again.
+#
+# The games run in a network namespace of their own (see net_lib.sh), the
+# server on port 24785 of its private loopback.
+set -u
+[ $# -ge 2 ] || { echo "usage: make_replays.sh RUN_DIR OUT_DIR [SECONDS [NAME...]]"; exit 1; }
+# sourced with this script's own arguments, which it passes on as it moves
+# into the namespace; it takes the run folder from the first
+. "$(dirname "$0")/../tests/e2e/net_lib.sh"
+OUT=$(mkdir -p "$2" && cd "$2" && pwd)
+SPAN=${3:-6}
+shift 3 2>/dev/null || shift $#
+NAMES=("$@")
+[ ${#NAMES[@]} -gt 0 ] || NAMES=(flight combat units net)
+
+# hold KEY SECONDS: KEY held down that long, as a player's finger would.
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
+# laps N: N rounds of flying ahead and turning each way.
+laps() {
+    for _ in $(seq "$1"); do
+        hold Up 0.8; hold Left 0.4; hold Up 0.6; hold Right 0.7; hold Down 0.3
+    done
+}
+
+# SPAN seconds of play spread over rounds of about three seconds.
+rounds() { echo $(( (SPAN + 2) / 3 )); }
+
+# keep SANDBOX_DIR NAME: the game there has ended; its recording is kept.
+keep() {
+    [ -f "$1/$2.rec" ] || net_fail "no recording $2.rec was made"
+    grep -q "World checksum: " "$1/stdout.txt" || net_fail "$2: the closing report holds no world checksum"
+    cp "$1/$2.rec" "$OUT/$2.rec"
+    printf '%-8s %7d bytes  %s\n' "$2" "$(stat -c %s "$OUT/$2.rec")" "$(tail -1 "$1/stdout.txt")"
+}
+
+# single NAME SEED ARGS...: a single-player game recorded into NAME.rec.
+single_start() {
+    local name=$1 seed=$2; shift 2
+    start_x
+    start_game -q -nosound -seed "$seed" -record "$name.rec" "$@"
+    wait_for stdout.txt "Initializing units and projectiles..." 60
+    sleep 1
+}
+
+single_end() {
+    keys Escape
+    wait_exit 30
+    [ "$GAME_STATUS" -eq 0 ] || fail "$1 ended with status $GAME_STATUS"
+    keep "$SANDBOX" "$1"
+    for p in $XPIDS; do kill "$p" 2>/dev/null; done
+    XPIDS=""
+}
+
+make_flight() {
+    single_start flight 11
+    laps "$(rounds)"
+    single_end flight
+}
+
+make_combat() {
+    single_start combat 12 -bots 2
+    for _ in $(seq "$(rounds)"); do
+        xdotool keydown ctrl; hold Up 0.8; hold Left 0.5; xdotool keyup ctrl
+        hold alt 0.3
+        xdotool keydown ctrl; hold Right 0.6; hold Up 0.5; xdotool keyup ctrl
+        sleep 0.3
+    done
+    single_end combat
+}
+
+make_units() {
+    single_start units 13
+    hold Up 0.7; sleep 1
+    for _ in $(seq "$(rounds)"); do
+        keys F10                    # an own tank under the craft
+        hold space 0.3; sleep 0.3   # picked up
+        keys alt+g
+        hold Left 0.4; hold Up 0.5; sleep 0.8
+        hold space 0.3; sleep 0.3   # dropped, guarding where it lands
+        keys F11                    # an enemy that opens fire
+        hold Down 0.6; sleep 0.5
+    done
+    single_end units
+}
+
+make_net() {
+    net_start SRV -q -nosound -seed 14 -listen -bots 2
+    net_wait "$SRV_DIR" "---Message log opened---" 30
+    net_start C1 -q -nosound -record net.rec -connect 127.0.0.1
+    net_wait "$C1_DIR" "Received enemy information about" 60
+    net_wait "$SRV_DIR" " has entered the game." 20
+    sleep 1
+    for _ in $(seq "$(rounds)"); do
+        DISPLAY=$SRV_DISPLAY xdotool keydown Up
+        DISPLAY=$C1_DISPLAY laps 1
+        DISPLAY=$SRV_DISPLAY xdotool keyup Up
+        DISPLAY=$C1_DISPLAY xdotool keydown ctrl; DISPLAY=$C1_DISPLAY hold Left 0.4
+        DISPLAY=$C1_DISPLAY xdotool keyup ctrl
+    done
+    net_type "$C1_DISPLAY" "kept for the replays"
+    net_wait "$SRV_DIR" "> kept for the replays" 10
+    net_keys "$C1_DISPLAY" Escape
+    net_exit "$C1_PID" 30
+    [ "$NET_STATUS" -eq 0 ] || net_fail "the recording client ended with status $NET_STATUS"
+    keep "$C1_DIR" net
+    net_keys "$SRV_DISPLAY" Escape
+    net_exit "$SRV_PID" 30
+}
+
+for n in "${NAMES[@]}"; do
+    case $n in
+        flight|combat|units|net) "make_$n" ;;
+        *) echo "make_replays.sh: no game named $n (flight, combat, units, net)"; exit 1 ;;
+    esac
+done
