@@ -9,6 +9,7 @@
 #include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/projectiles.h"
+#include "sim/regions.h"
 #include "sim/units.h"
 #include "world/grid.h"
 #include "world/random.h"
@@ -17,12 +18,13 @@
 static const int32_t ONE = 65536;
 
 // skill 1 .. 3: ms between thoughts, aim error (binary angle), range it
-// fights at (cells), fuel and health it turns home at
-struct SkillRow { int think_ms, aim_error, fight_cells, home_fuel, home_health; };
+// fights at (cells), fuel and health it turns home at, whether it shoots
+// the units that shell its base
+struct SkillRow { int think_ms, aim_error, fight_cells, home_fuel, home_health; bool defends; };
 static const SkillRow skill_rows[3] = {
-    {450, 20, 6,  2500, 30},
-    {300, 10, 8,  3000, 40},
-    {150,  3, 10, 3500, 50},
+    {450, 20, 6,  2500, 30, false},
+    {300, 10, 8,  3000, 40, false},
+    {150,  3, 10, 3500, 50, true},
 };
 
 static const SkillRow &row(int skill)
@@ -96,6 +98,27 @@ const MainBase *target_base()
     return b ? b : nearest_base(false);
 }
 
+// The enemy unit on the ground in shelling range of the own base nearest the craft, or null.
+const Unit *nearest_raider()
+{
+    const MainBase *b = player.home_base;
+    if (!b)
+        return nullptr;
+    const Unit *best = nullptr;
+    int best_d = 1 << 30;
+    for (const Unit *u = units; u; u = u->next) {
+        if (u->owner == player.id || u->carrier != 255 || abs(u->tile_x - b->tile_x - 2) >= 10 ||
+            abs(u->tile_y - b->tile_y - 2) >= 10)
+            continue;
+        int d = cells_between(abs_x(player), abs_y(player), u->tile_x * 32 + u->pix_x, u->tile_y * 32 + u->pix_y);
+        if (d < best_d) {
+            best_d = d;
+            best = u;
+        }
+    }
+    return best;
+}
+
 int base_under_threat()
 {
     const MainBase *b = player.home_base;
@@ -109,11 +132,46 @@ int base_under_threat()
     return n;
 }
 
-// The craft carries trucks and tanks; a better player saves for the tank.
-int unit_to_buy(int skill)
+// A free water cell 4 to 8 cells from a base's centre, the nearest to 6:
+// a boat set down there shells the base, or sails to it. False when none.
+bool water_spot(const MainBase *b, int &x, int &y)
+{
+    if (!b || !terrain || !unit_at)
+        return false;
+    int cx = b->tile_x + 2, cy = b->tile_y + 2, best = 1 << 30;
+    for (int dy = -8; dy <= 8; dy++)
+        for (int dx = -8; dx <= 8; dx++) {
+            int ring = abs(dx) > abs(dy) ? abs(dx) : abs(dy);
+            int sx = cx + dx, sy = cy + dy;
+            if (ring < 4 || !cell_inside(sx, sy))
+                continue;
+            int c = cell_index(sx, sy);
+            int score = abs(ring - 6) * 1000 + abs(dx) + abs(dy);
+            if (terrain[c] != TERRAIN_WATER || unit_at[c] || score >= best)
+                continue;
+            best = score;
+            x = sx;
+            y = sy;
+        }
+    return best < (1 << 30);
+}
+
+// The craft carries every kind. Every third purchase is a boat when the
+// target base has water in reach: a gunship, or for a weaker player the
+// cheaper PT boat. Otherwise trucks and tanks; a better player saves for the
+// dearer kind of each.
+int unit_to_buy(int skill, int purchases)
 {
     if (pending_type != -1 || order_ready || player.carried)
         return -1;
+    int x, y;
+    if (purchases % 3 == 2 && water_spot(target_base(), x, y)) {
+        if (skill > 1 && player.funds >= unit_types[UNIT_GUNSHIP].price)
+            return UNIT_GUNSHIP;
+        if (skill < 3 && player.funds >= unit_types[UNIT_PT_BOAT].price)
+            return UNIT_PT_BOAT;
+        return -1;
+    }
     if (skill == 1 && player.funds >= unit_types[UNIT_TRUCK].price)
         return UNIT_TRUCK;      // it spends at once, on the cheapest
     if (player.funds >= unit_types[UNIT_TANK].price)
@@ -163,14 +221,8 @@ static bool wants_home(int skill)
 
 // Near an enemy base, on its own kind of ground: the carried unit is set
 // down with the order to take the base.
-static void deliver(BotMind &m, CraftInput &in)
+static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
 {
-    const MainBase *t = target_base();
-    if (!t) {
-        in.order = ORDER_GUARD;
-        in.pick_up = true;
-        return;
-    }
     // six cells off the base on one side; a side where the unit cannot
     // stand (water under a truck) is left for the next
     static const int side_x[8] = {0, 1, 1, 1, 0, -1, -1, -1}, side_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -191,11 +243,73 @@ static void deliver(BotMind &m, CraftInput &in)
     in.pick_up = true;
 }
 
-static void fight(BotMind &m, const Player &foe, int close_foes, int skill)
+// The water nearest the base's centre, where a boat sent at it sails, shares the sea with (x, y).
+static bool sails_to(const MainBase *b, int x, int y)
+{
+    int gx = b->tile_x + 2, gy = b->tile_y + 2;
+    search_terrain = TERRAIN_WATER;
+    find_free_cell(gx, gy);
+    if (!cell_inside(gx, gy) || terrain[cell_index(gx, gy)] != TERRAIN_WATER)
+        return false;
+    regions_update();
+    return region_of(cell_index(gx, gy)) == region_of(cell_index(x, y));
+}
+
+// A boat goes on the water within reach of the enemy base, sent at it when
+// the sea leads there, else to guard where it shells it; with no such water
+// it guards its own base's.
+static void deliver_by_sea(BotMind &m, CraftInput &in, const MainBase *t)
+{
+    const MainBase *at = t;
+    int x = 0, y = 0;
+    if (!water_spot(at, x, y)) {
+        at = player.home_base;
+        if (!water_spot(at, x, y))
+            return;
+    }
+    m.aim_x = x * 32 + 15;
+    m.aim_y = y * 32 + 15;
+    int c = cell_index(player.tile_x, player.tile_y);
+    int cx = at->tile_x + 2, cy = at->tile_y + 2;
+    bool in_reach = abs(player.tile_x - cx) <= 8 && abs(player.tile_y - cy) <= 8;
+    if (!in_reach || terrain[c] != TERRAIN_WATER || unit_at[c] || player.speed > 65536 / 2)
+        return;
+    in.order = at != player.home_base && sails_to(at, player.tile_x, player.tile_y) ? ORDER_ATTACK_BASE : ORDER_GUARD;
+    in.pick_up = true;
+}
+
+static void deliver(BotMind &m, CraftInput &in)
+{
+    const MainBase *t = target_base();
+    if (unit_types[player.carried->type & 3].terrain == TERRAIN_WATER) {
+        deliver_by_sea(m, in, t);
+        return;
+    }
+    if (!t) {
+        in.order = ORDER_GUARD;
+        in.pick_up = true;
+        return;
+    }
+    deliver_by_land(m, in, t);
+}
+
+static int aim_error(int skill)
 {
     int err = row(skill).aim_error;
-    m.aim_x = abs_x(foe) + (err ? sim_rand() % (2 * err + 1) - err : 0);
-    m.aim_y = abs_y(foe) + (err ? sim_rand() % (2 * err + 1) - err : 0);
+    return err ? sim_rand() % (2 * err + 1) - err : 0;
+}
+
+static void aim_at_unit(BotMind &m, const Unit &u, int skill)
+{
+    m.aim_x = u.tile_x * 32 + u.pix_x + aim_error(skill);
+    m.aim_y = u.tile_y * 32 + u.pix_y + aim_error(skill);
+    m.fire = true;
+}
+
+static void fight(BotMind &m, const Player &foe, int close_foes, int skill)
+{
+    m.aim_x = abs_x(foe) + aim_error(skill);
+    m.aim_y = abs_y(foe) + aim_error(skill);
     m.fire = true;
     m.burst = close_foes >= 2 || (skill == 3 && close_foes >= 1);
 }
@@ -211,7 +325,9 @@ CraftInput bot_think(BotMind &m, int skill)
         in.weapon = WEAPON_KEY_ALL;
         m.armed = true;
     }
-    in.buy = static_cast<int8_t>(unit_to_buy(skill));
+    in.buy = static_cast<int8_t>(unit_to_buy(skill, m.purchases));
+    if (in.buy >= 0)
+        m.purchases++;
     int close = 0;
     int foe = nearest_foe(row(skill).fight_cells, close);
     if (wants_home(skill) && player.home_base) {
@@ -246,6 +362,12 @@ CraftInput bot_think(BotMind &m, int skill)
             aim_at_base(m, player.home_base);
             return in;
         }
+    }
+    const Unit *raider = row(skill).defends && !player.carried && m.threatened ? nearest_raider() : nullptr;
+    if (raider) {
+        m.goal = GOAL_FIGHT;
+        aim_at_unit(m, *raider, skill);
+        return in;
     }
     if (player.carried) {
         m.goal = GOAL_DELIVER;

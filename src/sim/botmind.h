@@ -21,12 +21,15 @@ struct BotMind {
     bool threatened;        // its base is under an attack its guards were or are to be recalled for
     bool recall_due;        // the recall waits for the craft to be over the base
     int32_t base_health;    // its main-base's health at the last look
+    int purchases;          // units it bought
 };
 
 int  think_interval(int skill);     // ms between decisions
 int  base_under_threat();           // enemy units near the own main-base
+const struct Unit *nearest_raider();    // the enemy unit in shelling range of the own main-base nearest the craft, or null
 int  nearest_foe(int range_cells, int &close_foes);     // peer entry of the nearest live enemy craft, or -1
 const struct MainBase *target_base();   // the nearest main-base of another owner, or null
-int  unit_to_buy(int skill);        // the unit type worth buying now, or -1
+bool water_spot(const struct MainBase *b, int &x, int &y);   // a free water cell within a boat's reach of the base, or false
+int  unit_to_buy(int skill, int purchases); // the unit type worth buying now, after that many purchases; or -1
 CraftInput bot_think(BotMind &m, int skill);    // a decision: goal, point, commands
 void bot_steer(const BotMind &m, CraftInput &in);   // the held steering toward the mind's point

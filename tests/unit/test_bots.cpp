@@ -347,3 +347,126 @@ TEST_F(BotWorld, ItFliesHomeToRecallItsGuards)
     decide(entry);
     EXPECT_FALSE(decided.recall) << "once";
 }
+
+// ---------------------------------------------------------------- boats
+
+static int bought_type;
+static int bought_after;
+static void buy_now(int) { bought_type = unit_to_buy(bot_skill, bought_after); }
+
+// Every third purchase is a boat when there is water in a boat's reach of
+// the enemy base (the player's, at 4, 4): a gunship, or the cheaper PT boat
+// for a weaker player; a better one saves for the gunship.
+TEST_F(BotWorld, EveryThirdPurchaseIsABoatWhenTheEnemyBaseHasWaterInReach)
+{
+    struct Case { bool water; int skill, funds, after, type; } cases[] = {
+        {true, 2, 900, 2, UNIT_GUNSHIP}, {true, 2, 650, 2, UNIT_PT_BOAT}, {true, 3, 650, 2, -1},
+        {true, 3, 700, 5, UNIT_GUNSHIP}, {true, 1, 900, 2, UNIT_PT_BOAT}, {true, 1, 500, 2, -1},
+        {true, 2, 900, 1, UNIT_TANK},    {false, 2, 900, 2, UNIT_TANK},  {false, 1, 900, 2, UNIT_TRUCK},
+    };
+    for (const Case &c : cases) {
+        for (int y = 2; y < 12; y++)
+            for (int x = 11; x < 15; x++)
+                set_cell(x, y, c.water ? TERRAIN_WATER : TERRAIN_LAND);
+        bot_skill = c.skill;
+        bot().funds = c.funds;
+        bought_after = c.after;
+        run_bot_seat(entry, buy_now);
+        EXPECT_EQ(bought_type, c.type) << "water " << c.water << " skill " << c.skill << " funds " << c.funds
+                                       << " after " << c.after;
+    }
+}
+
+// A boat is set down on water in reach of the enemy base, from the craft's
+// cell: sent at the base when the sea leads to the water nearest it, else to
+// guard where it is, in range to shell it; with no water by the enemy base
+// it guards its own.
+TEST_F(BotWorld, ABoatIsSetDownOnWaterInReachOfABaseAndSentWhereTheSeaLeads)
+{
+    struct Case { int pond_x0, pond_x1, craft_x, craft_y; bool cut_off, home_water; int order; } cases[] = {
+        {10, 15, 13, 6, false, false, ORDER_ATTACK_BASE},    // one pond from beside the base
+        {10, 15, 13, 6, true, false, ORDER_GUARD},           // a strip of land cuts the pond at x 11
+        {20, 22, 33, 26, false, true, ORDER_GUARD},          // too far from the enemy base: its own
+    };
+    for (const Case &c : cases) {
+        make_map(40, 40, TERRAIN_LAND);
+        free_all_bases();
+        home = place_mainbase(4, 4, 0);
+        theirs = place_mainbase(30, 30, 1);
+        bot().home_base = theirs;
+        for (int y = 2; y < 12; y++)
+            for (int x = c.pond_x0; x < c.pond_x1; x++)
+                set_cell(x, y, TERRAIN_WATER);
+        if (c.cut_off)
+            for (int y = 0; y < 40; y++)
+                set_cell(11, y, TERRAIN_LAND);
+        if (c.home_water)
+            for (int x = 28; x < 38; x++)
+                set_cell(x, 26, TERRAIN_WATER);
+        Unit *boat = unit_create(UNIT_GUNSHIP, 0, 0, 0, 1);
+        boat->carrier = 1;
+        bot().carried = boat;
+        bot().tile_x = c.craft_x;
+        bot().tile_y = c.craft_y;
+        bot().speed = 0;
+        decide(entry);
+        EXPECT_TRUE(decided.pick_up) << "pond " << c.pond_x0 << " cut off " << c.cut_off;
+        EXPECT_EQ(decided.order, c.order) << "pond " << c.pond_x0 << " cut off " << c.cut_off;
+        bot().tile_x = 20;      // over land: it is not set down there
+        decide(entry);
+        EXPECT_FALSE(decided.pick_up);
+        bot().carried = nullptr;
+        unit_destroy(boat);
+    }
+}
+
+TEST_F(BotWorld, ItBuysCarriesAndSetsABoatDownThatShellsTheEnemyBase)
+{
+    for (int y = 0; y < 40; y++)        // a channel past the player's base, 5 to 8 cells off its centre
+        for (int x = 11; x < 15; x++)
+            set_cell(x, y, TERRAIN_WATER);
+    bot_mind(0)->purchases = 2;
+    bot().funds = 700;
+    Unit *boat = nullptr;
+    for (int s = 0; s < 120 && !boat; s++) {
+        play(1000);
+        for (Unit *u = units; u; u = u->next)
+            if (u->owner == 1 && u->type == UNIT_GUNSHIP && u->carrier == 255)
+                boat = u;
+    }
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(terrain[cell_index(boat->tile_x, boat->tile_y)], TERRAIN_WATER);
+    EXPECT_LE(abs(boat->tile_x - 6), 8);
+    EXPECT_LE(abs(boat->tile_y - 6), 8);
+    int before = home->health;
+    play(30000);
+    EXPECT_LT(home->health, before);
+}
+
+// ---------------------------------------------------------------- defence
+
+// A skill 3 player turns its guns on the units shelling its base; the
+// others leave them to their guards.
+TEST_F(BotWorld, AtSkillThreeItShootsTheUnitsThatShellItsBase)
+{
+    struct Case { int skill; bool fights; } cases[] = {{1, false}, {2, false}, {3, true}};
+    for (const Case &c : cases) {
+        remove_bots();
+        ASSERT_EQ(add_bots(1, c.skill), 1);
+        entry = bot_entry(0);
+        Unit *raider = unit_create(UNIT_TRUCK, 27, 29, 0, 0);
+        ASSERT_NE(raider, nullptr);
+        bot_skill = c.skill;
+        decide(entry);
+        theirs->health -= 50;
+        decide(entry);
+        EXPECT_EQ(decided_goal == GOAL_FIGHT, c.fights) << "skill " << c.skill;
+        if (!c.fights) {
+            unit_destroy(raider);
+            continue;
+        }
+        for (int s = 0; s < 30 && units; s++)
+            play(1000);
+        EXPECT_EQ(units, nullptr) << "the raider is destroyed";
+    }
+}
