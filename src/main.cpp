@@ -5,6 +5,7 @@
 #include "frame/mainloop.h"
 #include "frame/platform.h"
 #include "frame/record.h"
+#include "frame/replay.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
@@ -25,6 +26,12 @@ int main(int argc, char **argv)
         return 0;
     if (r > 0)
         return 1;
+    if (replay_name[0])
+        return replay_game();
+    if (settings.headless) {
+        printf("-headless goes with -replay FILE.\n");
+        return 1;
+    }
     if (settings.find && find_servers())
         return 0;
     if (settings.dedicated) {
@@ -35,6 +42,9 @@ int main(int argc, char **argv)
         closing_report();
         return 0;
     }
+    // the recording begins with the seed, before the joystick, the dialogs and a client's knock
+    choose_seed();
+    begin_recording(argc, argv);
     r = initialise();
     if (r < 0) {
         quit_game();

@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/record.h"
+#include "frame/replay.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
 #include "gui/windows.h"
@@ -109,10 +110,12 @@ static void connect_pass()
 void begin_pass()
 {
     uint32_t ms, ticks;
+    replay_pass();      // a replay: the recorded pass's time and devices stand in for the timers and the devices
     take_time(ms, ticks);
     move_clocks(ms, ticks);
     take_input();
     record_pass(ms, ticks);
+    replay_check();     // a replay: the world as the recorded game had it here
 }
 
 // One pass of the loop; false once the loop is to end before running it.
@@ -145,6 +148,7 @@ bool main_loop_pass()
         connect_pass();
         break;
     }
+    draw_replay_state();
     show_frame();
     fps_frames.fetch_add(1);
     frame_count.fetch_add(1);

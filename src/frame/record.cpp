@@ -4,6 +4,7 @@
 // platform's key queue and dialogs and the transport's receive, so whatever
 // the game took from outside is written in the order the game took it.
 #include "frame/record.h"
+#include "frame/replay.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
@@ -11,6 +12,7 @@
 #include "frame/settings.h"
 #include "net/transport.h"
 #include "sim/checksum.h"
+#include "sim/pathfast.h"
 #include "world/tiles.h"
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +28,7 @@ const char game_version[] = "zarvel2 0.9";
 enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64 };
 static const char REPLAY_FOLDER[] = "replays";
 
+static bool begun = false;                  // seams wrapped and records kept (in memory until the file is made)
 static PACKFILE *out = nullptr;
 static z_stream zs;
 static std::vector<uint8_t> pending;        // bytes not yet given to the compressor
@@ -34,8 +37,7 @@ static uint32_t last_flush = 0;
 static uint32_t next_check = 0;             // game time of the next 'C' record
 static uint32_t last_sum = 0;               // the world as the last recorded pass began
 static bool ended = false;                  // a recording was finished in this run
-static Platform plain_platform;             // the seam as it was before the recorder wrapped it
-static int (*plain_receive)(Channel *, void *, int, char *, int) = nullptr;
+static Seams plain;                         // the seams as they were before the recorder wrapped them
 
 static void put_u8(uint32_t v) { pending.push_back(static_cast<uint8_t>(v)); }
 static void put_u16(uint32_t v) { put_u8(v & 255); put_u8(v >> 8 & 255); }
@@ -94,26 +96,50 @@ int record_by_setting(time_t now)
     return 0;
 }
 
-static void put_file(const char *name)
+bool file_signature(const char *name, uint32_t *size, uint32_t *crc)
 {
-    put_text(name);
+    *size = static_cast<uint32_t>(MISSING_FILE);
+    *crc = 0;
     FILE *f = fopen(name, "rb");
-    if (!f) {
-        put_u32(0xffffffffu);
-        put_u32(0);
-        return;
-    }
-    uLong crc = crc32(0L, Z_NULL, 0);
-    uint32_t size = 0;
+    if (!f)
+        return false;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    uint32_t n_total = 0;
     uint8_t buf[8192];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
-        crc = crc32(crc, buf, static_cast<uInt>(n));
-        size += static_cast<uint32_t>(n);
+        sum = crc32(sum, buf, static_cast<uInt>(n));
+        n_total += static_cast<uint32_t>(n);
     }
     fclose(f);
+    *size = n_total;
+    *crc = static_cast<uint32_t>(sum);
+    return true;
+}
+
+static void put_file(const char *name)
+{
+    put_text(name);
+    uint32_t size, crc;
+    file_signature(name, &size, &crc);
     put_u32(size);
-    put_u32(static_cast<uint32_t>(crc));
+    put_u32(crc);
+}
+
+// zarvel2.cfg as the game found it, so a replay starts from the same settings
+static void put_config()
+{
+    char text[CONFIG_KEPT_MAX];
+    FILE *f = fopen(CONFIG_FILE, "rb");
+    if (!f) {
+        put_u8(0);
+        return;
+    }
+    size_t n = fread(text, 1, sizeof text, f);
+    fclose(f);
+    put_u8(1);
+    put_u16(static_cast<uint32_t>(n));
+    put_bytes(text, n);
 }
 
 static void put_header(int argc, char **argv)
@@ -122,10 +148,17 @@ static void put_header(int argc, char **argv)
     put_u16(RECORD_FORMAT);
     put_text(game_version);
     put_u32(settings.seed);
-    int args = argc < ARGS_MAX ? argc : ARGS_MAX;
-    put_u8(static_cast<uint32_t>(args));
+    // a server picked from -find's list is joined as -connect would join it
+    bool found = settings.find && settings.net_role == 1;
+    int args = argc < ARGS_MAX - 2 ? argc : ARGS_MAX - 2;
+    put_u8(static_cast<uint32_t>(args + (found ? 2 : 0)));
     for (int i = 0; i < args; i++)
         put_text(argv[i]);
+    if (found) {
+        put_text("-connect");
+        put_text(settings.server_address);
+    }
+    put_config();
     const char *map = settings.map_name[0] ? settings.map_name : "islands.map";
     const char *files[4] = {"zarvel2.dat", "ships.dat", tileset_name, map};
     int count = tileset_name[0] ? 4 : 3;
@@ -137,25 +170,84 @@ static void put_header(int argc, char **argv)
 
 // ---- the wrapped seams ----
 
+static int recorded_key_waiting()
+{
+    int v = plain.key_waiting();
+    put_u8('W');
+    put_u8(v ? 1 : 0);
+    return v;
+}
+
 static int recorded_key_read()
 {
-    int v = plain_platform.key_read();
+    int v = plain.key_read();
     put_u8('K');
     put_u32(static_cast<uint32_t>(v));
     return v;
 }
 
+// The answer and what the player left in the dialog: its ticks and typed texts.
 static int recorded_dialog(DIALOG *d, int focus)
 {
-    int v = plain_platform.run_dialog(d, focus);
+    int v = plain.run_dialog(d, focus);
     put_u8('Q');
     put_u32(static_cast<uint32_t>(v));
+    int items = 0;
+    while (items < 255 && d[items].proc)
+        items++;
+    put_u8(static_cast<uint32_t>(items));
+    for (int i = 0; i < items; i++) {
+        bool edit = d[i].proc == d_edit_proc;
+        put_u8((d[i].flags & D_SELECTED ? DIALOG_SELECTED : 0) | (edit ? DIALOG_TEXT : 0));
+        if (edit)
+            put_text(d[i].dp ? static_cast<const char *>(d[i].dp) : "");
+    }
+    return v;
+}
+
+static void put_mode(int answer, int card, int w, int h, int depth)
+{
+    put_u8('M');
+    put_u32(static_cast<uint32_t>(answer));
+    put_u32(static_cast<uint32_t>(card));
+    put_u32(static_cast<uint32_t>(w));
+    put_u32(static_cast<uint32_t>(h));
+    put_u32(static_cast<uint32_t>(depth));
+}
+
+static int recorded_select_mode(int *card, int *w, int *h, int *depth)
+{
+    int v = plain.select_mode(card, w, h, depth);
+    put_mode(v, *card, *w, *h, *depth);
+    return v;
+}
+
+static int recorded_pick_mode(int *card, int *w, int *h)
+{
+    int v = plain.pick_mode(card, w, h);
+    put_mode(v, *card, *w, *h, 0);
+    return v;
+}
+
+static int recorded_start_joystick()
+{
+    int v = plain.start_joystick();
+    put_u8('J');
+    put_u32(static_cast<uint32_t>(v));
+    return v;
+}
+
+static bool recorded_waiting(Channel *c)
+{
+    bool v = plain.waiting(c);
+    if (!v)
+        put_u8('N');
     return v;
 }
 
 static int recorded_receive(Channel *c, void *buf, int cap, char *from, int from_cap)
 {
-    int n = plain_receive(c, buf, cap, from, from_cap);
+    int n = plain.receive(c, buf, cap, from, from_cap);
     if (n < 0)
         return n;
     put_u8('D');
@@ -165,38 +257,103 @@ static int recorded_receive(Channel *c, void *buf, int cap, char *from, int from
     return n;
 }
 
+static bool recorded_time_up(uint32_t started, uint32_t step)
+{
+    bool v = plain.time_up(started, step);
+    if (v) {
+        put_u8('T');
+        put_u32(path_searches);
+        put_u32(step);
+    }
+    return v;
+}
+
+Seams current_seams()
+{
+    return Seams{platform.key_waiting, platform.key_read, platform.run_dialog, platform.select_mode,
+                 platform.pick_mode, platform.start_joystick, transport.waiting, transport.receive, search_time_up};
+}
+
+void set_seams(const Seams &s)
+{
+    platform.key_waiting = s.key_waiting;
+    platform.key_read = s.key_read;
+    platform.run_dialog = s.run_dialog;
+    platform.select_mode = s.select_mode;
+    platform.pick_mode = s.pick_mode;
+    platform.start_joystick = s.start_joystick;
+    transport.waiting = s.waiting;
+    transport.receive = s.receive;
+    search_time_up = s.time_up;
+}
+
+static const Seams recorded_seams = {recorded_key_waiting, recorded_key_read, recorded_dialog,
+                                     recorded_select_mode, recorded_pick_mode, recorded_start_joystick,
+                                     recorded_waiting, recorded_receive, recorded_time_up};
+
+static void wrap_seams()
+{
+    plain = current_seams();
+    set_seams(recorded_seams);
+}
+
+static void unwrap_seams() { set_seams(plain); }
+
+void begin_recording(int argc, char **argv)
+{
+    if (begun)
+        return;
+    pending.clear();
+    put_header(argc, argv);
+    wrap_seams();
+    begun = true;
+}
+
+// What was kept since begin_recording is let go: this game is not recorded.
+static void drop_recording()
+{
+    if (begun)
+        unwrap_seams();
+    begun = false;
+    pending.clear();
+}
+
 int start_recording(int argc, char **argv)
 {
-    if (!record_name[0])
+    if (!record_name[0]) {
+        drop_recording();
         return 0;
+    }
+    begin_recording(argc, argv);
     out = save_open_part(record_name);
-    if (!out)
+    if (!out) {
+        drop_recording();
         return 1;
+    }
     zs = z_stream{};
     if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) {
         save_abandon(out);
         out = nullptr;
+        drop_recording();
         msg_printf(MSG_INFO, "Could not record to %s: the compressor did not start.", record_name);
         return 1;
     }
-    put_header(argc, argv);
     deflate_pending(Z_SYNC_FLUSH);
     save_flush(out);
     last_seen = SeenInput{};
     last_flush = game_time;
     next_check = game_time + CHECK_EVERY_MS;
     ended = false;
-    plain_platform = platform;
-    platform.key_read = recorded_key_read;
-    platform.run_dialog = recorded_dialog;
-    plain_receive = transport.receive;
-    transport.receive = recorded_receive;
     return 0;
 }
 
 void record_file(const char *name)
 {
-    if (!out)
+    if (replaying()) {
+        replay_file(name);
+        return;
+    }
+    if (!begun)
         return;
     put_u8('F');
     put_file(name);
@@ -219,7 +376,7 @@ static uint32_t input_changes(const SeenInput &s, std::vector<uint8_t> &toggled)
 void record_pass(uint32_t ms, uint32_t ticks)
 {
     if (!out)
-        return;
+        return;     // passes begin only once the file is made
     std::vector<uint8_t> toggled;
     uint32_t bits = input_changes(seen, toggled);
     put_u8('P');
@@ -281,11 +438,12 @@ bool recorded_checksum(uint32_t *sum)
 
 void stop_recording()
 {
-    if (!out)
+    if (!out) {
+        drop_recording();
         return;
-    platform.key_read = plain_platform.key_read;
-    platform.run_dialog = plain_platform.run_dialog;
-    transport.receive = plain_receive;
+    }
+    unwrap_seams();
+    begun = false;
     put_u8('E');
     put_u32(game_time);
     put_u32(last_sum);

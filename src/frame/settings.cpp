@@ -8,6 +8,7 @@
 #include <cstring>
 
 Settings settings;
+const char *config_kept = nullptr;
 
 void settings_defaults()
 {
@@ -117,7 +118,9 @@ static bool read_line(FILE *f, char *line)
 int read_config(const char *path, char *name, int cap)
 {
     name[0] = 0;
-    FILE *f = fopen(path, "r");
+    if (config_kept && !config_kept[0])
+        return 1;   // the recorded game found none (or an empty one: the same to the game)
+    FILE *f = config_kept ? fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r") : fopen(path, "r");
     if (!f)
         return 1;
     char line[CONFIG_LINE];
@@ -136,6 +139,8 @@ int read_config(const char *path, char *name, int cap)
 
 int write_config(const char *path, const char *name)
 {
+    if (config_kept)
+        return 0;   // a replay leaves the watcher's settings alone
     char text[CONFIG_TEXT];
     int len = snprintf(text, sizeof text, "%.*s\n", PLAYER_NAME_MAX, name);
     for (const ConfigFlag &c : config_flags)

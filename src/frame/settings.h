@@ -44,9 +44,11 @@ struct Settings {
     bool seeded;            // -seed given: the random numbers start from `seed`, not the time
     bool record_games;      // the dialog's box, record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
     unsigned seed;          // -seed: the first random number seed
+    bool headless;          // -headless: a replay without display, keyboard, mouse or sound, as fast as it goes
 };
 
 extern Settings settings;   // the one record of option values
+extern const char *config_kept; // a replay's: the recorded zarvel2.cfg, read in place of the file (which is never written then); null otherwise
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
 
 void settings_defaults();   // puts every field back to its default

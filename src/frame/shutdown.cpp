@@ -13,6 +13,7 @@
 #include "frame/help.h"
 #include "frame/messages.h"
 #include "frame/record.h"
+#include "frame/replay.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "sim/bases.h"
@@ -131,7 +132,7 @@ void closing_report()
         printf("\nThis is a -minimum- of %.0f pixels drawn per second!\n",
                (double)settings.screen_w * settings.screen_h * rate);
     uint32_t sum = 0;
-    if (recorded_checksum(&sum))
+    if (recorded_checksum(&sum) || replayed_checksum(&sum))
         printf("World checksum: %08x\n", static_cast<unsigned>(sum));
     fflush(stdout);
 }

@@ -13,6 +13,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/record.h"
+#include "frame/replay.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -36,6 +37,7 @@
 #include "world/tiles.h"
 #include <allegro.h>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -92,6 +94,8 @@ static const OptionRule option_rules[] = {
     {"-record",    7,  OPT_TEXT},
     {"-skill",     6,  OPT_NUMBER},
     {"-seed",      5,  OPT_NUMBER},
+    {"-replay",    7,  OPT_TEXT},
+    {"-headless",  9,  OPT_NONE},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -245,6 +249,8 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-duration")) return set_duration(value);
     else if (!strcmp(n, "--windowed")) settings.windowed = true;
     else if (!strcmp(n, "-record")) return record_option(value);
+    else if (!strcmp(n, "-replay")) return replay_option(value);
+    else if (!strcmp(n, "-headless")) settings.headless = true;
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
@@ -313,6 +319,8 @@ void print_usage()
     printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");
     printf("zarvel2 -seed 42                // Fixes the game's random numbers\n");
     printf("zarvel2 -record game.rec        // Records the game (game.rec.part until it ends)\n");
+    printf("zarvel2 -replay game.rec        // Plays a recording back (P pauses, arrows: speed)\n");
+    printf("zarvel2 -replay g.rec -headless // Replays it without a display, as fast as it goes\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -413,7 +421,8 @@ static int choose_mode()
         settings.screen_h = 480;
         return 0;
     }
-    show_title();
+    if (!settings.headless)
+        show_title();
     run_options_dialog(player.name, sizeof player.name);
     if (stop_requested())
         return -1;
@@ -573,11 +582,30 @@ void place_random_units()
     }
 }
 
+// A headless replay: no screen, keyboard, mouse, sound or timer; pages in memory.
+static void start_library_without_display()
+{
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        printf("\nThe Allegro library could not start: %s\n", allegro_error);
+        exit(1);
+    }
+    atexit(release_library_objects);
+    install_stop_signals();
+    printf("%s initialized without a display.\n", allegro_id);
+    choose_seed();
+    srand(settings.seed);
+    sim_seed(settings.seed);
+}
+
 static void start_library()
 {
     printf("Initializing..  ");
     fflush(stdout);
     set_uformat(U_ASCII);       // every byte one character: names and texts from outside are never decoded
+    if (settings.headless) {
+        start_library_without_display();
+        return;
+    }
     if (allegro_init() != 0) {
         printf("\nThe Allegro library could not start%s%s (is there a display?).\n",
                allegro_error[0] ? ": " : "", allegro_error);
@@ -586,11 +614,19 @@ static void start_library()
     atexit(release_library_objects);
     install_stop_signals();
     printf("%s initialized.\n", allegro_id);
-    install_timer();
-    unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
-    settings.seed = seed;       // the seed of this game, whoever chose it (a recording names it)
-    srand(seed);
-    sim_seed(seed);
+    if (!settings.headless)
+        install_timer();
+    choose_seed();
+    srand(settings.seed);
+    sim_seed(settings.seed);
+}
+
+void choose_seed()
+{
+    if (settings.seeded)
+        return;
+    settings.seed = static_cast<unsigned>(time(nullptr));
+    settings.seeded = true;     // the seed of this game, whoever chose it (a recording names it)
 }
 
 void make_room_for_bots()
@@ -713,7 +749,7 @@ int initialise()
     }
     start_library();
     printf("--- Using a virtual screen of %dx%d ---\n\n", settings.virtual_w, settings.virtual_h);
-    if (settings.sound)
+    if (settings.sound && !settings.headless)
         start_sound();
     if (settings.joystick)
         start_joystick();
@@ -723,17 +759,20 @@ int initialise()
         network_connect();
     }
     load_main_data();
-    printf("Installing keyboard handler...\n");
-    install_keyboard();
-    printf("Initializing mouse driver...\n");
-    install_mouse();
+    if (!settings.headless) {
+        printf("Installing keyboard handler...\n");
+        install_keyboard();
+        printf("Initializing mouse driver...\n");
+        install_mouse();
+    }
     printf("\nEntering the world of ZARVEL2...\n");
     fflush(stdout);
     int chosen = choose_mode();
     if (chosen)
         return chosen;
     enter_mode();
-    name_the_window();
+    if (!settings.headless)
+        name_the_window();
     load_ships();
     make_room_for_bots();
     load_default_map();
@@ -751,7 +790,8 @@ int initialise()
     clear_pages();
     start_messages();
     init_gui();
-    position_mouse(SCREEN_W / 2, SCREEN_H);
+    if (!settings.headless)
+        position_mouse(SCREEN_W / 2, SCREEN_H);
     if (platform.install_timers())
         printf("The timers could not be installed.\n");
     fflush(stdout);

@@ -8,6 +8,7 @@ extern bool timer_catch_up;     // -win: the library's timer has no catch-up mod
 int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage shown (exit 0), 1 bad option (exit 1)
 void print_usage();                         // the usage text on standard output
 void connect_layers();                      // the network, the windows and the view take the simulation's events (in that order); the seams that point up a layer are set
+void choose_seed();                         // the game's seed: -seed's, else the time; settings.seeded from then on
 int  initialise();                          // the start-up sequence; 0 on success, 1 when the mode selection is cancelled, -1 when a stop signal ended the options dialog
 void enter_mode();                          // the chosen mode (settings) with its virtual page, palette and pages; exits on failure
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success

@@ -354,6 +354,11 @@ static unsigned free_neighbours(const PathNode *n, int w, int h, uint8_t want)
     return mask;
 }
 
+uint32_t path_searches = 0;
+bool (*search_time_up)(uint32_t, uint32_t) = plain_time_up;
+
+bool plain_time_up(uint32_t started, uint32_t) { return clock_now() - started >= 200; }
+
 PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
 {
     int goal = cell_index(gx, gy);
@@ -364,6 +369,8 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
     const int w = map_width, h = map_height;
     const uint8_t want = search_terrain;
     uint32_t t0 = clock_now();
+    path_searches++;
+    uint32_t steps = 0;
     int loops = 0;
     PathNode *best = nullptr;
     do {
@@ -389,7 +396,7 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
             release_search();
             return nullptr;
         }
-    } while (clock_now() - t0 < 200);
+    } while (!search_time_up(t0, ++steps));
     path_step_limit = 0;
     uint32_t took = clock_now() - t0;
     if (show_path)

@@ -24,5 +24,11 @@ void close_node(PathNode *n);               // marks n closed on its cell
 // The regions of regions.h answer "no path" at once.
 bool path_goal_unreachable(int sx, int sy, int gx, int gy);  // true when the goal is not of search_terrain or no neighbour of the start shares its region (goals off the map: false)
 
+// The 200 ms budget is the one thing a search reads from outside: it goes
+// through a seam, so a recording keeps the verdicts and a replay gives them back.
+extern uint32_t path_searches;                                  // searches begun since start: a recording names a search by it
+extern bool (*search_time_up)(uint32_t started, uint32_t step); // the budget of the search begun at clock_now `started` is spent after `step` steps
+bool plain_time_up(uint32_t started, uint32_t step);            // 200 ms of clock_now have passed since started
+
 PathNode *path_node_new();                  // a cleared node, counted in alloc_tally (free_node_list gives it back)
 PathNode *path_find_indexed(int sx, int sy, int gx, int gy);   // path_find's search on the indexes above

@@ -19,6 +19,8 @@ def text():
 text(); i += 4
 n = d[i]; i += 1
 for _ in range(n): text()
+i += 1
+if d[i - 1]: text()
 n = d[i]; i += 1
 for _ in range(n): text(); i += 8
 passes = keys = ups = checks = 0; end = -1; sum = 0
@@ -33,7 +35,17 @@ while i < len(d):
         if b & 16:
             c = d[i]; ups += list(d[i + 1:i + 1 + c]).count(84); i += 1 + c
     elif t == 'K': keys += 1; i += 4
-    elif t == 'Q': i += 4
+    elif t == 'W': i += 1
+    elif t == 'N': pass
+    elif t == 'J': i += 4
+    elif t == 'M': i += 20
+    elif t == 'T': i += 8
+    elif t == 'F': text(); i += 8
+    elif t == 'Q':
+        i += 4; n = d[i]; i += 1
+        for _ in range(n):
+            i += 1
+            if d[i - 1] & 2: text()
     elif t == 'D': n = struct.unpack_from('<H', d, i)[0]; i += 2; text(); i += n
     elif t == 'C': checks += 1; i += 8
     elif t == 'E': end, sum = struct.unpack_from('<II', d, i); i += 8

@@ -147,6 +147,7 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     EXPECT_EQ(t.text(), "zarvel2");
     EXPECT_EQ(t.text(), "-record");
     EXPECT_EQ(t.text(), "game.rec");
+    EXPECT_EQ(t.u(1), 0u) << "no zarvel2.cfg here to keep";
     uint32_t files = t.u(1);
     EXPECT_GE(files, 3u);
     for (uint32_t f = 0; f < files; f++) {

@@ -1,0 +1,772 @@
+// replay.cpp -- reading a recording and playing it back through the seams.
+//
+// Rules of the reader:
+// - The file is inflated as it is read; what has been inflated and not yet
+//   read is kept, and each record is read through one Reader over it, so a
+//   length from the file never reaches past what is there.
+// - A record that cannot be read whole because the file ends (or its last
+//   chunk is torn) is the end of a recording cut short; a record whose
+//   lengths or values cannot be right is a damaged recording.
+// - A seam takes the next record only when it is of its own kind; any other
+//   kind means the game asked for something the recorded game did not.
+#include "frame/replay.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/mainloop.h"
+#include "frame/platform.h"
+#include "frame/reader.h"
+#include "frame/record.h"
+#include "frame/settings.h"
+#include "frame/shutdown.h"
+#include "frame/signals.h"
+#include "frame/startup.h"
+#include "gui/windows.h"
+#include "net/service.h"
+#include "net/session.h"
+#include "net/transport.h"
+#include "sim/checksum.h"
+#include "sim/pathfast.h"
+#include <allegro.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+#include <zlib.h>
+
+char replay_name[256] = "";
+ReplayHeader replay_header;
+
+enum { IN_CHUNK = 16384, OUT_CHUNK = 65536, KEEP_READ = 1 << 20 };
+enum { HEADER_WINDOW = 1 << 20, RECORD_WINDOW = 2 + 2 + 65535 + 65535 + 16 };
+
+// ---- the inflating stream ----
+
+static struct {
+    FILE *f;
+    z_stream zs;
+    bool zs_ready;
+    uint8_t in[IN_CHUNK];
+    std::vector<uint8_t> buf;   // inflated bytes; those from pos on are not read yet
+    size_t pos;
+    bool finished;              // the compressed stream came to its end
+    bool broken;                // the file ended (or was damaged) before that
+} rs;
+
+static bool active = false;     // a recording stands in the seams
+
+static size_t unread() { return rs.buf.size() - rs.pos; }
+
+static void inflate_more()
+{
+    if (rs.zs.avail_in == 0) {
+        size_t n = rs.f ? fread(rs.in, 1, sizeof rs.in, rs.f) : 0;
+        if (n == 0) {
+            rs.broken = true;
+            return;
+        }
+        rs.zs.next_in = rs.in;
+        rs.zs.avail_in = static_cast<uInt>(n);
+    }
+    uint8_t out[OUT_CHUNK];
+    rs.zs.next_out = out;
+    rs.zs.avail_out = sizeof out;
+    int r = inflate(&rs.zs, Z_NO_FLUSH);
+    rs.buf.insert(rs.buf.end(), out, out + (sizeof out - rs.zs.avail_out));
+    if (r == Z_STREAM_END)
+        rs.finished = true;
+    else if (r != Z_OK && r != Z_BUF_ERROR)
+        rs.broken = true;
+}
+
+// At least n unread bytes, when the file holds them.
+static void fill(size_t n)
+{
+    if (rs.pos > KEEP_READ) {
+        rs.buf.erase(rs.buf.begin(), rs.buf.begin() + static_cast<long>(rs.pos));
+        rs.pos = 0;
+    }
+    while (unread() < n && !rs.finished && !rs.broken)
+        inflate_more();
+}
+
+static Reader window(size_t n)
+{
+    fill(n);
+    size_t have = unread();
+    return make_reader(rs.buf.data() + rs.pos, have < n ? have : n);
+}
+
+static void consume(const Reader &r) { rs.pos += r.pos; }
+
+// The next record's tag, or -1 at the end of what the file holds.
+static int next_tag()
+{
+    if (unread() == 0)
+        fill(1);
+    return unread() ? rs.buf[rs.pos] : -1;
+}
+
+// A text: u16 length and bytes, cut to cap - 1 and always terminated.
+static void read_rec_text(Reader &r, char *out, size_t cap)
+{
+    size_t n = read_u16(r);
+    if (n > bytes_left(r)) {
+        r.bad = true;
+        out[0] = 0;
+        return;
+    }
+    size_t keep = n < cap - 1 ? n : cap - 1;
+    read_bytes(r, out, keep);
+    out[keep] = 0;
+    skip_bytes(r, n - keep);
+}
+
+// ---- opening and the header ----
+
+static void reset_stream()
+{
+    if (rs.zs_ready)
+        inflateEnd(&rs.zs);
+    if (rs.f)
+        fclose(rs.f);
+    rs.f = nullptr;
+    rs.zs = z_stream{};
+    rs.zs_ready = false;
+    rs.buf.clear();
+    rs.pos = 0;
+    rs.finished = rs.broken = false;
+}
+
+void close_replay()
+{
+    reset_stream();
+    active = false;
+}
+
+int replay_option(const char *value)
+{
+    if (!value[0] || strlen(value) >= sizeof replay_name) {
+        printf("The file name after -replay must have 1 to %d characters.\n", (int)sizeof replay_name - 1);
+        return 1;
+    }
+    snprintf(replay_name, sizeof replay_name, "%s", value);
+    return 0;
+}
+
+static const char *shown_name() { return replay_name[0] ? replay_name : "The recording"; }
+
+static int read_files(Reader &r, ReplayHeader &h)
+{
+    h.files = read_u8(r);
+    if (h.files > REPLAY_FILES_MAX)
+        return 1;
+    for (int i = 0; i < h.files; i++) {
+        read_rec_text(r, h.file_name[i], sizeof h.file_name[i]);
+        h.file_size[i] = read_u32(r);
+        h.file_crc[i] = read_u32(r);
+    }
+    return 0;
+}
+
+static int read_header()
+{
+    ReplayHeader &h = replay_header;
+    memset(&h, 0, sizeof h);
+    Reader r = window(HEADER_WINDOW);
+    char magic[8];
+    read_bytes(r, magic, sizeof magic);
+    if (r.bad || memcmp(magic, "ZRV2REC", 8) != 0) {
+        printf("%s is not a recording of this game.\n", shown_name());
+        return 1;
+    }
+    h.format = read_u16(r);
+    if (h.format != RECORD_FORMAT) {
+        printf("%s is a recording of format %d; this game replays format %d only.\n", shown_name(), h.format,
+               RECORD_FORMAT);
+        return 1;
+    }
+    read_rec_text(r, h.version, sizeof h.version);
+    h.seed = read_u32(r);
+    h.argc = read_u8(r);
+    bool too_many = h.argc > REPLAY_ARGS_MAX;
+    for (int i = 0; i < h.argc && !too_many; i++)
+        read_rec_text(r, h.args[i], sizeof h.args[i]);
+    h.has_config = read_u8(r) == 1;
+    if (h.has_config)
+        read_rec_text(r, h.config, sizeof h.config);
+    bool files_bad = !too_many && read_files(r, h);
+    if (r.bad || too_many || files_bad) {
+        printf("%s is cut short or damaged in its header.\n", shown_name());
+        return 1;
+    }
+    consume(r);
+    if (strcmp(h.version, game_version) != 0)
+        printf("%s was recorded by %s, not %s: it may go its own way.\n", shown_name(), h.version, game_version);
+    return 0;
+}
+
+static int begin_reading()
+{
+    if (inflateInit(&rs.zs) != Z_OK) {
+        printf("The decompressor did not start.\n");
+        return 1;
+    }
+    rs.zs_ready = true;
+    if (read_header()) {
+        close_replay();
+        return 1;
+    }
+    return 0;
+}
+
+int open_replay(const char *name)
+{
+    reset_stream();
+    rs.f = fopen(name, "rb");
+    if (!rs.f) {
+        printf("Could not open %s: %s.\n", name, strerror(errno));
+        return 1;
+    }
+    return begin_reading();
+}
+
+int open_replay_bytes(const void *p, size_t n)
+{
+    reset_stream();
+    rs.f = n ? fmemopen(const_cast<void *>(p), n, "rb") : nullptr;
+    return begin_reading();
+}
+
+int check_replay_files()
+{
+    const ReplayHeader &h = replay_header;
+    for (int i = 0; i < h.files; i++) {
+        uint32_t size, crc;
+        file_signature(h.file_name[i], &size, &crc);
+        if (size == h.file_size[i] && crc == h.file_crc[i])
+            continue;
+        if (h.file_size[i] == static_cast<uint32_t>(MISSING_FILE))
+            printf("The recorded game had no %s, and there is one here: the replay would go its own way.\n",
+                   h.file_name[i]);
+        else if (size == static_cast<uint32_t>(MISSING_FILE))
+            printf("The recording needs %s, which is not here.\n", h.file_name[i]);
+        else
+            printf("%s here differs from the recorded one (%u bytes, CRC-32 %08x; here %u bytes, %08x).\n",
+                   h.file_name[i], (unsigned)h.file_size[i], (unsigned)h.file_crc[i], (unsigned)size,
+                   (unsigned)crc);
+        return 1;
+    }
+    return 0;
+}
+
+// Options a replay leaves out: it writes no recording, spoils no datagram
+// (it sends none) and lists no servers (the one picked is in the recording).
+static int skipped_option(const char *a)
+{
+    if (!strcasecmp(a, "-record") || !strcasecmp(a, "-replay") || !strcasecmp(a, "-lossy"))
+        return 2;
+    if (!strcasecmp(a, "-headless") || !strcasecmp(a, "-find") || !strcasecmp(a, "-dedicated"))
+        return 1;
+    return 0;
+}
+
+int apply_recorded_options()
+{
+    ReplayHeader &h = replay_header;
+    bool headless = settings.headless;
+    char *argv[REPLAY_ARGS_MAX];
+    int argc = 0;
+    for (int i = 0; i < h.argc; i++) {
+        int skip = i == 0 ? 0 : skipped_option(h.args[i]);
+        if (skip) {
+            i += skip - 1;
+            continue;
+        }
+        argv[argc++] = h.args[i];
+    }
+    settings_defaults();
+    char replaying_name[sizeof replay_name];
+    snprintf(replaying_name, sizeof replaying_name, "%s", replay_name);
+    int r = parse_options(argc, argv);
+    snprintf(replay_name, sizeof replay_name, "%s", replaying_name);
+    record_name[0] = 0;
+    if (r != 0) {
+        printf("The options of the recorded game do not read here.\n");
+        return 1;
+    }
+    settings.seed = h.seed;
+    settings.seeded = true;
+    settings.headless = headless;
+    config_kept = h.has_config ? h.config : "";
+    return 0;
+}
+
+// ---- how a replay ends early ----
+
+static uint32_t seconds_now() { return game_time.load() / 1000; }
+
+[[noreturn]] static void gone_its_own_way(uint32_t seconds)
+{
+    printf("The replay went its own way at %d seconds.\n", static_cast<int>(seconds));
+    fflush(stdout);
+    exit(1);
+}
+
+[[noreturn]] static void damaged()
+{
+    printf("The recording is damaged at %d seconds.\n", static_cast<int>(seconds_now()));
+    fflush(stdout);
+    exit(1);
+}
+
+[[noreturn]] static void cut_short()
+{
+    closing_report();
+    printf("The recording ends at %d seconds; it was cut short.\n", static_cast<int>(seconds_now()));
+    fflush(stdout);
+    exit(REPLAY_CUT_SHORT);
+}
+
+// A record of this kind, read whole; the end or another kind ends the replay.
+static Reader expect(int tag, size_t most = RECORD_WINDOW)
+{
+    int t = next_tag();
+    if (t < 0)
+        cut_short();
+    if (t != tag)
+        gone_its_own_way(seconds_now());
+    Reader r = window(most);
+    read_u8(r);
+    return r;
+}
+
+// The record read: all there (else the file ended within it) and used up.
+static void done(Reader &r)
+{
+    if (r.bad)
+        cut_short();
+    consume(r);
+}
+
+// ---- the seams ----
+
+static Platform watcher;            // the real keyboard and screen, for the watcher's own keys
+static SeenInput replay_seen;       // the devices as the recording has them
+static bool pass_read = false;      // this pass's 'P' record was read
+static uint32_t last_sum = 0;       // the world as the last pass began
+static uint32_t pass_ms = 0;        // game time the last pass moved on
+static bool reached_end = false;    // the end record was met with the world as recorded
+static bool watcher_ended = false;  // Esc or a stop signal while watching
+static int screen_w_now = 0, screen_h_now = 0;   // headless: the mode set
+static BITMAP *memory_screen = nullptr;
+
+static int replay_key_waiting()
+{
+    Reader r = expect('W', 2);
+    int v = read_u8(r);
+    done(r);
+    return v;
+}
+
+static int replay_key_read()
+{
+    Reader r = expect('K', 5);
+    int v = read_i32(r);
+    done(r);
+    return v;
+}
+
+static int replay_dialog(DIALOG *d, int)
+{
+    Reader r = expect('Q');
+    int v = read_i32(r);
+    int items = read_u8(r);
+    int here = 0;
+    while (here < 255 && d[here].proc)
+        here++;
+    if (r.bad)
+        cut_short();
+    if (items != here)
+        gone_its_own_way(seconds_now());
+    for (int i = 0; i < items; i++) {
+        int what = read_u8(r);
+        d[i].flags = what & DIALOG_SELECTED ? d[i].flags | D_SELECTED : d[i].flags & ~D_SELECTED;
+        if (!(what & DIALOG_TEXT))
+            continue;
+        char text[REPLAY_ARG_MAX];
+        read_rec_text(r, text, sizeof text);
+        if (d[i].proc != d_edit_proc)
+            gone_its_own_way(seconds_now());
+        if (d[i].dp && d[i].d1 >= 0)
+            snprintf(static_cast<char *>(d[i].dp), static_cast<size_t>(d[i].d1) + 1, "%s", text);
+    }
+    done(r);
+    return v;
+}
+
+static int replay_mode(int *card, int *w, int *h, int *depth)
+{
+    Reader r = expect('M', 21);
+    int v = read_i32(r);
+    int c = read_i32(r), rw = read_i32(r), rh = read_i32(r), rd = read_i32(r);
+    done(r);
+    *card = c;
+    *w = rw;
+    *h = rh;
+    if (depth)
+        *depth = rd;
+    return v;
+}
+
+static int replay_pick_mode(int *card, int *w, int *h) { return replay_mode(card, w, h, nullptr); }
+
+static int replay_joystick()
+{
+    Reader r = expect('J', 5);
+    int v = read_i32(r);
+    done(r);
+    return v;
+}
+
+static void replay_read_input(SeenInput &s) { s = replay_seen; }
+static int no_timers() { return 0; }
+static void no_rest(unsigned) {}
+static void no_keys() {}
+
+// Headless, the screen is a memory bitmap of the mode the recording set.
+static int memory_mode(int, int w, int h, int vw, int vh)
+{
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || vw > 4096 || vh > 8192)
+        return 1;
+    destroy_pages();
+    if (memory_screen)
+        destroy_bitmap(memory_screen);
+    memory_screen = create_bitmap(w > vw ? w : vw, h > vh ? h : vh);
+    screen = memory_screen;
+    if (!screen)
+        return 1;
+    clear_bitmap(screen);
+    screen_w_now = w;
+    screen_h_now = h;
+    return 0;
+}
+static int memory_width() { return screen_w_now; }
+static int memory_height() { return screen_h_now; }
+
+// ---- the transport: received datagrams from the recording, sends go nowhere ----
+
+static int channel_token;
+static int quiet_start() { return 0; }
+static bool quiet_select() { return true; }
+static void quiet_stop() {}
+static Channel *quiet_open(int) { return reinterpret_cast<Channel *>(&channel_token); }
+static void quiet_close(Channel *) {}
+static void quiet_send(Channel *, const char *, const void *, int) {}
+static void quiet_broadcast(Channel *, int, const void *, int) {}
+
+static bool replay_waiting(Channel *)
+{
+    int t = next_tag();
+    if (t == 'D')
+        return true;
+    if (t == 'N')
+        rs.pos++;
+    return false;
+}
+
+static int replay_receive(Channel *, void *buf, int cap, char *from, int from_cap)
+{
+    if (next_tag() != 'D')
+        return -1;
+    Reader r = window(RECORD_WINDOW);
+    read_u8(r);
+    int n = read_u16(r);
+    char sender[ADDRESS_MAX];
+    read_rec_text(r, sender, sizeof sender);
+    if (r.bad)
+        cut_short();
+    if (n > cap || n > DATAGRAM_MAX)
+        damaged();
+    read_bytes(r, buf, static_cast<size_t>(n));
+    done(r);
+    if (from_cap > 0)
+        snprintf(from, static_cast<size_t>(from_cap), "%s", sender);
+    return n;
+}
+
+static bool no_console_key() { return false; }
+static void no_console_flush() {}
+
+// The budget runs out at the step the recording says, in the search it names.
+static bool replay_time_up(uint32_t, uint32_t step)
+{
+    if (next_tag() != 'T')
+        return false;
+    Reader r = window(9);
+    read_u8(r);
+    uint32_t search = read_u32(r), at = read_u32(r);
+    if (r.bad || search != path_searches || at != step)
+        return false;
+    consume(r);
+    return true;
+}
+
+void replay_seams(bool headless)
+{
+    if (headless)
+        platform_dedicated();
+    else
+        platform_allegro();
+    watcher = platform;
+    transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
+                          nullptr, nullptr, quiet_send, quiet_broadcast};
+    set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
+                    replay_joystick, replay_waiting, replay_receive, replay_time_up});
+    platform.clear_keys = no_keys;
+    platform.install_timers = no_timers;
+    platform.read_input = replay_read_input;
+    platform.rest_ms = no_rest;
+    if (headless) {
+        platform.set_mode = memory_mode;
+        platform.screen_width = memory_width;
+        platform.screen_height = memory_height;
+    }
+    console_key_waiting = no_console_key;
+    console_flush = no_console_flush;
+    replay_seen = SeenInput{};
+    pass_read = reached_end = watcher_ended = false;
+    last_sum = 0;
+    active = true;
+}
+
+bool replaying() { return active; }
+
+// ---- passes ----
+
+static void read_pass()
+{
+    Reader r = expect('P');
+    uint32_t ms = read_u32(r);
+    uint32_t ticks = read_u16(r);
+    int bits = read_u8(r);
+    if (bits & REC_MOUSE) {
+        replay_seen.mouse_x = read_i16(r);
+        replay_seen.mouse_y = read_i16(r);
+    }
+    if (bits & REC_BUTTONS)
+        replay_seen.mouse_b = read_u8(r);
+    if (bits & REC_SHIFTS)
+        replay_seen.shifts = read_u16(r);
+    if (bits & REC_STICK)
+        replay_seen.stick = read_u8(r);
+    int toggled = bits & REC_KEYS ? read_u8(r) : 0;
+    for (int i = 0; i < toggled; i++) {
+        int k = read_u8(r);
+        if (k >= KEY_MAX)
+            damaged();
+        replay_seen.keys[k] = !replay_seen.keys[k];
+    }
+    done(r);
+    pending_ms = ms;
+    pending_ticks = ticks;
+    pass_ms = ms;
+    pass_read = true;
+}
+
+void replay_pass()
+{
+    pass_read = false;
+    if (!active)
+        return;
+    if (next_tag() == 'E') {
+        game_state = STATE_QUIT;    // the recorded game ended here (a signal, say): so does its replay
+        return;
+    }
+    read_pass();
+}
+
+void replay_check()
+{
+    if (!pass_read)
+        return;
+    last_sum = world_checksum();
+    if (next_tag() != 'C')
+        return;
+    Reader r = window(9);
+    read_u8(r);
+    uint32_t seconds = read_u32(r), sum = read_u32(r);
+    done(r);
+    if (sum != last_sum)
+        gone_its_own_way(seconds);
+}
+
+void replay_file(const char *name)
+{
+    Reader r = expect('F');
+    char recorded[REPLAY_ARG_MAX];
+    read_rec_text(r, recorded, sizeof recorded);
+    uint32_t size = read_u32(r), crc = read_u32(r);
+    done(r);
+    if (strcmp(recorded, name) != 0)
+        gone_its_own_way(seconds_now());
+    uint32_t here_size, here_crc;
+    file_signature(name, &here_size, &here_crc);
+    if (here_size == size && here_crc == crc)
+        return;
+    printf("The recorded game read %s, and the copy here differs: the replay stops at %d seconds.\n", name,
+           static_cast<int>(seconds_now()));
+    fflush(stdout);
+    exit(1);
+}
+
+// ---- watching: the pace and the watcher's keys ----
+
+static double speed = 1;            // times real time
+static bool paused = false;
+static uint64_t due_us = 0;         // when the next pass is due, on the system's clock
+
+static void watch_keys()
+{
+    while (watcher.key_waiting()) {
+        int k = watcher.key_read() >> 8;
+        if (k == KEY_P)
+            paused = !paused;
+        else if (k == KEY_RIGHT && speed < REPLAY_SPEED_MAX)
+            speed *= 2;
+        else if (k == KEY_LEFT && speed > 0.25)
+            speed /= 2;
+        else if (k == KEY_ESC)
+            watcher_ended = true;
+    }
+}
+
+static void state_text(char *out, size_t cap)
+{
+    if (paused)
+        snprintf(out, cap, "REPLAY  PAUSED");
+    else if (speed >= 1)
+        snprintf(out, cap, "REPLAY  %dx", static_cast<int>(speed));
+    else
+        snprintf(out, cap, "REPLAY  1/%dx", static_cast<int>(1 / speed + 0.5));
+}
+
+static void draw_state_on(BITMAP *page)
+{
+    if (!page)
+        return;
+    char text[32];
+    state_text(text, sizeof text);
+    int w = text_length(font, "REPLAY  PAUSED") + 8;
+    int x = PAGE_MARGIN + scr_w() - w - 4, y = PAGE_MARGIN + 14;     // under the frame rate
+    rectfill(page, x, y, x + w, y + text_height(font) + 5, makecol(0, 0, 0));
+    textout_ex(page, font, text, x + 4, y + 3, makecol(255, 255, 0), -1);
+}
+
+void draw_replay_state()
+{
+    if (active && !settings.headless)
+        draw_state_on(draw_page);
+}
+
+// While paused the last frame stays, with the state drawn on the page in view.
+static void show_paused()
+{
+    if (!settings.double_buffering) {
+        draw_state_on(shown_page);
+        return;
+    }
+    draw_state_on(draw_page);
+    if (draw_page && screen) {
+        watcher.lock_screen();
+        blit(draw_page, screen, PAGE_MARGIN, PAGE_MARGIN, 0, 0, settings.virtual_w, settings.virtual_h);
+        watcher.unlock_screen();
+    }
+}
+
+static uint64_t next_second = 0;    // when the frame rate is counted next, on the system's clock
+
+static void keep_pace()
+{
+    uint64_t now = monotonic_ms() * 1000;
+    if (now >= next_second) {
+        on_second();    // the frame rate the HUD shows, as the timer would count it
+        next_second = now + 1000000;
+    }
+    due_us += static_cast<uint64_t>(pass_ms * 1000 / speed);
+    if (due_us + 250000 < now || due_us > now + 2000000)
+        due_us = now;   // fallen behind (or a pause): no hurry to catch up
+    if (due_us > now)
+        system_rest(static_cast<unsigned>((due_us - now) / 1000));
+}
+
+bool replay_between_passes()
+{
+    // what the recorded game took from the socket while it waited for its next frame
+    for (int t = next_tag(); t == 'N' || t == 'D'; t = next_tag()) {
+        size_t before = rs.pos;
+        net_receive();
+        if (rs.pos == before)
+            break;
+    }
+    if (stop_requested())
+        watcher_ended = true;
+    if (settings.headless || watcher_ended)
+        return !watcher_ended;
+    watch_keys();
+    bool was_paused = paused;
+    while (paused && !watcher_ended && !stop_requested()) {
+        show_paused();
+        system_rest(20);
+        watch_keys();
+    }
+    if (was_paused)
+        due_us = monotonic_ms() * 1000;
+    keep_pace();
+    return !watcher_ended && !stop_requested();
+}
+
+// ---- the end ----
+
+int finish_replay()
+{
+    if (watcher_ended || stop_requested()) {
+        printf("The replay was ended at %d seconds.\n", static_cast<int>(seconds_now()));
+        return REPLAY_PLAYED;
+    }
+    Reader r = expect('E', 9);
+    uint32_t ms = read_u32(r), sum = read_u32(r);
+    done(r);
+    if (sum != last_sum)
+        gone_its_own_way(ms / 1000);
+    reached_end = true;
+    printf("The replay came to the recording's end at %d seconds, every check equal.\n", static_cast<int>(ms / 1000));
+    return REPLAY_PLAYED;
+}
+
+bool replayed_checksum(uint32_t *sum)
+{
+    *sum = last_sum;
+    return reached_end;
+}
+
+int replay_game()
+{
+    printf("Replaying %s%s.\n", replay_name, settings.headless ? " without a display" : "");
+    if (open_replay(replay_name) || check_replay_files() || apply_recorded_options())
+        return REPLAY_REFUSED;
+    replay_seams(settings.headless);
+    int r = initialise();
+    if (r != 0) {
+        printf("The recorded game ended before it began.\n");
+        return REPLAY_PLAYED;
+    }
+    due_us = monotonic_ms() * 1000;
+    while (main_loop_pass() && replay_between_passes()) {
+    }
+    int status = finish_replay();
+
+    closing_report();
+    return status;
+}

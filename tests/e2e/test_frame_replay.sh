@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# test_frame_replay.sh -- -replay: a scripted single-player game (flying,
+# firing, buying a truck through the order window) recorded under the
+# virtual X server replays headless and on screen to the closing checksum
+# the recorded game printed; on screen the speed shows in a corner and the
+# arrows change it. A recording cut short replays to its end and says so; a
+# file that is no recording, one of another format and one whose data files
+# differ from the copies here are refused with status 1.
+. "$(dirname "$0")/lib.sh" "$1"
+
+checksum_of() { grep "^World checksum: " "$SANDBOX/$1" | tail -1; }
+click_at() { xdotool mousemove "$1" "$2"; sleep 0.2; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.4; }
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.3; }
+replay_headless() { (cd "$SANDBOX" && ./zarvel2 -replay "$1" -headless >"$2" 2>&1); }
+
+# 1. The game: funds, the order window and a truck bought with a click; then
+#    off the base north, firing, turning.
+start_x
+start_game -q -nosound -record game.rec
+wait_for stdout.txt "Initializing units and projectiles..." 30
+xdotool mousemove 630 10
+sleep 0.5
+keys grave grave grave grave Return
+sleep 0.4
+click_at 252 59
+xdotool mousemove 630 10
+keys Return
+hold Up 1.2
+hold ctrl 0.8
+hold Left 0.5
+hold Up 0.6
+hold ctrl 0.6
+sleep 1
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 0 ] || fail "the recorded game ended with status $GAME_STATUS"
+grep -q "Ordering\|Truck" "$SANDBOX/msg.log" || echo "note: no truck in the message log"
+recorded=$(checksum_of stdout.txt)
+[ -n "$recorded" ] || fail "the recorded game printed no world checksum"
+echo "recorded: $recorded"
+
+# 2. Headless, as fast as it goes: the same checksum, status 0.
+replay_headless game.rec headless.txt; st=$?
+[ "$st" -eq 0 ] || fail "the headless replay ended with status $st: $(tail -3 "$SANDBOX/headless.txt")"
+[ "$(checksum_of headless.txt)" = "$recorded" ] || fail "headless: $(checksum_of headless.txt), recorded $recorded"
+[ "$(tail -1 "$SANDBOX/headless.txt")" = "$recorded" ] || fail "the headless replay's report does not end with the checksum"
+grep -q "every check equal" "$SANDBOX/headless.txt" || fail "the headless replay does not say it came to the end"
+
+# 3. On screen: the speed shows at the bottom right; the right arrow doubles
+#    it (4x after two presses), and the replay still ends on the checksum.
+corner() { convert "$SANDBOX/$1.png" -crop 130x20+506+450 +repage "$SANDBOX/$1_c.png"; }
+same() { compare -metric AE "$SANDBOX/$1_c.png" "$SANDBOX/$2_c.png" null: 2>&1 | cut -d' ' -f1; }
+start_game -replay game.rec
+wait_for stdout.txt "Entering the world" 30
+sleep 2
+screenshot at1x
+corner at1x
+keys Right Right
+sleep 0.5
+screenshot at4x
+corner at4x
+[ "$(same at1x at4x)" -gt 20 ] || fail "the corner did not change when the speed went up"
+keys p
+sleep 0.5
+screenshot paused
+corner paused
+sleep 1
+screenshot still
+[ "$(compare -metric AE "$SANDBOX/paused.png" "$SANDBOX/still.png" null: 2>&1 | cut -d' ' -f1)" -lt 50 ] ||
+    fail "the picture moved while paused"
+keys p
+wait_exit 30
+[ "$GAME_STATUS" -eq 0 ] || fail "the replay on screen ended with status $GAME_STATUS"
+[ "$(checksum_of stdout.txt)" = "$recorded" ] || fail "on screen: $(checksum_of stdout.txt), recorded $recorded"
+
+# 4. Cut short: the first half of the file replays up to its end and says so.
+size=$(stat -c %s "$SANDBOX/game.rec")
+head -c $((size / 2)) "$SANDBOX/game.rec" >"$SANDBOX/half.rec"
+replay_headless half.rec half.txt; st=$?
+[ "$st" -eq 2 ] || fail "the half recording ended with status $st"
+grep -q "^The recording ends at [0-9]* seconds; it was cut short.$" "$SANDBOX/half.txt" ||
+    fail "no word of the cut: $(tail -2 "$SANDBOX/half.txt")"
+grep -q "World checksum" "$SANDBOX/half.txt" && fail "a recording cut short claims a checksum"
+
+# 5. Refusals, each with status 1 and a message that says why.
+echo "just some text" >"$SANDBOX/text.rec"
+python3 -c "import sys, zlib; sys.stdout.buffer.write(zlib.compress(b'ZRV2REC\0' + (99).to_bytes(2, 'little')))" \
+    >"$SANDBOX/future.rec"
+refused() {
+    replay_headless "$1" refused.txt; st=$?
+    [ "$st" -eq 1 ] || fail "$1 ended with status $st, not 1"
+    grep -q "$2" "$SANDBOX/refused.txt" || fail "$1: no \"$2\" in: $(cat "$SANDBOX/refused.txt")"
+}
+refused text.rec "is not a recording of this game"
+refused future.rec "is a recording of format 99; this game replays format 2 only"
+refused missing.rec "Could not open missing.rec"
+cp "$SANDBOX/ships.dat" "$SANDBOX/ships.keep"
+printf 'x' >>"$SANDBOX/ships.dat"
+refused game.rec "ships.dat here differs from the recorded one"
+cp "$SANDBOX/ships.keep" "$SANDBOX/ships.dat"
+echo PASS
