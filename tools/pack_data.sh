@@ -36,6 +36,7 @@ pack() {   # pack LIST DATAFILE
     for r in "${renames[@]+"${renames[@]}"}"; do
         (cd "$work" && $DAT -n0 -s1 "$(basename "$tmp")" "${r%%=*}" "NAME=${r#*=}" >/dev/null)
     done
+    python3 "$src/tools/steady_palettes.py" "$tmp"
     mv "$tmp" "$out"
 }
 
