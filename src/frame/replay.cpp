@@ -365,6 +365,10 @@ static int parse_record(Reader &r, Record &rec)
         status = rec.a > 1 ? RECORD_DAMAGED : status;
         break;
     case 'K': case 'J': rec.a = read_u32(r); break;
+    case 'A':
+        rec.a = read_u32(r);
+        read_rec_text(r, rec.text, sizeof rec.text);
+        break;
     case 'Q': read_dialog_fields(r, rec, status); break;
     case 'M':
         for (int &m : rec.mode)
@@ -522,6 +526,15 @@ static int replay_mode(int *card, int *w, int *h, int *depth)
 static int replay_pick_mode(int *card, int *w, int *h) { return replay_mode(card, w, h, nullptr); }
 static int replay_joystick() { return static_cast<int>(expect('J').a); }
 
+// The server's address as the recorded game found it: no name is looked up here.
+static int replay_resolve(const char *, int, char *out, int cap)
+{
+    const Record &rec = expect('A');
+    if (out && cap > 0)
+        snprintf(out, static_cast<size_t>(cap), "%s", rec.text);
+    return static_cast<int>(rec.a);
+}
+
 static void replay_read_input(SeenInput &s) { s = replay_seen; }
 static int no_timers() { return 0; }
 static void no_rest(unsigned) {}
@@ -602,7 +615,7 @@ void replay_seams(bool headless)
     transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
                           nullptr, nullptr, quiet_send, quiet_broadcast};
     set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
-                    replay_joystick, replay_waiting, replay_receive, replay_time_up});
+                    replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve});
     platform.clear_keys = no_keys;
     platform.install_timers = no_timers;
     platform.read_input = replay_read_input;
@@ -614,6 +627,7 @@ void replay_seams(bool headless)
     }
     console_key_waiting = no_console_key;
     console_flush = no_console_flush;
+    path_searches = 0;      // as when the recording began
     replay_seen = SeenInput{};
     pass_read = reached_end = watcher_ended = false;
     last_sum = 0;

@@ -33,8 +33,9 @@ echo "recorded: $recorded"
 [ "$(tail -1 "$C1_DIR/headless.txt")" = "$recorded" ] || net_fail "headless: $(tail -1 "$C1_DIR/headless.txt"), recorded $recorded"
 grep -q "Received enemy information about" "$C1_DIR/msg.log" || net_fail "the replay did not go through the transfer"
 
-# On screen, four times as fast.
-export DISPLAY=$C1_DISPLAY
+# On screen, four times as fast (an X server of its own: the client's may be
+# resetting now that its last client is gone).
+start_x
 (cd "$C1_DIR" && exec ./zarvel2 -replay client.rec >screen.txt 2>&1) &
 pid=$!
 NET_PIDS="$NET_PIDS $pid"
