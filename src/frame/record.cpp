@@ -13,6 +13,7 @@
 #include "net/transport.h"
 #include "sim/checksum.h"
 #include "sim/pathfast.h"
+#include "world/mapfile.h"
 #include "world/tiles.h"
 #include <cerrno>
 #include <cstdio>
@@ -357,6 +358,20 @@ void record_file(const char *name)
         return;
     put_u8('F');
     put_file(name);
+}
+
+void record_world_files()
+{
+    if (map_path[0])
+        record_file(map_path);
+    if (tileset_name[0]) {
+        char ani[256];
+        animation_name(tileset_name, ani, sizeof ani);
+        record_file(tileset_name);
+        record_file(ani);
+    }
+    record_file("frill.dat");
+    record_file("frill.ani");
 }
 
 static uint32_t input_changes(const SeenInput &s, std::vector<uint8_t> &toggled)

@@ -61,6 +61,7 @@ int  record_by_setting(time_t now);             // record=1 and no -record: the 
 void begin_recording(int argc, char **argv);    // header and seams from now on, kept in memory until start_recording names the file
 int  start_recording(int argc, char **argv);    // the file made (begun here if not yet) and what was kept written; without a name the kept start is dropped; 1 with the message when the file cannot be made
 void record_file(const char *name);              // a file the game read during play, with its size and checksum
+void record_world_files();                      // the files a world was just built from: the map as opened, its tile set and the frills, with their animations
 void record_pass(uint32_t ms, uint32_t ticks);  // this pass's time and what the devices show (seen); flushes each second
 void stop_recording();                          // the end record, the last flush, and FILE.part renamed to FILE
 bool recording();                               // a recording is being written

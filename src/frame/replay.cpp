@@ -55,6 +55,11 @@ static struct {
 } rs;
 
 static bool active = false;     // a recording stands in the seams
+static Record next_rec;             // the next record, parsed
+static int next_status = RECORD_NONE;
+static size_t next_len = 0;         // its bytes
+static bool peeked = false;         // next_rec is the record at rs.pos
+
 
 static size_t unread() { return rs.buf.size() - rs.pos; }
 
@@ -100,14 +105,6 @@ static Reader window(size_t n)
 
 static void consume(const Reader &r) { rs.pos += r.pos; }
 
-// The next record's tag, or -1 at the end of what the file holds.
-static int next_tag()
-{
-    if (unread() == 0)
-        fill(1);
-    return unread() ? rs.buf[rs.pos] : -1;
-}
-
 // A text: u16 length and bytes, cut to cap - 1 and always terminated.
 static void read_rec_text(Reader &r, char *out, size_t cap)
 {
@@ -137,6 +134,7 @@ static void reset_stream()
     rs.buf.clear();
     rs.pos = 0;
     rs.finished = rs.broken = false;
+    peeked = false;
 }
 
 void close_replay()
@@ -303,6 +301,136 @@ int apply_recorded_options()
     return 0;
 }
 
+// ---- records ----
+
+static void read_pass_fields(Reader &r, Record &rec, int &status)
+{
+    rec.ms = read_u32(r);
+    rec.ticks = read_u16(r);
+    rec.bits = read_u8(r);
+    if (rec.bits & REC_MOUSE) {
+        rec.x = read_i16(r);
+        rec.y = read_i16(r);
+    }
+    rec.buttons = rec.bits & REC_BUTTONS ? read_u8(r) : 0;
+    rec.shifts = rec.bits & REC_SHIFTS ? read_u16(r) : 0;
+    rec.stick = rec.bits & REC_STICK ? read_u8(r) : 0;
+    rec.toggles = rec.bits & REC_KEYS ? read_u8(r) : 0;
+    read_bytes(r, rec.toggled, static_cast<size_t>(rec.toggles));
+    for (int i = 0; i < rec.toggles; i++)
+        if (rec.toggled[i] >= KEY_MAX)
+            status = RECORD_DAMAGED;
+    if (rec.bits & ~(REC_MOUSE | REC_BUTTONS | REC_SHIFTS | REC_STICK | REC_KEYS))
+        status = RECORD_DAMAGED;
+}
+
+static void read_dialog_fields(Reader &r, Record &rec, int &status)
+{
+    rec.a = read_u32(r);
+    rec.items = read_u8(r);
+    for (int i = 0; i < rec.items; i++) {
+        rec.what[i] = read_u8(r);
+        if (rec.what[i] & ~(DIALOG_SELECTED | DIALOG_TEXT))
+            status = RECORD_DAMAGED;
+        rec.item_len[i] = 0;
+        rec.item_text[i] = nullptr;
+        if (!(rec.what[i] & DIALOG_TEXT))
+            continue;
+        rec.item_len[i] = read_u16(r);
+        rec.item_text[i] = r.p + r.pos;
+        skip_bytes(r, rec.item_len[i]);
+    }
+}
+
+static void read_datagram_fields(Reader &r, Record &rec, int &status)
+{
+    rec.length = read_u16(r);
+    read_rec_text(r, rec.text, sizeof rec.text);
+    if (rec.length > DATAGRAM_MAX)
+        status = RECORD_DAMAGED;
+    rec.bytes = r.p + r.pos;
+    skip_bytes(r, static_cast<size_t>(rec.length));
+}
+
+// One record from r, by the layout of record.h: RECORD_WHOLE, RECORD_TORN
+// when r ends within it, RECORD_DAMAGED when it cannot be a record.
+static int parse_record(Reader &r, Record &rec)
+{
+    int status = RECORD_WHOLE;
+    rec.tag = read_u8(r);
+    switch (rec.tag) {
+    case 'P': read_pass_fields(r, rec, status); break;
+    case 'W':
+        rec.a = read_u8(r);
+        status = rec.a > 1 ? RECORD_DAMAGED : status;
+        break;
+    case 'K': case 'J': rec.a = read_u32(r); break;
+    case 'Q': read_dialog_fields(r, rec, status); break;
+    case 'M':
+        for (int &m : rec.mode)
+            m = read_i32(r);
+        break;
+    case 'N': break;
+    case 'D': read_datagram_fields(r, rec, status); break;
+    case 'F':
+        read_rec_text(r, rec.text, sizeof rec.text);
+        rec.a = read_u32(r);
+        rec.b = read_u32(r);
+        break;
+    case 'T': case 'C': case 'E':
+        rec.a = read_u32(r);
+        rec.b = read_u32(r);
+        break;
+    default: return RECORD_DAMAGED;
+    }
+    if (status == RECORD_DAMAGED)
+        return status;
+    return r.bad ? RECORD_TORN : RECORD_WHOLE;
+}
+
+int peek_record(const Record **rec)
+{
+    *rec = &next_rec;
+    if (peeked)
+        return next_status;
+    Reader r = window(RECORD_WINDOW);
+    next_status = bytes_left(r) == 0 ? RECORD_NONE : parse_record(r, next_rec);
+    next_len = r.pos;
+    peeked = true;
+    return next_status;
+}
+
+void take_record()
+{
+    if (peeked && next_status == RECORD_WHOLE)
+        rs.pos += next_len;
+    peeked = false;
+}
+
+int scan_recording(int *passes)
+{
+    *passes = 0;
+    for (;;) {
+        const Record *rec;
+        int s = peek_record(&rec);
+        if (s == RECORD_NONE || s == RECORD_TORN)
+            return REPLAY_CUT_SHORT;
+        if (s == RECORD_DAMAGED)
+            return REPLAY_REFUSED;
+        take_record();
+        *passes += rec->tag == 'P';
+        if (rec->tag == 'E')
+            return REPLAY_PLAYED;
+    }
+}
+
+// the tag of the next whole record, or 0
+static int next_tag()
+{
+    const Record *rec;
+    return peek_record(&rec) == RECORD_WHOLE ? rec->tag : 0;
+}
+
 // ---- how a replay ends early ----
 
 static uint32_t seconds_now() { return game_time.load() / 1000; }
@@ -329,25 +457,19 @@ static uint32_t seconds_now() { return game_time.load() / 1000; }
     exit(REPLAY_CUT_SHORT);
 }
 
-// A record of this kind, read whole; the end or another kind ends the replay.
-static Reader expect(int tag, size_t most = RECORD_WINDOW)
+// The next record, which must be of this kind; taken.
+static const Record &expect(int tag)
 {
-    int t = next_tag();
-    if (t < 0)
+    const Record *rec;
+    int s = peek_record(&rec);
+    if (s == RECORD_NONE || s == RECORD_TORN)
         cut_short();
-    if (t != tag)
+    if (s == RECORD_DAMAGED)
+        damaged();
+    if (rec->tag != tag)
         gone_its_own_way(seconds_now());
-    Reader r = window(most);
-    read_u8(r);
-    return r;
-}
-
-// The record read: all there (else the file ended within it) and used up.
-static void done(Reader &r)
-{
-    if (r.bad)
-        cut_short();
-    consume(r);
+    take_record();
+    return *rec;
 }
 
 // ---- the seams ----
@@ -362,73 +484,43 @@ static bool watcher_ended = false;  // Esc or a stop signal while watching
 static int screen_w_now = 0, screen_h_now = 0;   // headless: the mode set
 static BITMAP *memory_screen = nullptr;
 
-static int replay_key_waiting()
-{
-    Reader r = expect('W', 2);
-    int v = read_u8(r);
-    done(r);
-    return v;
-}
-
-static int replay_key_read()
-{
-    Reader r = expect('K', 5);
-    int v = read_i32(r);
-    done(r);
-    return v;
-}
+static int replay_key_waiting() { return static_cast<int>(expect('W').a); }
+static int replay_key_read() { return static_cast<int>(expect('K').a); }
 
 static int replay_dialog(DIALOG *d, int)
 {
-    Reader r = expect('Q');
-    int v = read_i32(r);
-    int items = read_u8(r);
+    const Record &rec = expect('Q');
     int here = 0;
     while (here < 255 && d[here].proc)
         here++;
-    if (r.bad)
-        cut_short();
-    if (items != here)
+    if (rec.items != here)
         gone_its_own_way(seconds_now());
-    for (int i = 0; i < items; i++) {
-        int what = read_u8(r);
-        d[i].flags = what & DIALOG_SELECTED ? d[i].flags | D_SELECTED : d[i].flags & ~D_SELECTED;
-        if (!(what & DIALOG_TEXT))
+    for (int i = 0; i < rec.items; i++) {
+        d[i].flags = rec.what[i] & DIALOG_SELECTED ? d[i].flags | D_SELECTED : d[i].flags & ~D_SELECTED;
+        if (!(rec.what[i] & DIALOG_TEXT))
             continue;
-        char text[REPLAY_ARG_MAX];
-        read_rec_text(r, text, sizeof text);
         if (d[i].proc != d_edit_proc)
             gone_its_own_way(seconds_now());
         if (d[i].dp && d[i].d1 >= 0)
-            snprintf(static_cast<char *>(d[i].dp), static_cast<size_t>(d[i].d1) + 1, "%s", text);
+            snprintf(static_cast<char *>(d[i].dp), static_cast<size_t>(d[i].d1) + 1, "%.*s",
+                     static_cast<int>(rec.item_len[i]), reinterpret_cast<const char *>(rec.item_text[i]));
     }
-    done(r);
-    return v;
+    return static_cast<int>(rec.a);
 }
 
 static int replay_mode(int *card, int *w, int *h, int *depth)
 {
-    Reader r = expect('M', 21);
-    int v = read_i32(r);
-    int c = read_i32(r), rw = read_i32(r), rh = read_i32(r), rd = read_i32(r);
-    done(r);
-    *card = c;
-    *w = rw;
-    *h = rh;
+    const Record &rec = expect('M');
+    *card = rec.mode[1];
+    *w = rec.mode[2];
+    *h = rec.mode[3];
     if (depth)
-        *depth = rd;
-    return v;
+        *depth = rec.mode[4];
+    return rec.mode[0];
 }
 
 static int replay_pick_mode(int *card, int *w, int *h) { return replay_mode(card, w, h, nullptr); }
-
-static int replay_joystick()
-{
-    Reader r = expect('J', 5);
-    int v = read_i32(r);
-    done(r);
-    return v;
-}
+static int replay_joystick() { return static_cast<int>(expect('J').a); }
 
 static void replay_read_input(SeenInput &s) { s = replay_seen; }
 static int no_timers() { return 0; }
@@ -469,31 +561,22 @@ static void quiet_broadcast(Channel *, int, const void *, int) {}
 static bool replay_waiting(Channel *)
 {
     int t = next_tag();
-    if (t == 'D')
-        return true;
     if (t == 'N')
-        rs.pos++;
-    return false;
+        take_record();
+    return t == 'D';
 }
 
 static int replay_receive(Channel *, void *buf, int cap, char *from, int from_cap)
 {
     if (next_tag() != 'D')
         return -1;
-    Reader r = window(RECORD_WINDOW);
-    read_u8(r);
-    int n = read_u16(r);
-    char sender[ADDRESS_MAX];
-    read_rec_text(r, sender, sizeof sender);
-    if (r.bad)
-        cut_short();
-    if (n > cap || n > DATAGRAM_MAX)
+    const Record &rec = expect('D');
+    if (rec.length > cap)
         damaged();
-    read_bytes(r, buf, static_cast<size_t>(n));
-    done(r);
+    memcpy(buf, rec.bytes, static_cast<size_t>(rec.length));
     if (from_cap > 0)
-        snprintf(from, static_cast<size_t>(from_cap), "%s", sender);
-    return n;
+        snprintf(from, static_cast<size_t>(from_cap), "%s", rec.text);
+    return rec.length;
 }
 
 static bool no_console_key() { return false; }
@@ -502,14 +585,10 @@ static void no_console_flush() {}
 // The budget runs out at the step the recording says, in the search it names.
 static bool replay_time_up(uint32_t, uint32_t step)
 {
-    if (next_tag() != 'T')
+    const Record *rec;
+    if (next_tag() != 'T' || (peek_record(&rec), rec->a != path_searches || rec->b != step))
         return false;
-    Reader r = window(9);
-    read_u8(r);
-    uint32_t search = read_u32(r), at = read_u32(r);
-    if (r.bad || search != path_searches || at != step)
-        return false;
-    consume(r);
+    take_record();
     return true;
 }
 
@@ -547,31 +626,22 @@ bool replaying() { return active; }
 
 static void read_pass()
 {
-    Reader r = expect('P');
-    uint32_t ms = read_u32(r);
-    uint32_t ticks = read_u16(r);
-    int bits = read_u8(r);
-    if (bits & REC_MOUSE) {
-        replay_seen.mouse_x = read_i16(r);
-        replay_seen.mouse_y = read_i16(r);
+    const Record &rec = expect('P');
+    if (rec.bits & REC_MOUSE) {
+        replay_seen.mouse_x = rec.x;
+        replay_seen.mouse_y = rec.y;
     }
-    if (bits & REC_BUTTONS)
-        replay_seen.mouse_b = read_u8(r);
-    if (bits & REC_SHIFTS)
-        replay_seen.shifts = read_u16(r);
-    if (bits & REC_STICK)
-        replay_seen.stick = read_u8(r);
-    int toggled = bits & REC_KEYS ? read_u8(r) : 0;
-    for (int i = 0; i < toggled; i++) {
-        int k = read_u8(r);
-        if (k >= KEY_MAX)
-            damaged();
-        replay_seen.keys[k] = !replay_seen.keys[k];
-    }
-    done(r);
-    pending_ms = ms;
-    pending_ticks = ticks;
-    pass_ms = ms;
+    if (rec.bits & REC_BUTTONS)
+        replay_seen.mouse_b = rec.buttons;
+    if (rec.bits & REC_SHIFTS)
+        replay_seen.shifts = rec.shifts;
+    if (rec.bits & REC_STICK)
+        replay_seen.stick = static_cast<uint8_t>(rec.stick);
+    for (int i = 0; i < rec.toggles; i++)
+        replay_seen.keys[rec.toggled[i]] = !replay_seen.keys[rec.toggled[i]];
+    pending_ms = rec.ms;
+    pending_ticks = rec.ticks;
+    pass_ms = rec.ms;
     pass_read = true;
 }
 
@@ -594,26 +664,19 @@ void replay_check()
     last_sum = world_checksum();
     if (next_tag() != 'C')
         return;
-    Reader r = window(9);
-    read_u8(r);
-    uint32_t seconds = read_u32(r), sum = read_u32(r);
-    done(r);
-    if (sum != last_sum)
-        gone_its_own_way(seconds);
+    const Record &rec = expect('C');
+    if (rec.b != last_sum)
+        gone_its_own_way(rec.a);
 }
 
 void replay_file(const char *name)
 {
-    Reader r = expect('F');
-    char recorded[REPLAY_ARG_MAX];
-    read_rec_text(r, recorded, sizeof recorded);
-    uint32_t size = read_u32(r), crc = read_u32(r);
-    done(r);
-    if (strcmp(recorded, name) != 0)
+    const Record &rec = expect('F');
+    if (strcmp(rec.text, name) != 0)
         gone_its_own_way(seconds_now());
-    uint32_t here_size, here_crc;
-    file_signature(name, &here_size, &here_crc);
-    if (here_size == size && here_crc == crc)
+    uint32_t size, crc;
+    file_signature(name, &size, &crc);
+    if (size == rec.a && crc == rec.b)
         return;
     printf("The recorded game read %s, and the copy here differs: the replay stops at %d seconds.\n", name,
            static_cast<int>(seconds_now()));
@@ -735,9 +798,8 @@ int finish_replay()
         printf("The replay was ended at %d seconds.\n", static_cast<int>(seconds_now()));
         return REPLAY_PLAYED;
     }
-    Reader r = expect('E', 9);
-    uint32_t ms = read_u32(r), sum = read_u32(r);
-    done(r);
+    const Record &rec = expect('E');
+    uint32_t ms = rec.a, sum = rec.b;
     if (sum != last_sum)
         gone_its_own_way(ms / 1000);
     reached_end = true;

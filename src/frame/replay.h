@@ -32,10 +32,31 @@ struct ReplayHeader {
 };
 extern ReplayHeader replay_header;  // the header of the recording open for replay
 
+// One record as read, its fields by name (record.h has the layout).
+enum { RECORD_WHOLE, RECORD_NONE, RECORD_TORN, RECORD_DAMAGED };   // what peek_record found
+struct Record {
+    int tag;
+    uint32_t a, b;                  // W K J: the answer; Q: the item; T: search, step; C: seconds, sum; E: ms, sum; F: size, CRC
+    int mode[5];                    // M: answer, card, w, h, depth
+    uint32_t ms, ticks;             // P: the time moved on
+    int bits, x, y, buttons, shifts, stick, toggles;    // P: REC_* and the changes
+    uint8_t toggled[255];           // P: the scan codes that toggled
+    int length;                     // D: the datagram's bytes
+    const uint8_t *bytes;           // D: the datagram (valid until the next record is peeked)
+    char text[256];                 // D: the sender; F: the file's name
+    int items;                      // Q: the dialog's items
+    uint8_t what[255];              // Q: each item's DIALOG_* bits
+    uint16_t item_len[255];         // Q: each item's text, when it has one
+    const uint8_t *item_text[255];
+};
+
 int  replay_option(const char *value);          // -replay FILE kept; 1 with the reason when unusable
 int  open_replay(const char *name);             // the recording opened and its header read; 1 with the message when it is no recording of this format
 int  open_replay_bytes(const void *p, size_t n);// the same from bytes in memory (tests)
 void close_replay();                            // the recording closed, the replay over (tests)
+int  peek_record(const Record **rec);            // the next record read but not taken: RECORD_*
+void take_record();                             // the record peeked is used up
+int  scan_recording(int *passes);               // every record after the header in turn: REPLAY_PLAYED at a whole end, REPLAY_CUT_SHORT, or REPLAY_REFUSED when one is damaged
 int  check_replay_files();                      // every file the header names against the copy here; 1 with the message when one differs
 int  apply_recorded_options();                  // settings from the recorded command line, seed and zarvel2.cfg; 1 when they do not read
 void replay_seams(bool headless);               // the platform, transport and path budget answer from the recording

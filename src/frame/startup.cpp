@@ -663,6 +663,7 @@ void new_game()
     free_all_bases();
     fresh_local_craft();
     load_default_map();
+    record_world_files();
     player_reset();
     add_bots(settings.bots, settings.skill);
     place_random_units();
@@ -777,6 +778,7 @@ int initialise()
     make_room_for_bots();
     load_default_map();
     load_frill_gfx("frill.dat");
+    record_world_files();
     player_reset();
     add_bots(settings.bots, settings.skill);
     msg_printf(1, "Initializing units and projectiles...");

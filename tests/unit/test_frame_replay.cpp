@@ -1,0 +1,422 @@
+// test_frame_replay.cpp -- reading recordings back: the header's refusals,
+// records read whole or not at all whatever their lengths say, and a short
+// game recorded and replayed in this process to the same world (and not to
+// it when the world it starts from differs).
+#include "fixture.h"
+#include "frame/clocks.h"
+#include "frame/game.h"
+#include "frame/mainloop.h"
+#include "frame/platform.h"
+#include "frame/record.h"
+#include "frame/replay.h"
+#include "frame/settings.h"
+#include "net/session.h"
+#include "net/transport.h"
+#include "sim/checksum.h"
+#include "sim/craft.h"
+#include "sim/pathfast.h"
+#include "sim/units.h"
+#include "world/grid.h"
+#include "world/random.h"
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+// A recording built by hand, field by field as record.h lays it out.
+struct Bytes {
+    std::string d;
+    Bytes &u8(uint32_t v) { d += static_cast<char>(v & 255); return *this; }
+    Bytes &u16(uint32_t v) { return u8(v).u8(v >> 8); }
+    Bytes &u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
+    Bytes &raw(const std::string &s) { d += s; return *this; }
+    Bytes &text(const std::string &s) { return u16(static_cast<uint32_t>(s.size())).raw(s); }
+    std::string packed() const
+    {
+        uLongf n = compressBound(d.size());
+        std::string out(n, '\0');
+        compress(reinterpret_cast<Bytef *>(&out[0]), &n, reinterpret_cast<const Bytef *>(d.data()), d.size());
+        out.resize(n);
+        return out;
+    }
+};
+
+// a header of this format: the seed, a command line of one word, no files
+Bytes header(uint16_t format = RECORD_FORMAT)
+{
+    Bytes b;
+    b.raw(std::string("ZRV2REC\0", 8)).u16(format).text(game_version).u32(77);
+    b.u8(1).text("zarvel2").u8(0).u8(0);
+    return b;
+}
+
+class ReplayTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        char cwd[4096];
+        home = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        snprintf(scratch, sizeof scratch, "/tmp/zarvel-replay.XXXXXX");
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        ASSERT_EQ(chdir(scratch), 0);
+        kept_platform = platform;
+        kept_transport = transport;
+        kept_console = console_key_waiting;
+        kept_flush = console_flush;
+        kept_time_up = search_time_up;
+    }
+    void TearDown() override
+    {
+        forget_recording();
+        close_replay();
+        platform = kept_platform;
+        transport = kept_transport;
+        console_key_waiting = kept_console;
+        console_flush = kept_flush;
+        search_time_up = kept_time_up;
+        config_kept = nullptr;
+        ASSERT_EQ(chdir(home.c_str()), 0);
+        std::string rm = std::string("rm -rf ") + scratch;
+        ASSERT_EQ(system(rm.c_str()), 0);
+    }
+    // what open_replay_bytes answers for these bytes, and what it printed
+    int open_bytes(const std::string &bytes, std::string *said)
+    {
+        testing::internal::CaptureStdout();
+        int r = open_replay_bytes(bytes.data(), bytes.size());
+        *said = testing::internal::GetCapturedStdout();
+        return r;
+    }
+    // the status scan_recording gives for these records after a good header
+    int scan(const Bytes &records)
+    {
+        std::string said;
+        Bytes b = header();
+        b.raw(records.d);
+        std::string packed = b.packed();
+        if (open_bytes(packed, &said) != 0)
+            return -1;
+        int passes = 0;
+        return scan_recording(&passes);
+    }
+
+    char scratch[64];
+    std::string home;
+    Platform kept_platform;
+    Transport kept_transport;
+    bool (*kept_console)();
+    void (*kept_flush)();
+    bool (*kept_time_up)(uint32_t, uint32_t);
+};
+
+} // namespace
+
+// Whatever a file holds, the header is read or refused with the reason, and
+// nothing is read past the bytes there are (the sanitizer would say so).
+TEST_F(ReplayTest, AHeaderIsReadOrRefusedWithTheReason)
+{
+    Bytes long_version;
+    long_version.raw(std::string("ZRV2REC\0", 8)).u16(RECORD_FORMAT).u16(60000).raw("zarvel2");
+    Bytes many_args;
+    many_args.raw(std::string("ZRV2REC\0", 8)).u16(RECORD_FORMAT).text(game_version).u32(1).u8(200);
+    for (int i = 0; i < 200; i++)
+        many_args.text("-q");
+    Bytes many_files = header();
+    many_files.d.pop_back();
+    many_files.u8(200);
+    const std::string whole = header().packed();
+    struct Case {
+        std::string bytes;
+        int result;
+        const char *said;
+    } cases[] = {
+        {"", 1, "is not a recording of this game"},
+        {"just some text, not compressed", 1, "is not a recording of this game"},
+        {Bytes().raw("ZRV1REC").u8(0).u16(RECORD_FORMAT).packed(), 1, "is not a recording of this game"},
+        {header(1).packed(), 1, "is a recording of format 1; this game replays format 2 only"},
+        {header(3).packed(), 1, "of format 3"},
+        {whole.substr(0, whole.size() / 2), 1, "is cut short or damaged in its header"},
+        {long_version.packed(), 1, "is cut short or damaged in its header"},
+        {many_args.packed(), 1, "is cut short or damaged in its header"},
+        {many_files.packed(), 1, "is cut short or damaged in its header"},
+        {whole, 0, ""},
+    };
+    for (const Case &c : cases) {
+        std::string said;
+        EXPECT_EQ(open_bytes(c.bytes, &said), c.result) << said;
+        if (c.result)
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        else
+            EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(replay_header.seed, 77u);
+    ASSERT_EQ(replay_header.argc, 1);
+    EXPECT_STREQ(replay_header.args[0], "zarvel2");
+    EXPECT_FALSE(replay_header.has_config);
+
+    Bytes other = header();
+    other.d.replace(10 + 2, strlen(game_version), std::string(strlen(game_version), 'x'));
+    std::string said;
+    EXPECT_EQ(open_bytes(other.packed(), &said), 0) << "another game version only warns";
+    EXPECT_NE(said.find("may go its own way"), std::string::npos) << said;
+}
+
+// Each record is whole, torn (the file ends within it: a recording cut
+// short) or damaged (lengths or values no record can have), never read past.
+TEST_F(ReplayTest, RecordsAreReadWholeOrNotAtAll)
+{
+    auto end = [] { return Bytes().u8('E').u32(1000).u32(5); };
+    struct Case {
+        Bytes records;
+        int status;
+        const char *what;
+    } cases[] = {
+        {end(), REPLAY_PLAYED, "the end alone"},
+        {Bytes().u8('P').u32(20).u16(1).u8(REC_MOUSE | REC_KEYS).u16(5).u16(6).u8(1).u8(KEY_UP).raw(end().d),
+         REPLAY_PLAYED, "a pass with the pointer and a key"},
+        {Bytes().u8('D').u16(3).text("127.0.0.1:24785").raw("abc").raw(end().d), REPLAY_PLAYED, "a datagram"},
+        {Bytes().u8('Q').u32(2).u8(2).u8(DIALOG_SELECTED).u8(DIALOG_TEXT).text("Gil").raw(end().d), REPLAY_PLAYED,
+         "a dialog"},
+        {Bytes().u8('P').u32(20).u16(1), REPLAY_CUT_SHORT, "a pass torn"},
+        {Bytes().u8('W').u8(1), REPLAY_CUT_SHORT, "no end record"},
+        {Bytes().u8('D').u16(3000).text("x").raw("abc"), REPLAY_CUT_SHORT, "a datagram longer than the file"},
+        {Bytes().u8('D').u16(60000).text("x").raw(std::string(60000, 'z')).raw(end().d), REPLAY_REFUSED,
+         "a datagram longer than any"},
+        {Bytes().u8('Q').u32(2).u8(1).u8(DIALOG_TEXT).u16(65535).raw("Gil"), REPLAY_CUT_SHORT,
+         "a dialog text longer than the file"},
+        {Bytes().u8('P').u32(20).u16(1).u8(REC_KEYS).u8(1).u8(250).raw(end().d), REPLAY_REFUSED, "no such key"},
+        {Bytes().u8('P').u32(20).u16(1).u8(0x80).raw(end().d), REPLAY_REFUSED, "no such change"},
+        {Bytes().u8('W').u8(7).raw(end().d), REPLAY_REFUSED, "key_waiting answering 7"},
+        {Bytes().u8('Z').raw(end().d), REPLAY_REFUSED, "no such record"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(scan(c.records), c.status) << c.what;
+}
+
+namespace {
+
+// The same small world each time: land, two trucks of two owners, the craft
+// at rest, every clock at 0 and the random numbers from the same seed.
+void small_world()
+{
+    fresh_world();
+    settings_defaults();
+    reset_clocks();
+    srand(1);
+    sim_seed(1);
+    ASSERT_EQ(resize_map_grids(48, 48), 0);
+    for (int i = 0; i < 48 * 48; i++) {
+        map[i] = 26;
+        terrain[i] = TERRAIN_LAND;
+    }
+    unit_create(0, 20, 20, 0, 1);
+    unit_create(0, 30, 12, 64, 0);
+    player.max_speed = 5 * 65536;
+    player.tile_x = player.tile_y = 24;
+    player.health = 100;
+    player.fuel = 1000;
+    ship_count = 4;
+}
+
+// Pass i of the scripted game: 20 ms, the up arrow and the fire key held for
+// a while, a weapon key, Esc at the end: all of it through the seams.
+void scripted_pass(int i)
+{
+    for (int k = 0; k < 20; k++)
+        on_millisecond();
+    key[KEY_UP] = i >= 5 && i < 120;
+    key_shifts = i >= 40 && i < 90 ? KB_CTRL_FLAG : 0;
+    if (i == 30)
+        test_key_push(KEY_2 << 8 | '2');
+    if (i == 330)
+        test_key_push(KEY_ESC << 8 | 27);
+}
+
+// The recorded game: passes until Esc has ended it; its closing checksum.
+uint32_t record_game(const char *name)
+{
+    small_world();
+    record_option(name);
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    EXPECT_EQ(start_recording(1, argv), 0);
+    for (int i = 0; game_state != STATE_QUIT; i++) {
+        scripted_pass(i);
+        begin_pass();
+        if (game_state != STATE_QUIT)
+            game_tick();
+    }
+    begin_pass();
+    stop_recording();
+    uint32_t sum = 0;
+    EXPECT_TRUE(recorded_checksum(&sum));
+    return sum;
+}
+
+// The same game from the recording alone: no keys, no timer, no script.
+int replay_game_here(const char *name, void (*spoil)())
+{
+    small_world();
+    if (spoil)
+        spoil();
+    if (open_replay(name))
+        return -1;
+    replay_seams(true);
+    for (;;) {
+        begin_pass();
+        if (game_state == STATE_QUIT)
+            break;
+        game_tick();
+    }
+    return finish_replay();
+}
+
+// what the replay says on standard output, where a death test looks for it
+void said_on_stderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
+
+} // namespace
+
+TEST_F(ReplayTest, AShortGameReplaysToTheSameWorld)
+{
+    testing::internal::CaptureStdout();
+    uint32_t recorded = record_game("short.rec");
+    EXPECT_EQ(replay_game_here("short.rec", nullptr), REPLAY_PLAYED);
+    std::string said = testing::internal::GetCapturedStdout();
+    uint32_t replayed = 0;
+    ASSERT_TRUE(replayed_checksum(&replayed)) << said;
+    EXPECT_EQ(replayed, recorded);
+    EXPECT_NE(said.find("every check equal"), std::string::npos) << said;
+    EXPECT_GT(game_time.load(), 6000u) << "a check at five seconds was passed";
+}
+
+// A world one unit of funds off: the check at five seconds sees it.
+TEST_F(ReplayTest, AReplayOfAnotherWorldStopsWhereItGoesItsOwnWay)
+{
+    testing::internal::CaptureStdout();
+    record_game("short.rec");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EXIT((said_on_stderr(), replay_game_here("short.rec", [] { player.funds += 1; })), testing::ExitedWithCode(1),
+                "The replay went its own way at 5 seconds.");
+}
+
+// Half the file: the replay plays what there is and says it was cut short.
+TEST_F(ReplayTest, ARecordingCutShortReplaysToItsEnd)
+{
+    testing::internal::CaptureStdout();
+    record_game("short.rec");
+    testing::internal::GetCapturedStdout();
+    std::ifstream in("short.rec", std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream("half.rec", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    EXPECT_EXIT((said_on_stderr(), replay_game_here("half.rec", nullptr)), testing::ExitedWithCode(REPLAY_CUT_SHORT),
+                "The recording ends at [0-9]+ seconds; it was cut short.");
+}
+
+// The seams answer from the records of their own kind, in order; sends go
+// nowhere, and the path budget runs out where the recording says.
+TEST_F(ReplayTest, TheSeamsAnswerFromTheRecording)
+{
+    Bytes b = header();
+    b.u8('W').u8(1).u8('K').u32(KEY_P << 8 | 'p').u8('N');
+    b.u8('D').u16(3).text("127.0.0.1:24785").raw("abc");
+    b.u8('T').u32(path_searches + 1).u32(7);
+    b.u8('M').u32(1).u32(GFX_AUTODETECT_WINDOWED).u32(800).u32(600).u32(16);
+    b.u8('J').u32(1);
+    std::string packed = b.packed();
+    std::string said;
+    ASSERT_EQ(open_bytes(packed, &said), 0) << said;
+    replay_seams(true);
+    EXPECT_EQ(platform.key_waiting(), 1);
+    EXPECT_EQ(platform.key_read(), KEY_P << 8 | 'p');
+    Channel *c = channel_open(24785);
+    ASSERT_NE(c, nullptr) << "a channel that is no socket";
+    datagram_send(c, "127.0.0.1:1", "x", 1);
+    EXPECT_FALSE(datagram_waiting(c)) << "the 'N': nothing was waiting then";
+    EXPECT_TRUE(datagram_waiting(c));
+    char buf[2], from[ADDRESS_MAX];
+    EXPECT_EXIT((said_on_stderr(), datagram_receive(c, buf, sizeof buf, from, sizeof from)), testing::ExitedWithCode(1),
+                "damaged") << "three bytes do not go into two";
+    char big[8];
+    EXPECT_EQ(datagram_receive(c, big, sizeof big, from, sizeof from), 3);
+    EXPECT_EQ(std::string(big, 3), "abc");
+    EXPECT_STREQ(from, "127.0.0.1:24785");
+    EXPECT_FALSE(search_time_up(0, 7)) << "another search's verdict";
+    path_searches++;
+    EXPECT_FALSE(search_time_up(0, 6));
+    EXPECT_TRUE(search_time_up(0, 7));
+    int card = 0, w = 0, h = 0, depth = 0;
+    EXPECT_EQ(platform.select_mode(&card, &w, &h, &depth), 1);
+    EXPECT_EQ(card, GFX_AUTODETECT_WINDOWED);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(depth, 16);
+    EXPECT_EXIT((said_on_stderr(), platform.key_read()), testing::ExitedWithCode(1), "went its own way")
+        << "the game asks for a key where the recorded game started the joystick";
+    EXPECT_EQ(platform.start_joystick(), 1);
+    EXPECT_EXIT((said_on_stderr(), platform.key_waiting()), testing::ExitedWithCode(REPLAY_CUT_SHORT), "cut short");
+}
+
+// A dialog gets back what the player left in it: the ticks and the text.
+TEST_F(ReplayTest, ADialogIsGivenBackItsTicksAndTexts)
+{
+    char name[16] = "before";
+    DIALOG d[] = {
+        {d_check_proc, 0, 0, 10, 10, 0, 0, 0, D_SELECTED, 0, 0, nullptr, nullptr, nullptr},
+        {d_check_proc, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+        {d_edit_proc, 0, 0, 10, 10, 0, 0, 0, 0, 15, 0, name, nullptr, nullptr},
+        {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    };
+    Bytes b = header();
+    b.u8('Q').u32(2).u8(3).u8(0).u8(DIALOG_SELECTED).u8(DIALOG_TEXT).text("A name far too long for it");
+    std::string packed = b.packed();
+    std::string said;
+    ASSERT_EQ(open_bytes(packed, &said), 0) << said;
+    replay_seams(true);
+    EXPECT_EQ(platform.run_dialog(d, 0), 2);
+    EXPECT_FALSE(d[0].flags & D_SELECTED);
+    EXPECT_TRUE(d[1].flags & D_SELECTED);
+    EXPECT_STREQ(name, "A name far too ") << "cut to the box's 15 characters";
+}
+
+// The recorded command line sets the game up, less what a replay leaves out;
+// the seed and zarvel2.cfg are the recorded game's.
+TEST_F(ReplayTest, TheRecordedOptionsSetTheGameUp)
+{
+    Bytes b;
+    b.raw(std::string("ZRV2REC\0", 8)).u16(RECORD_FORMAT).text(game_version).u32(4242);
+    b.u8(9).text("zarvel2").text("-q").text("-units").text("7").text("-record").text("x.rec").text("-lossy")
+        .text("50").text("-find");
+    b.u8(1).text("Gil\nwindowed=1\n").u8(0);
+    std::string packed = b.packed();
+    std::string said;
+    ASSERT_EQ(open_bytes(packed, &said), 0) << said;
+    settings.headless = true;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(apply_recorded_options(), 0);
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(settings.quick_start);
+    EXPECT_EQ(settings.num_units, 7);
+    EXPECT_EQ(settings.seed, 4242u);
+    EXPECT_TRUE(settings.seeded);
+    EXPECT_TRUE(settings.headless) << "the watcher's own";
+    EXPECT_STREQ(record_name, "") << "a replay records nothing";
+    EXPECT_FALSE(settings.find);
+    EXPECT_EQ(said.find("Test transport"), std::string::npos) << said;
+    char name[16];
+    FILE *f = fopen(CONFIG_FILE, "w");
+    fputs("Watcher\n", f);
+    fclose(f);
+    ASSERT_EQ(read_config(CONFIG_FILE, name, sizeof name), 0);
+    EXPECT_STREQ(name, "Gil") << "the recorded zarvel2.cfg, not the watcher's";
+    EXPECT_TRUE(settings.windowed);
+    EXPECT_EQ(write_config(CONFIG_FILE, "Other"), 0);
+    ASSERT_EQ(config_kept != nullptr, true);
+    config_kept = nullptr;
+    ASSERT_EQ(read_config(CONFIG_FILE, name, sizeof name), 0);
+    EXPECT_STREQ(name, "Watcher") << "the watcher's file is left as it was";
+}
