@@ -24,17 +24,8 @@ summary() {
 # verdict VALUE OP GOAL: "met" or "NOT met".
 verdict() { awk -v v="$1" -v g="$3" -v op="$2" 'BEGIN { ok = op == "<=" ? v <= g : v >= g; print ok ? "met" : "NOT met" }'; }
 
-# end_of FILE: "MS CHECKSUM" of a recording's end record, the last of its stream.
-end_of() {
-    python3 - "$1" <<'PY'
-import struct, sys, zlib
-d = zlib.decompressobj().decompress(open(sys.argv[1], 'rb').read())
-if len(d) < 9 or d[-9:-8] != b'E':
-    sys.exit('no end record')
-ms, sum = struct.unpack_from('<II', d, len(d) - 8)
-print(ms, '%08x' % sum)
-PY
-}
+# end_of FILE: "MS CHECKSUM" of a recording's end record.
+end_of() { python3 "$(dirname "$0")/../tools/record_end.py" "$1"; }
 
 # replay_speed FILE MS SUM: game time over the wall time of a headless
 # replay; empty when the game cannot replay headless or goes its own way.

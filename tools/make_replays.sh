@@ -12,6 +12,10 @@
 # makes longer ones. Every game is started with -seed so that it is the same
 # world each time it is made again.
 #
+# Made into the tree's tests/replays, their inflated streams (behind a zero
+# byte) become the seeds of the replay fuzz target too, in
+# tests/fuzz/corpus/replay.
+#
 # The games run in a network namespace of their own (see net_lib.sh), the
 # server on port 24785 of its private loopback.
 set -u
@@ -120,9 +124,19 @@ make_net() {
     net_exit "$SRV_PID" 30
 }
 
+# seeds NAME: the fuzz target's seed of OUT/NAME.rec, when OUT is the tree's
+seeds() {
+    local here; here=$(cd "$(dirname "$0")/.." && pwd)
+    [ "$OUT" = "$here/tests/replays" ] || return 0
+    python3 - "$OUT/$1.rec" "$here/tests/fuzz/corpus/replay/$1.rec" <<'PY'
+import sys, zlib
+open(sys.argv[2], 'wb').write(b'\0' + zlib.decompressobj().decompress(open(sys.argv[1], 'rb').read()))
+PY
+}
+
 for n in "${NAMES[@]}"; do
     case $n in
-        flight|combat|units|net) "make_$n" ;;
+        flight|combat|units|net) "make_$n"; seeds "$n" ;;
         *) echo "make_replays.sh: no game named $n (flight, combat, units, net)"; exit 1 ;;
     esac
 done

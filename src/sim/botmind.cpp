@@ -210,17 +210,37 @@ static void patrol(BotMind &m)
     m.aim_y = gy;
 }
 
-static bool wants_home(int skill)
+// Once it turns home, or passes over home, it stays until topped up: the
+// craft settling on the home cell may drift a pixel off it, which must not
+// send it out again on a sip of fuel.
+static bool wants_home(BotMind &m, int skill)
 {
     const SkillRow &r = row(skill);
-    if (player.fuel < r.home_fuel || player.health < r.home_health)
-        return true;
-    // once home it stays until topped up
-    return home_cell_reached() && (player.fuel < 9500 || player.health < 95);
+    bool topped_up = player.fuel >= 9500 && player.health >= 95;
+    if (player.fuel < r.home_fuel || player.health < r.home_health || (home_cell_reached() && !topped_up))
+        m.refuelling = true;
+    else if (topped_up || !player.home_base)
+        m.refuelling = false;
+    return m.refuelling;
 }
 
-// Near an enemy base, on its own kind of ground: the carried unit is set
-// down with the order to take the base.
+// The order key, then, at the next thought, the drop: as a pilot gives
+// them, for a unit takes the order it carries when it is set down. True
+// when the drop is pressed.
+static bool set_down(CraftInput &in, int order)
+{
+    if (player.carried->order != order) {
+        in.order = static_cast<int8_t>(order);
+        return false;
+    }
+    in.pick_up = true;
+    return true;
+}
+
+// Near an enemy base, on its own kind of ground, in range of it: the carried
+// unit is set down to guard there, which shells the base. (Sent on at the
+// base it would walk into the base's guards: in matches the games took
+// longer and the better player won less often.)
 static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
 {
     // six cells off the base on one side; a side where the unit cannot
@@ -238,9 +258,10 @@ static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
         return;
     if (player.speed > 65536 / 2)
         return;
+    if (!set_down(in, ORDER_GUARD))
+        return;
     m.drop_side++;
-    in.order = ORDER_ATTACK_BASE;
-    in.pick_up = true;
+    m.sent_at = t->owner;
 }
 
 // The water nearest the base's centre, where a boat sent at it sails, shares the sea with (x, y).
@@ -274,8 +295,9 @@ static void deliver_by_sea(BotMind &m, CraftInput &in, const MainBase *t)
     bool in_reach = abs(player.tile_x - cx) <= 8 && abs(player.tile_y - cy) <= 8;
     if (!in_reach || terrain[c] != TERRAIN_WATER || unit_at[c] || player.speed > 65536 / 2)
         return;
-    in.order = at != player.home_base && sails_to(at, player.tile_x, player.tile_y) ? ORDER_ATTACK_BASE : ORDER_GUARD;
-    in.pick_up = true;
+    bool home = at == player.home_base;
+    if (set_down(in, !home && sails_to(at, player.tile_x, player.tile_y) ? ORDER_ATTACK_BASE : ORDER_GUARD) && !home)
+        m.sent_at = at->owner;
 }
 
 static void deliver(BotMind &m, CraftInput &in)
@@ -286,8 +308,7 @@ static void deliver(BotMind &m, CraftInput &in)
         return;
     }
     if (!t) {
-        in.order = ORDER_GUARD;
-        in.pick_up = true;
+        set_down(in, ORDER_GUARD);
         return;
     }
     deliver_by_land(m, in, t);
@@ -319,6 +340,7 @@ CraftInput bot_think(BotMind &m, int skill)
     CraftInput in = no_input();
     m.next_think = game_time + think_interval(skill);
     m.fire = m.burst = false;
+    m.sent_at = -1;
     if (player.health <= 0)
         return in;
     if (!m.armed) {
@@ -328,9 +350,14 @@ CraftInput bot_think(BotMind &m, int skill)
     in.buy = static_cast<int8_t>(unit_to_buy(skill, m.purchases));
     if (in.buy >= 0)
         m.purchases++;
+    if (player.health < m.craft_health) {
+        m.hurt = true;
+        m.hurt_at = game_time;
+    }
+    m.craft_health = player.health;
     int close = 0;
     int foe = nearest_foe(row(skill).fight_cells, close);
-    if (wants_home(skill) && player.home_base) {
+    if (wants_home(m, skill) && player.home_base) {
         m.goal = GOAL_HOME;
         aim_at_base(m, player.home_base);
         if (foe >= 0 && close > 0)
@@ -339,7 +366,9 @@ CraftInput bot_think(BotMind &m, int skill)
             in.pick_up = true;
         return in;
     }
-    if (foe >= 0 && !player.carried) {
+    // a craft that leaves it alone is not worth a unit waiting at home
+    bool pressed = m.hurt && game_time - m.hurt_at < 3000;
+    if (foe >= 0 && !player.carried && (!order_ready || pressed)) {
         m.goal = GOAL_FIGHT;
         fight(m, peer_table[foe], close, skill);
         return in;

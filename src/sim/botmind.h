@@ -22,6 +22,11 @@ struct BotMind {
     bool recall_due;        // the recall waits for the craft to be over the base
     int32_t base_health;    // its main-base's health at the last look
     int purchases;          // units it bought
+    int sent_at;            // the owner of the base the last decision set a unit down at, or -1
+    int32_t craft_health;   // its craft's health at the last decision
+    bool hurt;              // its craft was hurt at some decision
+    uint32_t hurt_at;       // game_time of the last such decision
+    bool refuelling;        // it turned home for fuel or repairs and stays until topped up
 };
 
 int  think_interval(int skill);     // ms between decisions

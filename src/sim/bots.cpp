@@ -251,6 +251,7 @@ int add_bots(int n, int skill)
         b.mind = BotMind();
         b.told = b.tell = -1;
         b.mind.outward = true;
+        b.mind.sent_at = -1;
         run_bot_seat(entry, spawn_turn);
         added++;
     }
@@ -282,8 +283,8 @@ static void bot_turn(int entry)
     CraftInput in = no_input();
     if (game_time >= b->mind.next_think)
         in = bot_think(b->mind, b->skill);
-    if (in.order == ORDER_ATTACK_BASE && target_base())
-        b->tell = target_base()->owner;
+    if (b->mind.sent_at >= 0)
+        b->tell = b->mind.sent_at;
     bot_steer(b->mind, in);
     player_tick(in);
     apply_commands(in);

@@ -36,7 +36,13 @@ int weapon_interval[WEAPON_SLOTS] = {3, 4, 2, 8, 5, 2};
 uint32_t weapon_last[WEAPON_SLOTS];
 
 static const int HIT_RANGE = 12;        // craft hit box: |dx| and |dy| below this
+// ZARVEL_ALTERED_RULE is set only for a test build, which shows that a kept
+// recording notices a change of the rules: the game itself never has it.
+#ifdef ZARVEL_ALTERED_RULE
+static const int CRAFT_DAMAGE = 6;
+#else
 static const int CRAFT_DAMAGE = 5;      // health a shot takes from a craft
+#endif
 static const int UNIT_DAMAGE = 40;      // health a shot takes from a unit
 static const int BASE_DAMAGE = 50;      // health a unit's shot takes from a main-base
 static const int HOMING_TURN = 4;       // binary angle a missile turns per step

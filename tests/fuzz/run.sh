@@ -10,10 +10,11 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 pids=""
-for t in load_map animations command dispatch tile_datafile; do
+for t in load_map animations command dispatch tile_datafile replay; do
     work="$build/corpus/$t"
     mkdir -p "$work" "$build/findings/$t"
     cp -n "$here/corpus/$t"/* "$work"/ 2>/dev/null
+    [ "$t" = replay ] && cp "$here/../replays/"*.rec "$work"/ 2>/dev/null   # the kept recordings as they are
     "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$@" -artifact_prefix="$build/findings/$t/" "$work" \
         >"$build/fuzz_$t.log" 2>&1 &

@@ -377,10 +377,17 @@ TEST_F(BotWorld, EveryThirdPurchaseIsABoatWhenTheEnemyBaseHasWaterInReach)
     }
 }
 
+// A decision and its commands, as a turn applies them, the craft held still.
+static void think_and_act(int)
+{
+    decided = bot_think(*bot_mind(0), bot_skill);
+    apply_commands(decided);
+}
+
 // A boat is set down on water in reach of the enemy base, from the craft's
 // cell: sent at the base when the sea leads to the water nearest it, else to
 // guard where it is, in range to shell it; with no water by the enemy base
-// it guards its own.
+// it guards its own. The order goes to the carried boat before the drop.
 TEST_F(BotWorld, ABoatIsSetDownOnWaterInReachOfABaseAndSentWhereTheSeaLeads)
 {
     struct Case { int pond_x0, pond_x1, craft_x, craft_y; bool cut_off, home_water; int order; } cases[] = {
@@ -389,6 +396,7 @@ TEST_F(BotWorld, ABoatIsSetDownOnWaterInReachOfABaseAndSentWhereTheSeaLeads)
         {20, 22, 33, 26, false, true, ORDER_GUARD},          // too far from the enemy base: its own
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "pond " << c.pond_x0 << " cut off " << c.cut_off);
         make_map(40, 40, TERRAIN_LAND);
         free_all_bases();
         home = place_mainbase(4, 4, 0);
@@ -406,16 +414,18 @@ TEST_F(BotWorld, ABoatIsSetDownOnWaterInReachOfABaseAndSentWhereTheSeaLeads)
         Unit *boat = unit_create(UNIT_GUNSHIP, 0, 0, 0, 1);
         boat->carrier = 1;
         bot().carried = boat;
-        bot().tile_x = c.craft_x;
+        bot().tile_x = 20;      // over land: it is not set down there
         bot().tile_y = c.craft_y;
         bot().speed = 0;
-        decide(entry);
-        EXPECT_TRUE(decided.pick_up) << "pond " << c.pond_x0 << " cut off " << c.cut_off;
-        EXPECT_EQ(decided.order, c.order) << "pond " << c.pond_x0 << " cut off " << c.cut_off;
-        bot().tile_x = 20;      // over land: it is not set down there
-        decide(entry);
-        EXPECT_FALSE(decided.pick_up);
-        bot().carried = nullptr;
+        run_bot_seat(entry, think_and_act);
+        EXPECT_EQ(boat->carrier, 1);
+        bot().tile_x = c.craft_x;
+        for (int k = 0; k < 2 && boat->carrier != 255; k++)
+            run_bot_seat(entry, think_and_act);
+        EXPECT_EQ(boat->carrier, 255);
+        EXPECT_EQ(boat->tile_x, c.craft_x);
+        EXPECT_EQ(boat->tile_y, c.craft_y);
+        EXPECT_EQ(boat->order, c.order);
         unit_destroy(boat);
     }
 }
@@ -468,5 +478,45 @@ TEST_F(BotWorld, AtSkillThreeItShootsTheUnitsThatShellItsBase)
         for (int s = 0; s < 30 && units; s++)
             play(1000);
         EXPECT_EQ(units, nullptr) << "the raider is destroyed";
+    }
+}
+
+// Turned home for fuel, it stays until topped up, though the craft settling
+// on the home cell drifts off it with just enough fuel to fly out again.
+TEST_F(BotWorld, ItStaysHomeUntilToppedUp)
+{
+    struct Step { int x, fuel, goal; } steps[] = {
+        {20, 2000, GOAL_HOME}, {32, 2900, GOAL_HOME}, {31, 3100, GOAL_HOME}, {31, 9600, GOAL_OUT},
+    };
+    for (const Step &s : steps) {
+        bot().tile_x = s.x;
+        bot().tile_y = 32;
+        bot().fuel = s.fuel;
+        decide(entry);
+        EXPECT_EQ(decided_goal, s.goal) << "at " << s.x << " fuel " << s.fuel;
+    }
+}
+
+// A craft in range that leaves it alone is not worth a unit waiting at
+// home; one that hurts it is fought.
+TEST_F(BotWorld, AUnitReadyAtHomeComesBeforeACraftThatLeavesItAlone)
+{
+    struct Case { bool ready, hurt; int goal; } cases[] = {
+        {false, false, GOAL_FIGHT}, {true, false, GOAL_HOME}, {true, true, GOAL_FIGHT},
+    };
+    for (const Case &c : cases) {
+        remove_bots();
+        ASSERT_EQ(add_bots(1, 2), 1);
+        entry = bot_entry(0);
+        bot().tile_x = bot().tile_y = 20;
+        player.tile_x = 24;
+        player.tile_y = 20;
+        if (c.ready)
+            run_bot_seat(entry, [](int) { pending_type = UNIT_TRUCK; order_ready = 1; });
+        decide(entry);
+        if (c.hurt)
+            bot().health -= 10;
+        decide(entry);
+        EXPECT_EQ(decided_goal, c.goal) << "ready " << c.ready << " hurt " << c.hurt;
     }
 }

@@ -10,6 +10,7 @@
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/craft.h"
+#include "sim/events.h"
 #include "sim/match.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
@@ -71,6 +72,7 @@ protected:
         player_tick(pilot);
         bots_tick();
         world_tick();
+        clear_outbox();     // as the game's loop does each pass
     }
 };
 
