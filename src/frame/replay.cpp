@@ -54,12 +54,11 @@ static struct {
     bool broken;                // the file ended (or was damaged) before that
 } rs;
 
-static bool active = false;     // a recording stands in the seams
+static bool active = false;         // a recording stands in the seams
 static Record next_rec;             // the next record, parsed
 static int next_status = RECORD_NONE;
 static size_t next_len = 0;         // its bytes
 static bool peeked = false;         // next_rec is the record at rs.pos
-
 
 static size_t unread() { return rs.buf.size() - rs.pos; }
 
@@ -77,12 +76,14 @@ static void inflate_more()
     uint8_t out[OUT_CHUNK];
     rs.zs.next_out = out;
     rs.zs.avail_out = sizeof out;
+    uInt had = rs.zs.avail_in;
     int r = inflate(&rs.zs, Z_NO_FLUSH);
-    rs.buf.insert(rs.buf.end(), out, out + (sizeof out - rs.zs.avail_out));
+    size_t made = sizeof out - rs.zs.avail_out;
+    rs.buf.insert(rs.buf.end(), out, out + made);
     if (r == Z_STREAM_END)
         rs.finished = true;
-    else if (r != Z_OK && r != Z_BUF_ERROR)
-        rs.broken = true;
+    else if ((r != Z_OK && r != Z_BUF_ERROR) || (made == 0 && rs.zs.avail_in == had))
+        rs.broken = true;   // damaged, or a stream that no longer moves
 }
 
 // At least n unread bytes, when the file holds them.
@@ -259,14 +260,19 @@ int check_replay_files()
     return 0;
 }
 
-// Options a replay leaves out: it writes no recording, spoils no datagram
-// (it sends none) and lists no servers (the one picked is in the recording).
+// Options a replay leaves out, with the words they take: it writes no
+// recording, spoils no datagram (it sends none), lists no servers (the one
+// picked is in the recording) and is no dedicated server. Matched as the
+// command line matches them, by their first letters.
+static const struct { const char *name; int words; } left_out[] = {
+    {"-record", 2}, {"-replay", 2}, {"-lossy", 2}, {"-headless", 1}, {"-find", 1}, {"-dedicated", 1},
+};
+
 static int skipped_option(const char *a)
 {
-    if (!strcasecmp(a, "-record") || !strcasecmp(a, "-replay") || !strcasecmp(a, "-lossy"))
-        return 2;
-    if (!strcasecmp(a, "-headless") || !strcasecmp(a, "-find") || !strcasecmp(a, "-dedicated"))
-        return 1;
+    for (const auto &o : left_out)
+        if (!strncasecmp(a, o.name, strlen(o.name)))
+            return o.words;
     return 0;
 }
 
