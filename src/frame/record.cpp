@@ -269,14 +269,25 @@ static bool recorded_time_up(uint32_t started, uint32_t step)
     return v;
 }
 
+static int recorded_resolve(const char *text, int default_port, char *out, int cap)
+{
+    int v = plain.resolve(text, default_port, out, cap);
+    put_u8('A');
+    put_u32(static_cast<uint32_t>(v));
+    put_text(v == 0 && cap > 0 ? out : "");
+    return v;
+}
+
 Seams current_seams()
 {
     return Seams{platform.key_waiting, platform.key_read, platform.run_dialog, platform.select_mode,
-                 platform.pick_mode, platform.start_joystick, transport.waiting, transport.receive, search_time_up};
+                 platform.pick_mode, platform.start_joystick, transport.waiting, transport.receive, search_time_up,
+                 resolve_address};
 }
 
 void set_seams(const Seams &s)
 {
+    resolve_address = s.resolve;
     platform.key_waiting = s.key_waiting;
     platform.key_read = s.key_read;
     platform.run_dialog = s.run_dialog;
@@ -290,7 +301,7 @@ void set_seams(const Seams &s)
 
 static const Seams recorded_seams = {recorded_key_waiting, recorded_key_read, recorded_dialog,
                                      recorded_select_mode, recorded_pick_mode, recorded_start_joystick,
-                                     recorded_waiting, recorded_receive, recorded_time_up};
+                                     recorded_waiting, recorded_receive, recorded_time_up, recorded_resolve};
 
 static void wrap_seams()
 {
@@ -307,6 +318,7 @@ void begin_recording(int argc, char **argv)
     pending.clear();
     put_header(argc, argv);
     wrap_seams();
+    path_searches = 0;      // a search is named by its number since the recording began
     begun = true;
 }
 

@@ -1,6 +1,10 @@
 // record.h -- a recording of the game: everything that entered it through the
 // seams, pass by pass, written as it goes.
 //
+// The recording begins with the seed, before the joystick, the dialogs, the
+// mode selection and a client's knock, kept in memory until the file is made
+// (its name may come from the options dialog).
+//
 // The file is one zlib stream (sync-flushed every second of game time, so a
 // crash loses at most that) holding, little-endian and field by field:
 //   header  "ZRV2REC\0", u16 format, text game version, u32 seed,
@@ -19,8 +23,11 @@
 //     'J' what starting the joystick answered: i32
 //     'N' no datagram was waiting
 //     'D' a datagram received: u16 length, text sender, the bytes
-//     'T' a path search ran out of time: u32 the search's number, u32 its step
-//     'F' a file read during play (/loadmap, /loadgfx, /lv ...): text name, u32 size, u32 CRC-32
+//     'T' a path search ran out of time: u32 the search's number (from 1 as the
+//         recording began), u32 its step
+//     'A' a server's name resolved: i32 0 or 1 (not found), text the address
+//     'F' a file read during play (/loadmap, /loadgfx, /lv ...), and those a world
+//         is built from (record_world_files): text name, u32 size, u32 CRC-32
 //     'C' every five seconds of game time, before that pass's step: u32 seconds, u32 world_checksum
 //     'E' the end: u32 game time, u32 world_checksum as the last pass began
 // A text is a u16 length and its bytes (no terminator).
@@ -51,6 +58,7 @@ struct Seams {
     bool (*waiting)(Channel *c);
     int  (*receive)(Channel *c, void *buf, int cap, char *from, int from_cap);
     bool (*time_up)(uint32_t started, uint32_t step);
+    int  (*resolve)(const char *text, int default_port, char *out, int cap);
 };
 
 extern char record_name[256];   // -record FILE; empty when this game is not recorded

@@ -54,12 +54,11 @@ static struct {
     bool broken;                // the file ended (or was damaged) before that
 } rs;
 
-static bool active = false;     // a recording stands in the seams
+static bool active = false;         // a recording stands in the seams
 static Record next_rec;             // the next record, parsed
 static int next_status = RECORD_NONE;
 static size_t next_len = 0;         // its bytes
 static bool peeked = false;         // next_rec is the record at rs.pos
-
 
 static size_t unread() { return rs.buf.size() - rs.pos; }
 
@@ -77,12 +76,14 @@ static void inflate_more()
     uint8_t out[OUT_CHUNK];
     rs.zs.next_out = out;
     rs.zs.avail_out = sizeof out;
+    uInt had = rs.zs.avail_in;
     int r = inflate(&rs.zs, Z_NO_FLUSH);
-    rs.buf.insert(rs.buf.end(), out, out + (sizeof out - rs.zs.avail_out));
+    size_t made = sizeof out - rs.zs.avail_out;
+    rs.buf.insert(rs.buf.end(), out, out + made);
     if (r == Z_STREAM_END)
         rs.finished = true;
-    else if (r != Z_OK && r != Z_BUF_ERROR)
-        rs.broken = true;
+    else if ((r != Z_OK && r != Z_BUF_ERROR) || (made == 0 && rs.zs.avail_in == had))
+        rs.broken = true;   // damaged, or a stream that no longer moves
 }
 
 // At least n unread bytes, when the file holds them.
@@ -259,14 +260,19 @@ int check_replay_files()
     return 0;
 }
 
-// Options a replay leaves out: it writes no recording, spoils no datagram
-// (it sends none) and lists no servers (the one picked is in the recording).
+// Options a replay leaves out, with the words they take: it writes no
+// recording, spoils no datagram (it sends none), lists no servers (the one
+// picked is in the recording) and is no dedicated server. Matched as the
+// command line matches them, by their first letters.
+static const struct { const char *name; int words; } left_out[] = {
+    {"-record", 2}, {"-replay", 2}, {"-lossy", 2}, {"-headless", 1}, {"-find", 1}, {"-dedicated", 1},
+};
+
 static int skipped_option(const char *a)
 {
-    if (!strcasecmp(a, "-record") || !strcasecmp(a, "-replay") || !strcasecmp(a, "-lossy"))
-        return 2;
-    if (!strcasecmp(a, "-headless") || !strcasecmp(a, "-find") || !strcasecmp(a, "-dedicated"))
-        return 1;
+    for (const auto &o : left_out)
+        if (!strncasecmp(a, o.name, strlen(o.name)))
+            return o.words;
     return 0;
 }
 
@@ -365,6 +371,10 @@ static int parse_record(Reader &r, Record &rec)
         status = rec.a > 1 ? RECORD_DAMAGED : status;
         break;
     case 'K': case 'J': rec.a = read_u32(r); break;
+    case 'A':
+        rec.a = read_u32(r);
+        read_rec_text(r, rec.text, sizeof rec.text);
+        break;
     case 'Q': read_dialog_fields(r, rec, status); break;
     case 'M':
         for (int &m : rec.mode)
@@ -522,6 +532,15 @@ static int replay_mode(int *card, int *w, int *h, int *depth)
 static int replay_pick_mode(int *card, int *w, int *h) { return replay_mode(card, w, h, nullptr); }
 static int replay_joystick() { return static_cast<int>(expect('J').a); }
 
+// The server's address as the recorded game found it: no name is looked up here.
+static int replay_resolve(const char *, int, char *out, int cap)
+{
+    const Record &rec = expect('A');
+    if (out && cap > 0)
+        snprintf(out, static_cast<size_t>(cap), "%s", rec.text);
+    return static_cast<int>(rec.a);
+}
+
 static void replay_read_input(SeenInput &s) { s = replay_seen; }
 static int no_timers() { return 0; }
 static void no_rest(unsigned) {}
@@ -602,7 +621,7 @@ void replay_seams(bool headless)
     transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
                           nullptr, nullptr, quiet_send, quiet_broadcast};
     set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
-                    replay_joystick, replay_waiting, replay_receive, replay_time_up});
+                    replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve});
     platform.clear_keys = no_keys;
     platform.install_timers = no_timers;
     platform.read_input = replay_read_input;
@@ -614,6 +633,7 @@ void replay_seams(bool headless)
     }
     console_key_waiting = no_console_key;
     console_flush = no_console_flush;
+    path_searches = 0;      // as when the recording began
     replay_seen = SeenInput{};
     pass_read = reached_end = watcher_ended = false;
     last_sum = 0;

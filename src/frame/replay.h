@@ -36,14 +36,14 @@ extern ReplayHeader replay_header;  // the header of the recording open for repl
 enum { RECORD_WHOLE, RECORD_NONE, RECORD_TORN, RECORD_DAMAGED };   // what peek_record found
 struct Record {
     int tag;
-    uint32_t a, b;                  // W K J: the answer; Q: the item; T: search, step; C: seconds, sum; E: ms, sum; F: size, CRC
+    uint32_t a, b;                  // W K J A: the answer; Q: the item; T: search, step; C: seconds, sum; E: ms, sum; F: size, CRC
     int mode[5];                    // M: answer, card, w, h, depth
     uint32_t ms, ticks;             // P: the time moved on
     int bits, x, y, buttons, shifts, stick, toggles;    // P: REC_* and the changes
     uint8_t toggled[255];           // P: the scan codes that toggled
     int length;                     // D: the datagram's bytes
     const uint8_t *bytes;           // D: the datagram (valid until the next record is peeked)
-    char text[256];                 // D: the sender; F: the file's name
+    char text[256];                 // D: the sender; F: the file's name; A: the address
     int items;                      // Q: the dialog's items
     uint8_t what[255];              // Q: each item's DIALOG_* bits
     uint16_t item_len[255];         // Q: each item's text, when it has one

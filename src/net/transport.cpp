@@ -198,7 +198,9 @@ void datagram_broadcast(Channel *c, int port, const void *bytes, int len)
         transport.broadcast(c, port, bytes, len);
 }
 
-int resolve_address(const char *text, int default_port, char *out, int cap)
+int (*resolve_address)(const char *, int, char *, int) = resolve_by_name;
+
+int resolve_by_name(const char *text, int default_port, char *out, int cap)
 {
     sockaddr_in a;
     if (!out || cap <= 0 || lookup(text, default_port, a))

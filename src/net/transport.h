@@ -30,4 +30,5 @@ bool datagram_waiting(Channel *c);
 int  datagram_receive(Channel *c, void *buf, int cap, char *from, int from_cap);
 void datagram_send(Channel *c, const char *address, const void *bytes, int len);
 void datagram_broadcast(Channel *c, int port, const void *bytes, int len);
-int  resolve_address(const char *text, int default_port, char *out, int cap);  // "host[:port]" to "a.b.c.d:port"; 0 on success
+int  resolve_by_name(const char *text, int default_port, char *out, int cap);  // "host[:port]" to "a.b.c.d:port"; 0 on success
+extern int (*resolve_address)(const char *text, int default_port, char *out, int cap);  // resolve_by_name, unless a recording or a replay stands in

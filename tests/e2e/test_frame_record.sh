@@ -41,6 +41,7 @@ while i < len(d):
     elif t == 'M': i += 20
     elif t == 'T': i += 8
     elif t == 'F': text(); i += 8
+    elif t == 'A': i += 4; text()
     elif t == 'Q':
         i += 4; n = d[i]; i += 1
         for _ in range(n):

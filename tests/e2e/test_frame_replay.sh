@@ -5,7 +5,8 @@
 # the recorded game printed; on screen the speed shows in a corner and the
 # arrows change it. A recording cut short replays to its end and says so; a
 # file that is no recording, one of another format and one whose data files
-# differ from the copies here are refused with status 1.
+# differ from the copies here are refused with status 1. A game killed while
+# it records replays up to its last flush; Esc ends a replay on screen.
 . "$(dirname "$0")/lib.sh" "$1"
 
 checksum_of() { grep "^World checksum: " "$SANDBOX/$1" | tail -1; }
@@ -50,6 +51,7 @@ grep -q "every check equal" "$SANDBOX/headless.txt" || fail "the headless replay
 #    it (4x after two presses), and the replay still ends on the checksum.
 corner() { convert "$SANDBOX/$1.png" -crop 130x20+506+450 +repage "$SANDBOX/$1_c.png"; }
 same() { compare -metric AE "$SANDBOX/$1_c.png" "$SANDBOX/$2_c.png" null: 2>&1 | cut -d' ' -f1; }
+start_x     # a server of its own: the last one may be resetting, its last client gone
 start_game -replay game.rec
 wait_for stdout.txt "Entering the world" 30
 sleep 2
@@ -82,7 +84,28 @@ grep -q "^The recording ends at [0-9]* seconds; it was cut short.$" "$SANDBOX/ha
     fail "no word of the cut: $(tail -2 "$SANDBOX/half.txt")"
 grep -q "World checksum" "$SANDBOX/half.txt" && fail "a recording cut short claims a checksum"
 
-# 5. Refusals, each with status 1 and a message that says why.
+# 5. A game killed while it records leaves FILE.part: it replays to where
+#    the last flush left it and says so; on screen, Esc ends a replay.
+start_game -q -nosound -record crash.rec
+wait_for stdout.txt "Initializing units and projectiles..." 30
+hold Up 1.5
+sleep 2
+kill -9 "$GAME_PID"
+wait_exit 10
+replay_headless crash.rec.part crash.txt; st=$?
+[ "$st" -eq 2 ] || fail "the crashed game's recording ended with status $st: $(tail -2 "$SANDBOX/crash.txt")"
+cut=$(sed -n 's/^The recording ends at \([0-9]*\) seconds; it was cut short.$/\1/p' "$SANDBOX/crash.txt")
+[ -n "$cut" ] && [ "$cut" -ge 2 ] || fail "the crashed game's recording ends at \"$cut\" seconds"
+start_x
+start_game -replay crash.rec.part
+wait_for stdout.txt "Entering the world" 30
+sleep 1
+keys Escape
+wait_exit 10
+[ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the replay with status $GAME_STATUS"
+grep -q "^The replay was ended at [0-9]* seconds.$" "$SANDBOX/stdout.txt" || fail "no word of the replay ended by Esc"
+
+# 6. Refusals, each with status 1 and a message that says why.
 echo "just some text" >"$SANDBOX/text.rec"
 python3 -c "import sys, zlib; sys.stdout.buffer.write(zlib.compress(b'ZRV2REC\0' + (99).to_bytes(2, 'little')))" \
     >"$SANDBOX/future.rec"

@@ -11,6 +11,7 @@
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/replay.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "gui/editor.h"
@@ -29,6 +30,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
+#include "sim/pathfast.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/unitcells.h"
@@ -90,6 +92,8 @@ static void fresh_frame()
     mouse_b = 0;
     seen = SeenInput{};
     screen = nullptr;
+    close_replay();
+    config_kept = nullptr;
 }
 
 static void fresh_world_grids()
@@ -154,6 +158,8 @@ static void fresh_sim()
     open_head = closed_head = nullptr;
     show_path = false;
     path_step_limit = 0;
+    path_searches = 0;
+    search_time_up = plain_time_up;
     unit_cells_clear();
     unit_cells_min_units = 64;
 }
@@ -165,6 +171,7 @@ static void fresh_net()
     if (lossy_percent != 0)
         lossy_remove();
     transport_udp();
+    resolve_address = resolve_by_name;
     reset_peer_table();
     net_channel = nullptr;
     last_rx_time = 0;

@@ -69,6 +69,7 @@ protected:
         kept_console = console_key_waiting;
         kept_flush = console_flush;
         kept_time_up = search_time_up;
+        kept_resolve = resolve_address;
     }
     void TearDown() override
     {
@@ -79,6 +80,7 @@ protected:
         console_key_waiting = kept_console;
         console_flush = kept_flush;
         search_time_up = kept_time_up;
+        resolve_address = kept_resolve;
         config_kept = nullptr;
         ASSERT_EQ(chdir(home.c_str()), 0);
         std::string rm = std::string("rm -rf ") + scratch;
@@ -112,6 +114,7 @@ protected:
     bool (*kept_console)();
     void (*kept_flush)();
     bool (*kept_time_up)(uint32_t, uint32_t);
+    int (*kept_resolve)(const char *, int, char *, int);
 };
 
 } // namespace
@@ -318,7 +321,8 @@ TEST_F(ReplayTest, ARecordingCutShortReplaysToItsEnd)
 }
 
 // The seams answer from the records of their own kind, in order; sends go
-// nowhere, and the path budget runs out where the recording says.
+// nowhere, names are not looked up, and the path budget runs out where the
+// recording says.
 TEST_F(ReplayTest, TheSeamsAnswerFromTheRecording)
 {
     Bytes b = header();
@@ -327,6 +331,7 @@ TEST_F(ReplayTest, TheSeamsAnswerFromTheRecording)
     b.u8('T').u32(path_searches + 1).u32(7);
     b.u8('M').u32(1).u32(GFX_AUTODETECT_WINDOWED).u32(800).u32(600).u32(16);
     b.u8('J').u32(1);
+    b.u8('A').u32(0).text("10.1.2.3:24785");
     std::string packed = b.packed();
     std::string said;
     ASSERT_EQ(open_bytes(packed, &said), 0) << said;
@@ -358,6 +363,9 @@ TEST_F(ReplayTest, TheSeamsAnswerFromTheRecording)
     EXPECT_EXIT((said_on_stderr(), platform.key_read()), testing::ExitedWithCode(1), "went its own way")
         << "the game asks for a key where the recorded game started the joystick";
     EXPECT_EQ(platform.start_joystick(), 1);
+    char target[ADDRESS_MAX];
+    EXPECT_EQ(resolve_address("far.away.example", 24785, target, sizeof target), 0);
+    EXPECT_STREQ(target, "10.1.2.3:24785") << "the recorded answer; no name looked up";
     EXPECT_EXIT((said_on_stderr(), platform.key_waiting()), testing::ExitedWithCode(REPLAY_CUT_SHORT), "cut short");
 }
 
