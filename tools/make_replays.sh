@@ -42,15 +42,19 @@ laps() {
 # SPAN seconds of play spread over rounds of about three seconds.
 rounds() { echo $(( (SPAN + 2) / 3 )); }
 
-# keep SANDBOX_DIR NAME: the game there has ended; its recording is kept.
+# keep SANDBOX_DIR NAME: the game there has ended; its recording is kept
+# once it replays headless to its own end.
 keep() {
     [ -f "$1/$2.rec" ] || net_fail "no recording $2.rec was made"
     grep -q "World checksum: " "$1/stdout.txt" || net_fail "$2: the closing report holds no world checksum"
+    bash "$(dirname "$0")/../tests/replays/check_replay.sh" "$RUN_DIR/zarvel2" "$RUN_DIR" "$1/$2.rec" >/dev/null ||
+        net_fail "$2.rec does not replay to its own end"
     cp "$1/$2.rec" "$OUT/$2.rec"
     printf '%-8s %7d bytes  %s\n' "$2" "$(stat -c %s "$OUT/$2.rec")" "$(tail -1 "$1/stdout.txt")"
 }
 
-# single NAME SEED ARGS...: a single-player game recorded into NAME.rec.
+# single_start NAME SEED ARGS...: a single-player game begun, recorded into
+# NAME.rec; single_end NAME ends it with Esc and keeps the recording.
 single_start() {
     local name=$1 seed=$2; shift 2
     start_x
