@@ -371,6 +371,7 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
     uint32_t t0 = clock_now();
     path_searches++;
     uint32_t steps = 0;
+    bool spent = false;
     int loops = 0;
     PathNode *best = nullptr;
     do {
@@ -396,9 +397,11 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
             release_search();
             return nullptr;
         }
-    } while (!search_time_up(t0, ++steps));
+    } while (!(spent = search_time_up(t0, ++steps)));
+    if (!spent && best)
+        spent = search_time_up(t0, ++steps);   // the step that reached the goal is timed too
     path_step_limit = 0;
-    uint32_t took = clock_now() - t0;
+    uint32_t took = clock_now() - t0;           // for the message only: the verdict is spent
     if (show_path)
         msg_printf(MSG_INFO, "Pathfind (%d,%d) -> (%d,%d) took %d loops, %dms", sx, sy, gx, gy, loops, static_cast<int>(took));
     if (!best) {
@@ -407,7 +410,7 @@ PathNode *path_find_indexed(int sx, int sy, int gx, int gy)
         release_search();
         return nullptr;
     }
-    if (took >= 200) {
+    if (spent) {
         if (show_path)
             msg_printf(MSG_INFO, "Gave up on pathfinding after %d loops, %dms!", loops, static_cast<int>(took));
         release_search();

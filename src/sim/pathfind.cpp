@@ -14,7 +14,9 @@
 //   that is not free is never reached.
 // - The search gives up when 200 ms of game time have passed, measured after
 //   each iteration (also after the one that reached the goal) on clock_now,
-//   which counts the timer's milliseconds not yet taken by this pass.
+//   which counts the timer's milliseconds not yet taken by this pass. The
+//   verdict comes through search_time_up, so a recording keeps it and a
+//   replay gives it back at the same step.
 // - With show_path on, every call expands one node more than the previous
 //   one, marks that node's tile 2, puts the craft there and gives up.
 // The search itself runs on the cell indexes of pathfast.cpp, which keep

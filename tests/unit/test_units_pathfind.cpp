@@ -1,5 +1,11 @@
 // test_units_pathfind.cpp -- the path finder: list order, improvements, the step mode.
 #include "test_units_world.h"
+#include "frame/platform.h"
+#include "frame/record.h"
+#include "frame/replay.h"
+#include "net/session.h"
+#include "net/transport.h"
+#include <unistd.h>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -395,6 +401,47 @@ TEST_F(PathFinderBudget, SearchGivesUpOnce200msOfGameTimeHavePassed)
 TEST_F(PathFinderBudget, SearchGivesUpOnTheTimersMillisecondsNotYetTaken)
 {
     expect_search_gives_up(pending_ms);
+}
+
+// A recording keeps the step at which a search's budget ran out, and the
+// replay gives it back: the same search with no clock moving at all gives up
+// at that step (it would find the way through the gate otherwise).
+TEST_F(PathFinderBudget, AReplayedSearchGivesUpWhereTheRecordedOneDid)
+{
+    Platform platform_was = platform;
+    Transport transport_was = transport;
+    bool (*console_was)() = console_key_waiting;
+    char name[] = "/tmp/zarvel-budget.XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(record_option(name), 0);
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    ASSERT_EQ(start_recording(1, argv), 0);
+    expect_search_gives_up(game_time);
+    stop_recording();
+
+    game_time = 0;
+    ASSERT_EQ(open_replay(name), 0);
+    replay_seams(true);
+    show_path = true;
+    path_step_limit = 1 << 30;
+    testing::internal::CaptureStdout();
+    PathNode *n = path_find(50, 500, 500, 500);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(n, nullptr);
+    EXPECT_NE(out.find("Gave up on pathfinding after "), std::string::npos) << out;
+    const Record *next;
+    ASSERT_EQ(peek_record(&next), RECORD_WHOLE);
+    EXPECT_EQ(next->tag, 'E') << "the verdict was taken";
+    show_path = false;
+    close_replay();
+    forget_recording();
+    platform = platform_was;
+    transport = transport_was;
+    console_key_waiting = console_was;
+    remove(name);
 }
 
 TEST_F(PathFinder, WalledYardIsReachedWhenTimeStandsStill)
