@@ -279,7 +279,7 @@ static int skipped_option(const char *a)
 int apply_recorded_options()
 {
     ReplayHeader &h = replay_header;
-    bool headless = settings.headless;
+    bool headless = settings.headless, quiet = !settings.sound;    // the watcher's own: neither changes the game
     char *argv[REPLAY_ARGS_MAX];
     int argc = 0;
     for (int i = 0; i < h.argc; i++) {
@@ -303,6 +303,7 @@ int apply_recorded_options()
     settings.seed = h.seed;
     settings.seeded = true;
     settings.headless = headless;
+    settings.sound = settings.sound && !quiet;
     config_kept = h.has_config ? h.config : "";
     return 0;
 }

@@ -404,6 +404,7 @@ TEST_F(ReplayTest, TheRecordedOptionsSetTheGameUp)
     std::string said;
     ASSERT_EQ(open_bytes(packed, &said), 0) << said;
     settings.headless = true;
+    settings.sound = false;
     testing::internal::CaptureStdout();
     ASSERT_EQ(apply_recorded_options(), 0);
     said = testing::internal::GetCapturedStdout();
@@ -412,6 +413,7 @@ TEST_F(ReplayTest, TheRecordedOptionsSetTheGameUp)
     EXPECT_EQ(settings.seed, 4242u);
     EXPECT_TRUE(settings.seeded);
     EXPECT_TRUE(settings.headless) << "the watcher's own";
+    EXPECT_FALSE(settings.sound) << "the watcher's -nosound";
     EXPECT_STREQ(record_name, "") << "a replay records nothing";
     EXPECT_FALSE(settings.find);
     EXPECT_EQ(said.find("Test transport"), std::string::npos) << said;
