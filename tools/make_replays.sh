@@ -78,6 +78,9 @@ make_flight() {
     single_end flight
 }
 
+# The test of a changed rule (a shot takes one health more from a craft)
+# needs the fight to hold such a hit: with that build of the game beside the
+# run folder, the fight is kept only when it goes its own way there.
 make_combat() {
     single_start combat 12 -bots 2
     for _ in $(seq "$(rounds)"); do
@@ -87,6 +90,12 @@ make_combat() {
         sleep 0.3
     done
     single_end combat
+    local altered=$RUN_DIR/../tests/zarvel2_altered_rule
+    if [ -x "$altered" ] && ! bash "$(dirname "$0")/../tests/replays/check_replay.sh" "$altered" "$RUN_DIR" \
+            "$OUT/combat.rec" went >/dev/null; then
+        rm -f "$OUT/combat.rec"
+        fail "no shot hit the craft in the fight: make it again"
+    fi
 }
 
 make_units() {
