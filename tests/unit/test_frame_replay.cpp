@@ -430,3 +430,25 @@ TEST_F(ReplayTest, TheRecordedOptionsSetTheGameUp)
     ASSERT_EQ(read_config(CONFIG_FILE, name, sizeof name), 0);
     EXPECT_STREQ(name, "Watcher") << "the watcher's file is left as it was";
 }
+
+// A file the game reads during a replay is the recorded one, or the replay
+// stops and says which differs.
+TEST_F(ReplayTest, AFileReadDuringPlayMustBeTheRecordedOne)
+{
+    std::ofstream("some.pal", std::ios::binary) << "not really a palette";
+    uint32_t size = 0, crc = 0;
+    ASSERT_TRUE(file_signature("some.pal", &size, &crc));
+    Bytes b = header();
+    b.u8('F').text("some.pal").u32(size).u32(crc);
+    b.u8('F').text("some.pal").u32(size).u32(crc ^ 1);
+    std::string packed = b.packed();
+    std::string said;
+    ASSERT_EQ(open_bytes(packed, &said), 0) << said;
+    replay_seams(true);
+    record_file("some.pal");
+    const Record *next;
+    ASSERT_EQ(peek_record(&next), RECORD_WHOLE);
+    EXPECT_EQ(next->tag, 'F') << "the first was the same file: taken, and the replay goes on";
+    EXPECT_EXIT((said_on_stderr(), record_file("some.pal")), testing::ExitedWithCode(1),
+                "The recorded game read some.pal, and the copy here differs");
+}
