@@ -726,23 +726,27 @@ static void watch_keys()
     }
 }
 
+// "REPLAY  4x  1:23": the speed (or PAUSED) and the game time watched
 static void state_text(char *out, size_t cap)
 {
+    char how[16];
     if (paused)
-        snprintf(out, cap, "REPLAY  PAUSED");
+        snprintf(how, sizeof how, "PAUSED");
     else if (speed >= 1)
-        snprintf(out, cap, "REPLAY  %dx", static_cast<int>(speed));
+        snprintf(how, sizeof how, "%dx", static_cast<int>(speed));
     else
-        snprintf(out, cap, "REPLAY  1/%dx", static_cast<int>(1 / speed + 0.5));
+        snprintf(how, sizeof how, "1/%dx", static_cast<int>(1 / speed + 0.5));
+    uint32_t s = seconds_now();
+    snprintf(out, cap, "REPLAY  %-6s %2u:%02u", how, static_cast<unsigned>(s / 60 % 100), static_cast<unsigned>(s % 60));
 }
 
 static void draw_state_on(BITMAP *page)
 {
     if (!page)
         return;
-    char text[32];
+    char text[40];
     state_text(text, sizeof text);
-    int w = text_length(font, "REPLAY  PAUSED") + 8;
+    int w = text_length(font, "REPLAY  PAUSED 00:00") + 8;
     int x = PAGE_MARGIN + scr_w() - w - 4, y = PAGE_MARGIN + 14;     // under the frame rate
     rectfill(page, x, y, x + w, y + text_height(font) + 5, makecol(0, 0, 0));
     textout_ex(page, font, text, x + 4, y + 3, makecol(255, 255, 0), -1);

@@ -47,21 +47,25 @@ replay_headless game.rec headless.txt; st=$?
 [ "$(tail -1 "$SANDBOX/headless.txt")" = "$recorded" ] || fail "the headless replay's report does not end with the checksum"
 grep -q "every check equal" "$SANDBOX/headless.txt" || fail "the headless replay does not say it came to the end"
 
-# 3. On screen: the speed shows at the bottom right; the right arrow doubles
-#    it (4x after two presses), and the replay still ends on the checksum.
-corner() { convert "$SANDBOX/$1.png" -crop 130x20+506+450 +repage "$SANDBOX/$1_c.png"; }
+# 3. On screen: the speed and the time watched show at the top right; the
+#    right arrow doubles the speed (4x after two presses), so the replay
+#    ends well before the game's own time has passed; P holds the picture.
+corner() { convert "$SANDBOX/$1.png" -crop 168x14+468+14 +repage "$SANDBOX/$1_c.png"; }
 same() { compare -metric AE "$SANDBOX/$1_c.png" "$SANDBOX/$2_c.png" null: 2>&1 | cut -d' ' -f1; }
+lit() { convert "$SANDBOX/$1_c.png" -fill white +opaque black -fill black -opaque black -format "%[fx:int(mean*w*h+0.5)]" info:; }
 start_x     # a server of its own: the last one may be resetting, its last client gone
 start_game -replay game.rec
 wait_for stdout.txt "Entering the world" 30
+began=$(date +%s.%N)
 sleep 2
 screenshot at1x
 corner at1x
+[ "$(lit at1x)" -gt 100 ] || fail "no replay state at the top right"
 keys Right Right
 sleep 0.5
 screenshot at4x
 corner at4x
-[ "$(same at1x at4x)" -gt 20 ] || fail "the corner did not change when the speed went up"
+[ "$(same at1x at4x)" -gt 20 ] || fail "the state did not change when the speed went up"
 keys p
 sleep 0.5
 screenshot paused
@@ -72,8 +76,12 @@ screenshot still
     fail "the picture moved while paused"
 keys p
 wait_exit 30
+took=$(echo "$(date +%s.%N) - $began - 1.5" | bc)
 [ "$GAME_STATUS" -eq 0 ] || fail "the replay on screen ended with status $GAME_STATUS"
 [ "$(checksum_of stdout.txt)" = "$recorded" ] || fail "on screen: $(checksum_of stdout.txt), recorded $recorded"
+played=$(sed -n 's/^The replay came to the recording.s end at \([0-9]*\) seconds.*/\1/p' "$SANDBOX/stdout.txt")
+echo "on screen: $played s of game in $took s, paused for 1.5"
+[ "$(echo "$took < $played - 1" | bc)" = 1 ] || fail "$played s of game took $took s at 4x"
 
 # 4. Cut short: the first half of the file replays up to its end and says so.
 size=$(stat -c %s "$SANDBOX/game.rec")
