@@ -104,15 +104,22 @@ bool file_signature(const char *name, uint32_t *size, uint32_t *crc)
     FILE *f = fopen(name, "rb");
     if (!f)
         return false;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > SIGNED_FILE_MAX) {
+        fclose(f);      // a device or a fifo would be read for ever
+        return false;
+    }
     uLong sum = crc32(0L, Z_NULL, 0);
     uint32_t n_total = 0;
     uint8_t buf[8192];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+    while (n_total <= SIGNED_FILE_MAX && (n = fread(buf, 1, sizeof buf, f)) > 0) {
         sum = crc32(sum, buf, static_cast<uInt>(n));
         n_total += static_cast<uint32_t>(n);
     }
     fclose(f);
+    if (n_total > SIGNED_FILE_MAX)
+        return false;
     *size = n_total;
     *crc = static_cast<uint32_t>(sum);
     return true;

@@ -42,6 +42,7 @@ enum { RECORD_FORMAT = 2, CHECK_EVERY_MS = 5000 };
 enum { REC_MOUSE = 1, REC_BUTTONS = 2, REC_SHIFTS = 4, REC_STICK = 8, REC_KEYS = 16 };   // what a 'P' record carries
 enum { DIALOG_SELECTED = 1, DIALOG_TEXT = 2 };     // what a 'Q' record says of an item: ticked (D_SELECTED); its text follows
 enum { CONFIG_KEPT_MAX = 4096, MISSING_FILE = -1 };   // the most of zarvel2.cfg a header keeps; a missing file's size
+enum { SIGNED_FILE_MAX = 256 << 20 };   // a file larger than this (or not a plain file) counts as missing
 
 struct DIALOG;
 struct Channel;
@@ -77,4 +78,4 @@ void forget_recording();                        // tests: as if no recording was
 bool recorded_checksum(uint32_t *sum);          // after a recorded game: the world checksum its end record holds
 Seams current_seams();                          // the seams in force
 void set_seams(const Seams &s);                 // puts them in force
-bool file_signature(const char *name, uint32_t *size, uint32_t *crc);  // a file's size and CRC-32; false (size MISSING_FILE) when it cannot be read
+bool file_signature(const char *name, uint32_t *size, uint32_t *crc);  // a plain file's size and CRC-32; false (size MISSING_FILE) when it cannot be read

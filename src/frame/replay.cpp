@@ -16,6 +16,7 @@
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/record.h"
+#include "frame/savefile.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -26,6 +27,7 @@
 #include "net/transport.h"
 #include "sim/checksum.h"
 #include "sim/pathfast.h"
+#include "world/mapfile.h"
 #include <allegro.h>
 #include <cerrno>
 #include <cstdio>
@@ -142,6 +144,7 @@ void close_replay()
 {
     reset_stream();
     active = false;
+    saves_only_under = nullptr;
 }
 
 int replay_option(const char *value)
@@ -238,10 +241,22 @@ int open_replay_bytes(const void *p, size_t n)
     return begin_reading();
 }
 
+// Names in a recording come from whoever made it: a replay reads only files
+// in the game's folder.
+static bool outside_folder(const char *name)
+{
+    if (map_name_safe(name))
+        return false;
+    printf("The recording names the file %s, outside the game's folder: it is not replayed.\n", name);
+    return true;
+}
+
 int check_replay_files()
 {
     const ReplayHeader &h = replay_header;
     for (int i = 0; i < h.files; i++) {
+        if (outside_folder(h.file_name[i]))
+            return 1;
         uint32_t size, crc;
         file_signature(h.file_name[i], &size, &crc);
         if (size == h.file_size[i] && crc == h.file_crc[i])
@@ -300,6 +315,8 @@ int apply_recorded_options()
         printf("The options of the recorded game do not read here.\n");
         return 1;
     }
+    if (settings.map_name[0] && outside_folder(settings.map_name))
+        return 1;
     settings.seed = h.seed;
     settings.seeded = true;
     settings.headless = headless;
@@ -635,6 +652,7 @@ void replay_seams(bool headless)
     console_key_waiting = no_console_key;
     console_flush = no_console_flush;
     path_searches = 0;      // as when the recording began
+    saves_only_under = "downloads/";    // a map the recorded client received is saved again; nothing else is
     replay_seen = SeenInput{};
     pass_read = reached_end = watcher_ended = false;
     last_sum = 0;
@@ -695,6 +713,10 @@ void replay_file(const char *name)
     const Record &rec = expect('F');
     if (strcmp(rec.text, name) != 0)
         gone_its_own_way(seconds_now());
+    if (outside_folder(name)) {
+        fflush(stdout);
+        exit(1);
+    }
     uint32_t size, crc;
     file_signature(name, &size, &crc);
     if (size == rec.a && crc == rec.b)

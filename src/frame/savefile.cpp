@@ -194,10 +194,18 @@ static void discard(SaveState *s)
     free_state(s);
 }
 
+const char *saves_only_under = nullptr;
+
 static PACKFILE *open_save(const char *name, bool packed, bool part)
 {
     if (!name || !name[0]) {
         msg_printf(MSG_INFO, "Could not save a file without a name.");
+        return nullptr;
+    }
+    // A replay's keys come from a file: they may save what the recorded game
+    // received, never a file of the watcher's.
+    if (saves_only_under && (strncmp(name, saves_only_under, strlen(saves_only_under)) != 0 || strstr(name, ".."))) {
+        msg_printf(MSG_INFO, "A replay saves no files: %s was not written.", name);
         return nullptr;
     }
     SaveState *s = static_cast<SaveState *>(calloc(1, sizeof(SaveState)));

@@ -75,7 +75,9 @@ static int mem_error(void *) { return 0; }
 static PACKFILE_VTABLE memory_vtable = {mem_close, mem_getc, mem_ungetc, mem_fread, mem_putc,
                                         mem_fwrite, mem_seek, mem_eof, mem_error};
 
-// the chunk's `length` bytes unpacked from its stored ones; 1 when they do not come out
+// the chunk's `length` bytes unpacked from its stored ones: 0, or 1 when they do
+// not come out, 2 when stored bytes are left over (the library reads the next
+// object from where its unpacking stopped, inside this one)
 static int unpack_chunk(const uint8_t *stored, size_t n, size_t length, std::vector<uint8_t> &out)
 {
     out.assign(length, 0);
@@ -87,7 +89,9 @@ static int unpack_chunk(const uint8_t *stored, size_t n, size_t length, std::vec
         free_lzss_unpack_data(d);
     if (f)
         pack_fclose(f);
-    return got != (long)length;
+    if (got != (long)length)
+        return 1;
+    return in.pos == n ? 0 : 2;
 }
 
 // ---- the walk ----
@@ -159,8 +163,11 @@ static int check_object(Reader &r, int depth, Walk &w)
     if (unpacked > (size_t)stored * LZSS_MAX_RATIO + 16 || w.total > DATAFILE_LIMIT)
         return refuse(w.why, w.cap, "a packed object claims more than it can hold");
     std::vector<uint8_t> content;
-    if (unpack_chunk(bytes, stored, unpacked, content))
+    int unpacked_ok = unpack_chunk(bytes, stored, unpacked, content);
+    if (unpacked_ok == 1)
         return refuse(w.why, w.cap, "a packed object is cut short");
+    if (unpacked_ok == 2)
+        return refuse(w.why, w.cap, "a packed object holds bytes past its end");
     return check_content(type, make_reader(content.data(), content.size()), depth, w);
 }
 

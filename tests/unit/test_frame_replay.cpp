@@ -9,6 +9,7 @@
 #include "frame/platform.h"
 #include "frame/record.h"
 #include "frame/replay.h"
+#include "frame/savefile.h"
 #include "frame/settings.h"
 #include "net/session.h"
 #include "net/transport.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <zlib.h>
@@ -451,4 +453,45 @@ TEST_F(ReplayTest, AFileReadDuringPlayMustBeTheRecordedOne)
     EXPECT_EQ(next->tag, 'F') << "the first was the same file: taken, and the replay goes on";
     EXPECT_EXIT((said_on_stderr(), record_file("some.pal")), testing::ExitedWithCode(1),
                 "The recorded game read some.pal, and the copy here differs");
+}
+
+// A recording is a file from outside: the names in it stay in the game's
+// folder, a device it names is never read for ever, and the keys it plays
+// save nothing of the watcher's (only a map the recorded client received).
+TEST_F(ReplayTest, AReplayReadsAndWritesOnlyInTheGamesFolder)
+{
+    uint32_t size = 0, crc = 0;
+    EXPECT_FALSE(file_signature("/dev/zero", &size, &crc)) << "a device is no file to sign";
+    EXPECT_EQ(size, static_cast<uint32_t>(MISSING_FILE));
+    for (const char *name : {"/etc/hostname", "../islands.map", "maps/../../x.map"}) {
+        SCOPED_TRACE(name);
+        Bytes b = header();
+        b.d.pop_back();
+        b.u8(1).text(name).u32(0).u32(0);
+        std::string said;
+        ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(check_replay_files(), 1);
+        said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("outside the game's folder: it is not replayed."), std::string::npos) << said;
+    }
+    Bytes opts;
+    opts.raw(std::string("ZRV2REC\0", 8)).u16(RECORD_FORMAT).text(game_version).u32(1);
+    opts.u8(3).text("zarvel2").text("-map").text("/etc/passwd").u8(0).u8(0);
+    std::string said;
+    ASSERT_EQ(open_bytes(opts.packed(), &said), 0) << said;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(apply_recorded_options(), 1);
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("names the file /etc/passwd, outside"), std::string::npos) << said;
+
+    ASSERT_EQ(open_bytes(header().packed(), &said), 0) << said;
+    replay_seams(true);
+    ASSERT_EQ(mkdir("downloads", 0755), 0);
+    EXPECT_EQ(save_whole("mine.map", "x", 1), 1);
+    EXPECT_EQ(save_whole("downloads/../mine.map", "x", 1), 1);
+    EXPECT_NE(access("mine.map", F_OK), 0) << "nothing of the watcher's is written";
+    EXPECT_EQ(save_whole("downloads/got.map", "x", 1), 0) << "the received map is saved as the recorded game saved it";
+    close_replay();
+    EXPECT_EQ(save_whole("mine.map", "x", 1), 0) << "after the replay, saves are the player's again";
 }

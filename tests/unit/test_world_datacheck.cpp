@@ -103,6 +103,8 @@ TEST(DataCheck, InconsistentStreamsAreRefused)
     claims.t("DATA").l(4).l((uint32_t)-100000).bytes(4);
     Stream cut_packed;
     cut_packed.t("DATA").l(2).l((uint32_t)-10).bytes(2, 0xff);
+    Stream long_packed;    // one byte unpacked from eight stored: the library read the next object from the rest
+    long_packed.t("DATA").l(8).l((uint32_t)-1).bytes(8, 0xff);
     struct Case {
         const char *what;
         Stream s;
@@ -117,6 +119,8 @@ TEST(DataCheck, InconsistentStreamsAreRefused)
         {"two sizes", datafile({disagree}), "an object's two sizes disagree"},
         {"a packed claim", datafile({claims}), "a packed object claims more than it can hold"},
         {"a packed cut", datafile({cut_packed}), "a packed object is cut short"},
+        {"a packed object with more", datafile({long_packed, object("DATA", Stream().bytes(4))}),
+         "a packed object holds bytes past its end"},
         {"a bitmap bigger than its bytes", datafile({bitmap(8, 65535, 65535, 100)}), "a picture is larger than its object"},
         {"a 32-bit bitmap with 8-bit bytes", datafile({bitmap(32, 32, 32, 1024)}), "a picture is larger than its object"},
         {"a depth of 7", datafile({bitmap(7, 1, 1, 1)}), "a picture has no colour depth the library knows"},
