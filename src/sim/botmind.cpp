@@ -238,9 +238,9 @@ static bool set_down(CraftInput &in, int order)
 }
 
 // Near an enemy base, on its own kind of ground, in range of it: the carried
-// unit is set down to guard there, which shells the base. (Sent on at the
-// base it would walk into the base's guards: in matches the games took
-// longer and the better player won less often.)
+// unit is set down there, to guard where it shells the base, or (every second
+// one) sent on at the base itself. (All sent on, they walked into the base's
+// guards: in matches the games took longer and the better player won less often.)
 static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
 {
     // six cells off the base on one side; a side where the unit cannot
@@ -258,8 +258,9 @@ static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
         return;
     if (player.speed > 65536 / 2)
         return;
-    if (!set_down(in, ORDER_GUARD))
+    if (!set_down(in, m.land_drops & 1 ? ORDER_ATTACK_BASE : ORDER_GUARD))
         return;
+    m.land_drops++;
     m.drop_side++;
     m.sent_at = t->owner;
 }

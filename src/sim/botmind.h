@@ -18,6 +18,7 @@ struct BotMind {
     bool fire, burst;       // held until the next decision
     bool outward;           // going out (true) or coming back on patrol
     int drop_side;          // which of eight sides of the target base it sets a unit down on
+    int land_drops;         // land units it set down by an enemy base: every second one is sent on at it
     bool threatened;        // its base is under an attack its guards were or are to be recalled for
     bool recall_due;        // the recall waits for the craft to be over the base
     int32_t base_health;    // its main-base's health at the last look

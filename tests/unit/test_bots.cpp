@@ -144,18 +144,27 @@ TEST_F(BotWorld, ItFliesOutAndBackOnItsOwnFuel)
     EXPECT_EQ(player.tile_x, 6);    // the local craft stayed where it was
 }
 
+// Of the land units it sets down by the enemy base, one in two stays there to
+// shell it and the next is sent on at it.
 TEST_F(BotWorld, ItBuysCarriesAndSendsAUnitAtTheEnemyBase)
 {
     bot().funds = 800;
-    bool carried = false, sent = false;
-    for (int s = 0; s < 120 && !sent; s++) {
+    bool carried = false, guarding = false, attacking = false;
+    for (int s = 0; s < 240 && !(guarding && attacking); s++) {
         play(1000);
         carried = carried || bot().carried;
-        for (Unit *u = units; u; u = u->next)
-            sent = sent || (u->owner == 1 && u->carrier == 255);
+        bot().funds = bot().funds < 800 ? 800 : bot().funds;
+        for (Unit *u = units; u; u = u->next) {
+            if (u->owner != 1 || u->carrier != 255 || std::max(abs(u->tile_x - 32), abs(u->tile_y - 32)) < 8)
+                continue;   // not yet set down away from its home
+            guarding = guarding || u->order == ORDER_GUARD;
+            attacking = attacking || u->order == ORDER_ATTACK_BASE || u->order == ORDER_TRAVEL ||
+                        u->prev_order == ORDER_ATTACK_BASE;
+        }
     }
     EXPECT_TRUE(carried);
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(guarding) << "one set down to shell the base";
+    EXPECT_TRUE(attacking) << "one sent on at the base";
     EXPECT_EQ(pending_type, -1);    // the purchase was its, not the player's
 }
 
