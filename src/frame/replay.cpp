@@ -29,6 +29,7 @@
 #include "sim/pathfast.h"
 #include "world/mapfile.h"
 #include <allegro.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -463,24 +464,35 @@ static int next_tag()
 
 static uint32_t seconds_now() { return game_time.load() / 1000; }
 
+static void say_last_word(const char *text);
+
 [[noreturn]] static void gone_its_own_way(uint32_t seconds)
 {
-    printf("The replay went its own way at %d seconds.\n", static_cast<int>(seconds));
+    char text[80];
+    snprintf(text, sizeof text, "The replay went its own way at %d seconds.", static_cast<int>(seconds));
+    printf("%s\n", text);
     fflush(stdout);
+    say_last_word(text);
     exit(1);
 }
 
 [[noreturn]] static void damaged()
 {
-    printf("The recording is damaged at %d seconds.\n", static_cast<int>(seconds_now()));
+    char text[80];
+    snprintf(text, sizeof text, "The recording is damaged at %d seconds.", static_cast<int>(seconds_now()));
+    printf("%s\n", text);
     fflush(stdout);
+    say_last_word(text);
     exit(1);
 }
 
 [[noreturn]] static void cut_short()
 {
+    char text[80];
+    snprintf(text, sizeof text, "The recording ends at %d seconds; it was cut short.", static_cast<int>(seconds_now()));
+    say_last_word(text);
     closing_report();
-    printf("The recording ends at %d seconds; it was cut short.\n", static_cast<int>(seconds_now()));
+    printf("%s\n", text);
     fflush(stdout);
     exit(REPLAY_CUT_SHORT);
 }
@@ -503,6 +515,49 @@ static const Record &expect(int tag)
 // ---- the seams ----
 
 static Platform watcher;            // the real keyboard and screen, for the watcher's own keys
+
+// How a replay on screen ended, in a box over its last picture, until the
+// watcher presses a key or a few seconds pass: the window does not just vanish.
+static void say_last_word(const char *text)
+{
+    if (!active || settings.headless || !screen || !font)
+        return;
+    if (bitmap_color_depth(screen) == 8)
+        set_game_palette();     // a recorded game that quit faded it out
+    // on a narrow screen the words after the first ", " or "; " take a second line
+    char lines[2][80] = {"", ""};
+    snprintf(lines[0], sizeof lines[0], "%s", text);
+    const char *cut = strpbrk(text, ",;");
+    if (text_length(font, text) + 16 > scr_w() && cut && cut[1] == ' ') {
+        lines[0][cut - text + 1] = 0;
+        snprintf(lines[1], sizeof lines[1], "%s", cut + 2);
+    }
+    int rows = lines[1][0] ? 2 : 1, th = text_height(font);
+    int w = std::max(text_length(font, lines[0]), text_length(font, lines[1])) + 16, h = rows * (th + 2) + 10;
+    int x = (scr_w() - w) / 2, y = (scr_h() - h) / 2;
+    // the page on show: at the top left when double buffered, else either flipped page
+    int shown[2][2] = {{0, 0}, {PAGE_MARGIN, PAGE_MARGIN}};
+    int pages = settings.double_buffering ? 1 : 2;
+    if (!settings.double_buffering)
+        shown[0][0] = PAGE_MARGIN, shown[0][1] = settings.virtual_h + PAGE_MARGIN;
+    watcher.lock_screen();
+    for (int i = 0; i < pages; i++) {
+        int px = x + shown[i][0], py = y + shown[i][1];
+        rectfill(screen, px, py, px + w, py + h, makecol(0, 0, 0));
+        rect(screen, px, py, px + w, py + h, makecol(255, 255, 0));
+        for (int r = 0; r < rows; r++)
+            textout_ex(screen, font, lines[r], px + 8, py + 6 + r * (th + 2), makecol(255, 255, 0), -1);
+    }
+    watcher.unlock_screen();
+    uint64_t until = monotonic_ms() + LAST_WORD_MS;
+    while (monotonic_ms() < until && !stop_requested()) {
+        if (watcher.key_waiting()) {
+            watcher.key_read();
+            return;
+        }
+        system_rest(20);
+    }
+}
 static SeenInput replay_seen;       // the devices as the recording has them
 static bool pass_read = false;      // this pass's 'P' record was read
 static uint32_t last_sum = 0;       // the world as the last pass began
@@ -850,7 +905,12 @@ int finish_replay()
     if (sum != last_sum)
         gone_its_own_way(ms / 1000);
     reached_end = true;
-    printf("The replay came to the recording's end at %d seconds, every check equal.\n", static_cast<int>(ms / 1000));
+    char text[80];
+    snprintf(text, sizeof text, "The replay came to the recording's end at %d seconds, every check equal.",
+             static_cast<int>(ms / 1000));
+    printf("%s\n", text);
+    fflush(stdout);
+    say_last_word(text);
     return REPLAY_PLAYED;
 }
 

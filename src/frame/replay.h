@@ -12,6 +12,7 @@
 #include <cstdint>
 
 enum { REPLAY_SPEED_MAX = 16 };     // times real time, on screen
+enum { LAST_WORD_MS = 4000 };       // how long the end of a replay on screen stays up (a key ends it sooner)
 enum { REPLAY_PLAYED = 0, REPLAY_REFUSED = 1, REPLAY_CUT_SHORT = 2 };   // replay_game's exit statuses (1 also: gone its own way)
 
 extern char replay_name[256];       // -replay FILE; empty when this run is no replay

@@ -75,8 +75,16 @@ screenshot still
 [ "$(compare -metric AE "$SANDBOX/paused.png" "$SANDBOX/still.png" null: 2>&1 | cut -d' ' -f1)" -lt 50 ] ||
     fail "the picture moved while paused"
 keys p
-wait_exit 30
+wait_for stdout.txt "came to the recording's end" 30
 took=$(echo "$(date +%s.%N) - $began - 1.5" | bc)
+# The end stays in a box over the last picture until a key is pressed.
+sleep 0.5
+screenshot end
+convert "$SANDBOX/end.png" -crop 600x30+20+225 +repage "$SANDBOX/end_c.png"
+[ "$(lit end)" -gt 300 ] || fail "no word of the end on screen"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the replay's window closed before its end could be read"
+keys space
+wait_exit 10
 [ "$GAME_STATUS" -eq 0 ] || fail "the replay on screen ended with status $GAME_STATUS"
 [ "$(checksum_of stdout.txt)" = "$recorded" ] || fail "on screen: $(checksum_of stdout.txt), recorded $recorded"
 played=$(sed -n 's/^The replay came to the recording.s end at \([0-9]*\) seconds.*/\1/p' "$SANDBOX/stdout.txt")
