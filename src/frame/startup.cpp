@@ -458,7 +458,7 @@ void copy_driver_names()
 {
     snprintf(driver_name, sizeof driver_name, "%s",
              readable_name(gfx_driver ? gfx_driver->name : nullptr, gfx_driver ? gfx_driver->ascii_name : nullptr));
-    snprintf(driver_desc, sizeof driver_desc, "%s", gfx_driver ? gfx_driver->desc : "");
+    snprintf(driver_desc, sizeof driver_desc, "%s", gfx_driver ? gfx_driver->desc : "a memory screen, no display");
 }
 
 void set_game_palette()
