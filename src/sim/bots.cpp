@@ -56,6 +56,9 @@ struct Bot {
     BotMind mind;
     int told;               // the id whose base it last said was next, or -1
     int tell;               // the id whose base it just sent a unit at, or -1
+    int bases_seen;         // the bases it had destroyed when it last spoke of them
+    bool spoke_of_threat;   // it said its base was under attack, and the attack is not over
+    bool spoke_of_out;      // it said it was out of the game
 };
 
 static Bot bots[BOTS_MAX];
@@ -250,6 +253,8 @@ int add_bots(int n, int skill)
         b.seat.clock_seen = game_time;
         b.mind = BotMind();
         b.told = b.tell = -1;
+        b.bases_seen = 0;
+        b.spoke_of_threat = b.spoke_of_out = false;
         b.mind.outward = true;
         b.mind.sent_at = -1;
         run_bot_seat(entry, spawn_turn);
@@ -302,8 +307,19 @@ static const char *name_of(int id)
     return nullptr;
 }
 
-// The line a computer player says when it sends its first unit at a base,
-// shown here and, on a server, sent to everyone under its name.
+// A chat line under the computer player's name, shown here and, on a
+// server, sent to everyone. `words` is the player's text: no format.
+static void bot_says(const Bot &b, const char *words)
+{
+    char name[BOT_NAME_MAX + 1];
+    snprintf(name, sizeof name, "%s", peer_table[b.entry].name);
+    Event e = make_event(EV_SAY);
+    snprintf(e.text, sizeof e.text, "<%.15s> %.60s", name, words);
+    msg_printf(MSG_CHAT, "%s", e.text);
+    emit(e);
+}
+
+// The line a computer player says when it sends its first unit at a base.
 static void say_whats_next(Bot &b)
 {
     int id = b.tell;
@@ -312,20 +328,31 @@ static void say_whats_next(Bot &b)
     if (!whom || id == b.told)
         return;
     b.told = id;
-    char name[BOT_NAME_MAX + 1], target[44];
-    int k = 0;
-    for (const char *c = whom; *c && k + 2 < static_cast<int>(sizeof target); c++) {
-        target[k++] = *c;
-        if (*c == '%')
-            target[k++] = '%';
+    char words[64];
+    if (whom[0])
+        snprintf(words, sizeof words, "%.30s, your base is next", whom);
+    else
+        snprintf(words, sizeof words, "your base is next");     // a player with no name is just told
+    bot_says(b, words);
+}
+
+// The other notable events of its game: a base it destroyed, an attack on
+// its own (once an attack, until its guards have it in hand), its end.
+static void say_what_happened(Bot &b, const Player &e)
+{
+    const Tally &t = tallies[e.id];
+    if (t.out && !b.spoke_of_out) {
+        b.spoke_of_out = true;
+        bot_says(b, "I am out. Well played.");
+        return;
     }
-    target[k] = 0;
-    snprintf(name, sizeof name, "%s", peer_table[b.entry].name);
-    Event e = make_event(EV_SAY);
-    const char *comma = target[0] ? ", " : "";      // a player with no name is just told
-    snprintf(e.text, sizeof e.text, "<%.15s> %.43s%syour base is next", name, target, comma);
-    msg_printf(MSG_CHAT, "<%.15s> %.30s%syour base is next", name, whom, comma);
-    emit(e);
+    if (t.bases_destroyed > b.bases_seen) {
+        b.bases_seen = t.bases_destroyed;
+        bot_says(b, "That base is down. Who is next?");
+    }
+    if (b.mind.threatened && !b.spoke_of_threat)
+        bot_says(b, "Hands off my base!");
+    b.spoke_of_threat = b.mind.threatened;
 }
 
 void bots_tick()
@@ -335,6 +362,8 @@ void bots_tick()
     list_homing();
     for (int k = 0; k < bot_count; k++) {
         Player &e = peer_table[bots[k].entry];
+        if (match_on)
+            say_what_happened(bots[k], e);
         if (match_on && tallies[e.id].out) {     // its wreck is gone with it
             e.dead = 1;
             continue;

@@ -6,6 +6,7 @@
 #include "frame/settings.h"
 #include "sim/botmind.h"
 #include "sim/bots.h"
+#include "sim/events.h"
 #include "sim/input.h"
 
 // Land of 40 x 40: the player's base at (4, 4), the computer player's at (30, 30),
@@ -224,6 +225,37 @@ TEST_F(BotWorld, APlayerWithoutABaseIsOutWhenItsCraftDiesAndTheLastOneWins)
     EXPECT_TRUE(match_over);
     EXPECT_STREQ(match_winner, "Ann");
     EXPECT_FALSE(tallies[0].out);
+}
+
+// What a computer player says of its game, each once: an attack on its base
+// (again only after that attack is over), a base it destroyed, its end.
+TEST_F(BotWorld, ItSpeaksOfWhatHappensInItsGame)
+{
+    start_match(true);
+    auto said = [] {
+        std::vector<std::string> lines;
+        for (const Event &e : outbox())
+            if (e.kind == EV_SAY)
+                lines.push_back(e.text);
+        clear_outbox();
+        return lines;
+    };
+    clear_outbox();
+    bots_tick();
+    EXPECT_TRUE(said().empty()) << "nothing has happened yet";
+    bot_mind(0)->threatened = true;
+    bots_tick();
+    bot_mind(0)->threatened = true;
+    bots_tick();
+    EXPECT_EQ(said(), std::vector<std::string>{"<Bot 1> Hands off my base!"});
+    tallies[1].bases_destroyed = 1;
+    bot_mind(0)->threatened = false;
+    bots_tick();
+    EXPECT_EQ(said(), std::vector<std::string>{"<Bot 1> That base is down. Who is next?"});
+    tallies[1].out = true;
+    bots_tick();
+    bots_tick();
+    EXPECT_EQ(said(), std::vector<std::string>{"<Bot 1> I am out. Well played."});
 }
 
 TEST_F(BotWorld, TheSandboxHasNoEnd)
