@@ -12,6 +12,8 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "sim/bases.h"
+#include "sim/bots.h"
+#include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -117,8 +119,19 @@ static void say_text(const char *text)
 }
 
 // The world of a fresh game on the map now named in settings.
+void end_every_client_game(const char *why)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0 && !peer_table[i].local)
+            end_client_game(i, why);
+}
+
+// A new world for a server nobody sits at; its computer players start afresh
+// in it, the clients are gone (they join again).
 static void restart_world()
 {
+    remove_bots();
+    reset_peer_table();
     destroy_all_units();
     player.carried = nullptr;
     free_all_bases();
@@ -126,7 +139,23 @@ static void restart_world()
     load_default_map();
     player_reset();
     park_server_craft();
+    add_bots(settings.bots, settings.skill);
     place_random_units();
+    start_match(bot_count > 0);
+}
+
+void end_match_for_clients()
+{
+    char why[120];
+    snprintf(why, sizeof why, "%.15s wins! The game is over: join again for the next one.", match_winner);
+    end_every_client_game(why);
+}
+
+void next_match()
+{
+    end_match_for_clients();
+    restart_world();
+    msg_printf(MSG_INFO, "A new game begins on the same map; clients may join again.");
 }
 
 static void change_map(const char *arg)
@@ -143,10 +172,7 @@ static void change_map(const char *arg)
     drop_map(m);
     char why[160];
     snprintf(why, sizeof why, "%s is changing to the map %s: join again.", player.name, name);
-    for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active != 0)
-            end_client_game(i, why);
-    reset_peer_table();
+    end_every_client_game(why);
     memcpy(settings.map_name, name, sizeof settings.map_name);
     restart_world();
     msg_printf(MSG_INFO, "Restarted on the map %s; clients may join again.", name);

@@ -7,3 +7,6 @@ extern int console_fd;              // the descriptor read (standard input; a te
 
 void read_console_input();          // takes what waits on console_fd, without waiting, and runs each whole line
 void run_console_line(const char *line);  // one line: help, players, kick, say, map, quit, or a console command that needs no screen
+void end_every_client_game(const char *why);  // each client hears why, then its KILLCL, and leaves (computer players stay)
+void end_match_for_clients();       // somebody won: every client hears who, and its game ends (clients have no packet for a new world)
+void next_match();                  // a server nobody sits at, once somebody won: the clients told, a new game on the same map

@@ -30,6 +30,7 @@
 #include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/events.h"
+#include "sim/match.h"
 #include "sim/projectiles.h"
 #include "world/grid.h"
 #include "world/tiles.h"
@@ -63,7 +64,7 @@ void park_server_craft()
 bool client_present()
 {
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active != 0)
+        if (peer_table[i].active != 0 && !peer_table[i].local)    // its own computer players are no clients
             return true;
     return false;
 }
@@ -102,6 +103,8 @@ void dedicated_tick()
     turn_clock = 0;
     repair_clock = 0;
     world_tick();
+    if (match_over)
+        next_match();
 }
 
 static bool duration_over(uint64_t now)
@@ -198,6 +201,7 @@ int initialise_dedicated()
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     place_random_units();
     clear_projectiles();
+    start_match(bot_count > 0);
     start_messages();
     messages_echo = true;
     game_state = STATE_PLAY;

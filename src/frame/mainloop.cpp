@@ -1,6 +1,7 @@
 // mainloop.cpp -- the main loop with its five states, and the frame display.
 #include "frame/mainloop.h"
 #include "frame/clocks.h"
+#include "frame/console_in.h"
 #include "frame/game.h"
 #include "frame/help.h"
 #include "frame/keys.h"
@@ -59,6 +60,8 @@ void game_tick()
     player_tick(read_pilot_input());
     bots_tick();
     world_tick();
+    if (match_over && settings.net_role == 2)
+        end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
 }
 
 void world_tick()

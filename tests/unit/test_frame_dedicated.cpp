@@ -4,6 +4,9 @@
 #include "frame/console_in.h"
 #include "frame/dedicated.h"
 #include "frame/signals.h"
+#include "sim/bots.h"
+#include "sim/match.h"
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 
@@ -68,6 +71,17 @@ TEST_F(Dedicated, TheClockRunsFlatOutOnlyWhileNoClientIsIn)
         EXPECT_EQ(dedicated_clock_step(c.now), c.step) << c.what;
         EXPECT_EQ(dedicated_last, c.now) << c.what;
     }
+    // A computer player the server hosts is in the game but is no client:
+    // a server with only its own computer players still runs flat out.
+    settings.fast = true;
+    peer_table[0].active = 0;
+    peer_table[1].active = 1;
+    peer_table[1].local = 1;
+    dedicated_last = 1000;
+    EXPECT_EQ(dedicated_clock_step(1001), static_cast<uint32_t>(FAST_STEP_MS)) << "computer players only";
+    peer_table[1].local = 0;
+    dedicated_last = 1000;
+    EXPECT_EQ(dedicated_clock_step(1003), 3u) << "a client";
 }
 
 TEST_F(Dedicated, TheServersCraftStaysDeadAtItsCellAndIgnoresHurts)
@@ -117,6 +131,41 @@ TEST_F(Dedicated, KickEndsThatClientsGameAndTellsTheOthers)
     EXPECT_EQ(peer_table[0].active, 0) << "names match without regard to case";
     EXPECT_TRUE(has(out, "No player named nobody is connected.")) << out;
     EXPECT_TRUE(has(out, "kick needs the name of a player")) << out;
+}
+
+// Once somebody wins on a server nobody sits at, every client hears who and
+// its game ends (no packet brings a client a new world); the server goes on
+// with a new game on the same map, its computer players in it again.
+TEST_F(Dedicated, AWonGameEndsForEveryClientAndTheNextOneBegins)
+{
+    settings.bots = 1;
+    settings.num_units = 0;
+    ASSERT_EQ(add_bots(1, 2), 1);
+    start_match(true);
+    match_over = true;
+    snprintf(match_winner, sizeof match_winner, "Bot 1");
+    CaptureStdout();
+    next_match();
+    std::string out = GetCapturedStdout();
+    for (const char *to : {"127.0.0.1:5001", "127.0.0.1:5002"}) {
+        auto got = sent_to(to);
+        uint8_t id = to[13] == '1' ? 1 : 2;
+        auto told = std::find_if(got.begin(), got.end(), [](const Bytes &b) {
+            return !b.empty() && b[0] == TEXT && text_in(b) == "Bot 1 wins! The game is over: join again for the next one.";
+        });
+        auto ended = std::find(got.begin(), got.end(), Bytes{KILLCL, id});
+        EXPECT_TRUE(told != got.end()) << to;
+        EXPECT_TRUE(ended != got.end() && told < ended) << to << ": told who won, then its game ended";
+    }
+    EXPECT_FALSE(match_over) << "a new game";
+    EXPECT_TRUE(match_on);
+    EXPECT_EQ(bot_count, 1) << "its computer player is in the new game";
+    int clients = 0;
+    for (int i = 0; i < peers_used(); i++)
+        clients += peer_table[i].active != 0 && !peer_table[i].local;
+    EXPECT_EQ(clients, 0) << "the clients join again";
+    remove_bots();
+    settings.bots = 0;
 }
 
 TEST_F(Dedicated, SayReachesEveryClientAndAMissingMapKeepsTheGame)
