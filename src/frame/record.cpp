@@ -178,6 +178,14 @@ static void put_header(int argc, char **argv)
 
 // ---- the wrapped seams ----
 
+// an answer the game took: its tag and value, written; the answer, returned
+static int put_answer(int tag, int v)
+{
+    put_u8(static_cast<uint32_t>(tag));
+    put_u32(static_cast<uint32_t>(v));
+    return v;
+}
+
 static int recorded_key_waiting()
 {
     int v = plain.key_waiting();
@@ -186,20 +194,12 @@ static int recorded_key_waiting()
     return v;
 }
 
-static int recorded_key_read()
-{
-    int v = plain.key_read();
-    put_u8('K');
-    put_u32(static_cast<uint32_t>(v));
-    return v;
-}
+static int recorded_key_read() { return put_answer('K', plain.key_read()); }
 
 // The answer and what the player left in the dialog: its ticks and typed texts.
 static int recorded_dialog(DIALOG *d, int focus)
 {
-    int v = plain.run_dialog(d, focus);
-    put_u8('Q');
-    put_u32(static_cast<uint32_t>(v));
+    int v = put_answer('Q', plain.run_dialog(d, focus));
     int items = 0;
     while (items < 255 && d[items].proc)
         items++;
@@ -237,13 +237,7 @@ static int recorded_pick_mode(int *card, int *w, int *h)
     return v;
 }
 
-static int recorded_start_joystick()
-{
-    int v = plain.start_joystick();
-    put_u8('J');
-    put_u32(static_cast<uint32_t>(v));
-    return v;
-}
+static int recorded_start_joystick() { return put_answer('J', plain.start_joystick()); }
 
 static bool recorded_waiting(Channel *c)
 {

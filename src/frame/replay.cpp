@@ -466,25 +466,19 @@ static uint32_t seconds_now() { return game_time.load() / 1000; }
 
 static void say_last_word(const char *text);
 
-[[noreturn]] static void gone_its_own_way(uint32_t seconds)
+// A replay that cannot go on: the reason printed and shown, status 1.
+[[noreturn]] static void stop_at(const char *what, uint32_t seconds)
 {
     char text[80];
-    snprintf(text, sizeof text, "The replay went its own way at %d seconds.", static_cast<int>(seconds));
+    snprintf(text, sizeof text, "%s at %d seconds.", what, static_cast<int>(seconds));
     printf("%s\n", text);
     fflush(stdout);
     say_last_word(text);
     exit(1);
 }
 
-[[noreturn]] static void damaged()
-{
-    char text[80];
-    snprintf(text, sizeof text, "The recording is damaged at %d seconds.", static_cast<int>(seconds_now()));
-    printf("%s\n", text);
-    fflush(stdout);
-    say_last_word(text);
-    exit(1);
-}
+[[noreturn]] static void gone_its_own_way(uint32_t seconds) { stop_at("The replay went its own way", seconds); }
+[[noreturn]] static void damaged() { stop_at("The recording is damaged", seconds_now()); }
 
 [[noreturn]] static void cut_short()
 {

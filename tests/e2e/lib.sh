@@ -80,3 +80,11 @@ type_line() { keys t; xdotool type --delay 40 "$1"; sleep 0.1; keys Return; }
 
 # screenshot NAME: the whole virtual screen as NAME.png in the sandbox.
 screenshot() { import -window root "$SANDBOX/$1.png"; }
+# wait_white X Y: until that screen pixel is white (a dialog is up)
+wait_white() {
+    for _ in $(seq 100); do
+        import -window root -crop "1x1+$1+$2" txt:- 2>/dev/null | grep -qi "#FFFFFF" && return 0
+        sleep 0.2
+    done
+    fail "no dialog at ($1, $2)"
+}

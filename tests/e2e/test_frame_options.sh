@@ -4,14 +4,6 @@
 # (Return); the name is left in "zarvel2.cfg" and comes back next time.
 . "$(dirname "$0")/lib.sh" "$1"
 
-# wait_white X Y: until that screen pixel is white (a dialog is up)
-wait_white() {
-    for _ in $(seq 100); do
-        import -window root -crop "1x1+$1+$2" txt:- 2>/dev/null | grep -qi "#FFFFFF" && return 0
-        sleep 0.2
-    done
-    fail "no dialog at ($1, $2)"
-}
 start_x
 
 start_game -nosound

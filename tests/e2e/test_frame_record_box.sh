@@ -5,14 +5,6 @@
 # replays headless to the checksum the game's closing report ended with.
 . "$(dirname "$0")/lib.sh" "$1"
 
-# wait_white X Y: until that screen pixel is white (a dialog is up)
-wait_white() {
-    for _ in $(seq 100); do
-        import -window root -crop "1x1+$1+$2" txt:- 2>/dev/null | grep -qi "#FFFFFF" && return 0
-        sleep 0.2
-    done
-    fail "no dialog at ($1, $2)"
-}
 start_x
 
 start_game -nosound
