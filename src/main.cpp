@@ -3,6 +3,7 @@
 #include "frame/finder.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
+#include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/record.h"
 #include "frame/replay.h"
@@ -53,7 +54,10 @@ int main(int argc, char **argv)
     }
     if (r > 0)
         return 1;
-    if (record_by_setting(time(nullptr)) || start_recording(argc, argv)) {
+    messages_echo = true;       // why a recording cannot be made is read where the game was started
+    bool unrecordable = record_by_setting(time(nullptr)) || start_recording(argc, argv);
+    messages_echo = false;
+    if (unrecordable) {
         quit_game();
         closing_report();
         return 1;

@@ -59,6 +59,14 @@ out=$(cd "$SANDBOX" && ./zarvel2 -q -record ""); st=$?
 [ "$st" -eq 1 ] || fail "an empty -record name ended with status $st"
 printf '%s' "$out" | grep -q -- "-record" || fail "no message names -record: $out"
 
+# A file that cannot be made: the game does not go on unrecorded, and says why
+# where it was started (not only on a screen that closes at once).
+start_x
+start_game -q -nosound -record no-such-folder/x.rec
+wait_exit 30
+[ "$GAME_STATUS" -eq 1 ] || fail "an unmakeable recording ended with status $GAME_STATUS"
+grep -q "^Could not save no-such-folder/x.rec" "$SANDBOX/stdout.txt" || fail "no reason on standard output"
+
 start_x
 start_game -q -nosound
 wait_for stdout.txt "Initializing units and projectiles..." 30
