@@ -15,6 +15,7 @@
 #include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
@@ -193,7 +194,9 @@ int initialise_dedicated()
     load_main_data();
     load_ships();
     make_room_for_bots();
+    require_server_map();
     load_default_map();
+    require_server_bases();
     load_frill_gfx("frill.dat");
     player_reset();
     park_server_craft();
