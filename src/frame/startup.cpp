@@ -217,10 +217,12 @@ static int set_bots_option(const char *n, const char *value)
         if (set_ranged(n, value, 0, BOTS_MAX, &v))
             return 1;
         settings.bots = static_cast<int>(v);
+        settings.bots_given = true;
     } else if (!strcmp(n, "-skill")) {
         if (set_ranged(n, value, 1, 3, &v))
             return 1;
         settings.skill = static_cast<int>(v);
+        settings.skill_given = true;
     } else {
         if (set_ranged(n, value, 0, 2147483647L, &v))
             return 1;
