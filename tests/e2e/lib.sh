@@ -19,9 +19,12 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$SANDBOX/stdout.txt" ] && tail -20 "$SANDBOX/stdout.txt"; exit 1; }
 
 # start_x [WxH]: a new virtual X server, of the game's size unless told; sets DISPLAY.
+# It never resets: by default an X server starts afresh when its last client
+# leaves (a game that quits, a screenshot taken between games), and a client
+# that connects meanwhile may be refused or never answered.
 start_x() {
     local f; f=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp 3>"$f" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset 3>"$f" 2>/dev/null &
     XPIDS="$XPIDS $!"
     for _ in $(seq 300); do [ -s "$f" ] && break; sleep 0.1; done
     [ -s "$f" ] || fail "the virtual X server did not start"
