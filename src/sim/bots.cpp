@@ -357,8 +357,6 @@ static void say_what_happened(Bot &b, const Player &e)
 
 void bots_tick()
 {
-    if (game_state == STATE_HELP)
-        return;
     list_homing();
     for (int k = 0; k < bot_count; k++) {
         Player &e = peer_table[bots[k].entry];
