@@ -69,7 +69,7 @@ int hurt_per_second()
         int interval = weapon_interval[i] > 0 ? weapon_interval[i] : 1;
         shots += shots_per_firing[i] * (1 + TICKS_PER_10_S / (10 * interval));
     }
-    return shots * HURT_MAX;
+    return shots * CRAFT_DAMAGE;
 }
 
 static void fresh_claim(PeerClaim &c, const Player &e)

@@ -165,7 +165,7 @@ static void on_initreq(const uint8_t *p, int len, int s)
         send_text_to(e.address, text);
         return;
     }
-    snprintf(e.name, sizeof e.name, "%s", name);
+    snprintf(e.name, sizeof e.name, "%.15s", name);     // name_refused let no longer one through
     snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
@@ -863,7 +863,7 @@ static int signed_chat(const uint8_t *p, int len, int s, uint8_t *out, int cap)
     static char raw[DATAGRAM_MAX], shown[DATAGRAM_MAX], text[DATAGRAM_MAX];
     snprintf(raw, sizeof raw, "%.*s", n, line);
     escape_controls(raw, shown, sizeof shown, false);     // a line stays one line on every client
-    snprintf(text, sizeof text, "<%s> %s", name, shown);
+    snprintf(text, sizeof text, "<%s> %.3900s", name, shown);
     return make_text_packet(text, out, cap);
 }
 

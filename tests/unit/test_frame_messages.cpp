@@ -304,15 +304,18 @@ TEST_F(FrameTest, LongLinesSplitIntoFittingPartsOrStayWholeWithoutAScreen)
         std::string joined;
         for (auto &s : v) {
             joined += s;
-            if (c.screen_w > 0)
+            if (c.screen_w > 0) {
                 EXPECT_LE(text_length(font, s.c_str()), c.screen_w - c.screen_w / 5 + 8) << s;
+            }
         }
-        if (c.screen_w == 0)
+        if (c.screen_w == 0) {
             EXPECT_EQ(v.size(), 1u);
-        else
+        } else {
             EXPECT_GE(v.size(), std::min<size_t>(c.parts_at_least, 20));
-        if (v.size() < 20)
+        }
+        if (v.size() < 20) {
             EXPECT_EQ(joined, c.text) << c.screen_w;
+        }
     }
     test_set_screen(640, 480);
 }

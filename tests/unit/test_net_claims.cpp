@@ -202,7 +202,7 @@ TEST_F(NetClaims, HurtRateMatchesWhatTheWeaponsFireInASecond)
     }
     for (Projectile &p : projectiles)
         p.kind = KIND_FREE;
-    EXPECT_EQ(hurt_per_second(), (shots + BURST_HITS_MAX) * HURT_MAX);
+    EXPECT_EQ(hurt_per_second(), (shots + BURST_HITS_MAX) * CRAFT_DAMAGE);
 }
 
 TEST_F(NetClaims, HitsOutOfReachOrBeyondTheWeaponsAreDropped)
@@ -211,7 +211,7 @@ TEST_F(NetClaims, HitsOutOfReachOrBeyondTheWeaponsAreDropped)
     const Case cases[] = {
         {10 + HURT_REACH_CELLS + 1, 5, 0, "13 cells away"},
         {10 + HURT_REACH_CELLS, 5, 5, "12 cells away"},
-        {11, 40, hurt_per_second() / HURT_MAX, "a burst of 40 hits at once"},
+        {11, 40, hurt_per_second() / CRAFT_DAMAGE, "a burst of 40 hits at once"},
     };
     for (const Case &c : cases) {
         claims_reset();
