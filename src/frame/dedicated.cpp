@@ -189,6 +189,8 @@ int initialise_dedicated()
     load_main_data();
     load_ships();
     make_room_for_bots();
+    if (settings.time_limit < 0)
+        settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
     load_default_map();
     load_frill_gfx("frill.dat");
     player_reset();
