@@ -15,6 +15,7 @@
 #include "frame/platform.h"
 #include "frame/record.h"
 #include "frame/replay.h"
+#include "frame/serverconfig.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -98,6 +99,8 @@ static const OptionRule option_rules[] = {
     {"-seed",      5,  OPT_NUMBER},
     {"-replay",    7,  OPT_TEXT},
     {"-headless",  9,  OPT_NONE},
+    {"-config",    7,  OPT_TEXT},
+    {"-control",   8,  OPT_TEXT},       // first on the line only: main sends the rest to that socket
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -128,7 +131,7 @@ static void become_server()
 // -lossy N, a test option: the transport drops N % of the datagrams this
 // game sends and duplicates and reorders N / 4 % each; 0 on success.
 // A whole number from lo to hi and nothing after it; false otherwise.
-static bool whole_number(const char *text, long lo, long hi, long *out)
+bool whole_number(const char *text, long lo, long hi, long *out)
 {
     char *end = nullptr;
     long v = strtol(text, &end, 10);
@@ -264,6 +267,13 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
+    else if (!strcmp(n, "-control")) {
+        printf("-control goes first: zarvel2 -control SOCKET COMMAND...\n");
+        return 1;
+    } else if (!strcmp(n, "-config")) {
+        config_option(value);
+        apply_server_config(true);
+    }
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
@@ -315,8 +325,23 @@ static const char *unknown_option(int argc, char **argv)
     return nullptr;
 }
 
+static int given_argc = 0;
+static char **given_argv = nullptr;
+
+bool option_given(const char *name)
+{
+    for (const OptionRule &o : option_rules)
+        if (!strcmp(o.name, name))
+            for (int i = 1; i < given_argc; i++)
+                if (matches_rule(given_argv[i], o))
+                    return true;
+    return false;
+}
+
 int parse_options(int argc, char **argv)
 {
+    given_argc = argc;
+    given_argv = argv;
     if (wants_usage(argc, argv)) {
         print_usage();
         return -1;
