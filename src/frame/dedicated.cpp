@@ -200,6 +200,8 @@ int initialise_dedicated()
     load_main_data();
     load_ships();
     make_room_for_bots();
+    if (settings.time_limit < 0)
+        settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
     require_server_map();
     load_default_map();
     require_server_bases();
