@@ -230,20 +230,30 @@ static void next_map(const char *)
     change_map(next);
 }
 
-// bots N, skill N: the computer players of the next game (after map, next or a win).
-static void set_for_next_game(const char *what, const char *arg, long lo, long hi, int *field)
+// bots N, skill N: the computer players of the next game (after map, next or a win); 0 when taken.
+static int for_next_game(const char *what, const char *arg, long lo, long hi, long *v)
 {
-    long v = 0;
-    if (!whole_number(arg, lo, hi, &v)) {
+    if (!whole_number(arg, lo, hi, v)) {
         msg_printf(MSG_INFO, "%s needs a whole number from %ld to %ld.", what, lo, hi);
-        return;
+        return 1;
     }
-    *field = static_cast<int>(v);
-    msg_printf(MSG_INFO, "The next game has %s %ld (map or next starts it now).", what, v);
+    msg_printf(MSG_INFO, "The next game has %s %ld (map or next starts it now).", what, *v);
+    return 0;
 }
 
-static void set_bots(const char *arg) { set_for_next_game("bots", arg, 0, BOTS_MAX, &settings.bots); }
-static void set_skill(const char *arg) { set_for_next_game("skill", arg, 1, 3, &settings.skill); }
+static void set_bots(const char *arg)
+{
+    long v = 0;
+    if (for_next_game("bots", arg, 0, BOTS_MAX, &v) == 0)
+        settings.bots = static_cast<int>(v);
+}
+
+static void set_skill(const char *arg)
+{
+    long v = 0;
+    if (for_next_game("skill", arg, 1, 3, &v) == 0)
+        set_one_skill(static_cast<int>(v));
+}
 static void reload_config(const char *) { reload_server_config(); }
 
 // Console commands of the screen's console that need no screen.

@@ -214,7 +214,6 @@ int initialise_dedicated()
     clear_projectiles();
     start_match(bot_count > 0);
     start_messages();
-    take_log_setting();
     log_stamped = true;
     messages_echo = true;
     game_state = STATE_PLAY;

@@ -53,7 +53,7 @@ int message_color(int level)
 
 void append_log(const char *text)
 {
-    FILE *f = fopen(log_path, "a");
+    FILE *f = log_path ? fopen(log_path, "a") : nullptr;
     if (!f)
         return;     // a log that cannot be opened is skipped
     fputs(text, f);
@@ -70,7 +70,7 @@ static void log_message_line(const char *text)
         gmtime_r(&now, &t);
         strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &t);
     }
-    FILE *f = fopen(log_path, "a");
+    FILE *f = log_path ? fopen(log_path, "a") : nullptr;
     if (!f)
         return;     // a log that cannot be opened is skipped
     fprintf(f, "%s%s\n", stamp, text);

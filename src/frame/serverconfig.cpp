@@ -276,7 +276,9 @@ void apply_server_config(bool starting)
     if (c.bots >= 0 && !option_given("-bots"))
         settings.bots = c.bots;
     if (c.skill >= 0 && !option_given("-skill"))
-        settings.skill = c.skill;
+        set_one_skill(c.skill);
+    if (c.time_limit >= 0 && !option_given("-timelimit"))
+        settings.time_limit = c.time_limit;
     if (c.name[0] && settings.dedicated)
         snprintf(player.name, sizeof player.name, "%.15s", c.name);
     players_max = c.max_players > 0 ? c.max_players : 0;
@@ -284,13 +286,17 @@ void apply_server_config(bool starting)
     take_log_setting();
 }
 
+void set_one_skill(int skill)
+{
+    settings.skill = skill;
+    settings.skills[0] = skill;
+    settings.skill_count = 1;
+}
+
 void take_log_setting()
 {
     const char *file = server_config.log_file;
-    bool to_stdout = !strcmp(file, "-");
-    log_path = file[0] && !to_stdout ? file : "msg.log";
-    if (messages_ready)
-        log_enabled = !to_stdout;
+    log_path = !strcmp(file, "-") ? nullptr : file[0] ? file : "msg.log";
 }
 
 // What only a restart takes: said, not done.

@@ -53,6 +53,7 @@ int  parse_server_config(const char *text, size_t len, const char *file, ServerC
 int  read_server_config(const char *path, ServerConfig &c, char *why, size_t cap);  // the file, then parse; 0 on success
 void config_option(const char *path);       // -config FILE: read now; a fault ends the start with CONFIG_ERROR_STATUS
 void apply_server_config(bool starting);    // server_config into the settings, where the command line did not say otherwise
+void set_one_skill(int skill);               // every computer player of the next game takes that skill
 void take_log_setting();                    // log= into the message log: its file, or standard output only
 int  reload_server_config();                // the file read again (SIGHUP, reload); 0 when taken, else the old one stays
 const char *next_rotation_map(const char *current);  // the map after current in maps=, or null when no rotation

@@ -353,23 +353,29 @@ static const char *unknown_option(int argc, char **argv)
     return nullptr;
 }
 
-static int given_argc = 0;
-static char **given_argv = nullptr;
+enum { OPTION_RULES = sizeof option_rules / sizeof option_rules[0] };
+static bool rule_given[OPTION_RULES];  // the last command line parsed named that rule
 
 bool option_given(const char *name)
 {
-    for (const OptionRule &o : option_rules)
-        if (!strcmp(o.name, name))
-            for (int i = 1; i < given_argc; i++)
-                if (matches_rule(given_argv[i], o))
-                    return true;
+    for (int k = 0; k < OPTION_RULES; k++)
+        if (!strcmp(option_rules[k].name, name))
+            return rule_given[k];
     return false;
+}
+
+static void note_given(int argc, char **argv)
+{
+    for (int k = 0; k < OPTION_RULES; k++) {
+        rule_given[k] = false;
+        for (int i = 1; i < argc; i++)
+            rule_given[k] = rule_given[k] || matches_rule(argv[i], option_rules[k]);
+    }
 }
 
 int parse_options(int argc, char **argv)
 {
-    given_argc = argc;
-    given_argv = argv;
+    note_given(argc, argv);
     if (wants_usage(argc, argv)) {
         print_usage();
         return -1;
