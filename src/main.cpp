@@ -1,4 +1,5 @@
 // main.cpp -- zarvel2's entry point.
+#include "frame/control.h"
 #include "frame/dedicated.h"
 #include "frame/finder.h"
 #include "frame/keys.h"
@@ -13,6 +14,7 @@
 #include "frame/startup.h"
 #include <cstdio>
 #include <ctime>
+#include <strings.h>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +22,13 @@ int main(int argc, char **argv)
     // stops half-way shows the last step it reached
     setvbuf(stdout, nullptr, _IOLBF, 0);
     ignore_file_size_signal();
+    if (argc >= 2 && !strncasecmp(argv[1], "-control", 8)) {
+        if (argc < 3) {
+            printf("-control needs the server's socket and a command: zarvel2 -control SOCKET COMMAND...\n");
+            return 2;
+        }
+        return control_command(argv[2], argc - 3, argv + 3);
+    }
     settings_defaults();
     platform_allegro();
     int r = parse_options(argc, argv);

@@ -8,9 +8,12 @@
 #include "frame/commands.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/platform.h"
+#include "frame/serverconfig.h"
 #include "frame/settings.h"
 #include "net/packets.h"
 #include "net/service.h"
+#include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/match.h"
@@ -193,6 +196,78 @@ static void change_map(const char *arg)
 
 static void stop_server(const char *) { quit_game(); }
 
+// Bytes a second in and out over the last whole second, sampled each pass.
+struct TrafficSample { uint64_t at, in, out; };
+static TrafficSample traffic_last = {0, 0, 0};
+static uint64_t rate_in = 0, rate_out = 0;
+
+void sample_traffic(uint64_t now)
+{
+    if (traffic_last.at == 0) {
+        traffic_last = {now, bytes_received, bytes_sent};
+        return;
+    }
+    uint64_t span = now - traffic_last.at;
+    if (span < 1000)
+        return;
+    rate_in = (bytes_received - traffic_last.in) * 1000 / span;
+    rate_out = (bytes_sent - traffic_last.out) * 1000 / span;
+    traffic_last = {now, bytes_received, bytes_sent};
+}
+
+static void show_status(const char *)
+{
+    int humans = 0;
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0 && !peer_table[i].local)
+            humans++;
+    int limit = players_max > 0 ? players_max : PEER_MAX - 1 - bot_count;
+    int room = limit - humans;
+    uint64_t up = (monotonic_ms() - dedicated_started) / 1000;
+    msg_printf(MSG_INFO, "Up %llu:%02llu:%02llu on the map %s; %d human%s, %d computer player%s, room for %d more; "
+               "%llu bytes/s in, %llu bytes/s out.", (unsigned long long)(up / 3600),
+               (unsigned long long)(up / 60 % 60), (unsigned long long)(up % 60),
+               settings.map_name[0] ? settings.map_name : "islands.map", humans, humans == 1 ? "" : "s", bot_count,
+               bot_count == 1 ? "" : "s", room > 0 ? room : 0, (unsigned long long)rate_in,
+               (unsigned long long)rate_out);
+}
+
+static void next_map(const char *)
+{
+    const char *next = next_rotation_map(settings.map_name[0] ? settings.map_name : "islands.map");
+    if (!next) {
+        msg_printf(MSG_INFO, "There is no map rotation (maps= in the configuration file names one).");
+        return;
+    }
+    change_map(next);
+}
+
+// bots N, skill N: the computer players of the next game (after map, next or a win); 0 when taken.
+static int for_next_game(const char *what, const char *arg, long lo, long hi, long *v)
+{
+    if (!whole_number(arg, lo, hi, v)) {
+        msg_printf(MSG_INFO, "%s needs a whole number from %ld to %ld.", what, lo, hi);
+        return 1;
+    }
+    msg_printf(MSG_INFO, "The next game has %s %ld (map or next starts it now).", what, *v);
+    return 0;
+}
+
+static void set_bots(const char *arg)
+{
+    long v = 0;
+    if (for_next_game("bots", arg, 0, BOTS_MAX, &v) == 0)
+        settings.bots = static_cast<int>(v);
+}
+
+static void set_skill(const char *arg)
+{
+    long v = 0;
+    if (for_next_game("skill", arg, 1, 3, &v) == 0)
+        set_one_skill(static_cast<int>(v));
+}
+static void reload_config(const char *) { reload_server_config(); }
+
 // Console commands of the screen's console that need no screen.
 static const char *const passed_on[] = {
     "numunits", "killunits", "killemall", "baseregen", "savemap", "ping", "invert", "toss", "random",
@@ -204,6 +279,11 @@ static const ConsoleCommand console_commands[] = {
     {"kick",    kick_player,   "kick NAME (or #ID): ends that player's game"},
     {"say",     say_text,      "say TEXT: a chat line to every player"},
     {"map",     change_map,    "map NAME: ends every player's game and restarts on that map"},
+    {"next",    next_map,      "next: the same for the next map of the rotation (maps=)"},
+    {"status",  show_status,   "status: uptime, map, humans, computer players, room, bytes a second in and out"},
+    {"bots",    set_bots,      "bots N: computer players from the next game on (0 to 7)"},
+    {"skill",   set_skill,     "skill N: their skill from the next game on (1 to 3)"},
+    {"reload",  reload_config, "reload: reads the configuration file again (as SIGHUP does)"},
     {"quit",    stop_server,   "quit: stops the server with its closing report"},
 };
 

@@ -14,12 +14,14 @@
 #include "frame/clocks.h"
 #include "world/random.h"
 #include "frame/console_in.h"
+#include "frame/control.h"
 #include "frame/game.h"
 #include "frame/hosting.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/serverconfig.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -91,10 +93,11 @@ static uint32_t ticks_in(uint32_t ms)
     return timer_ticks(ms, tick_share);
 }
 
-// The server's commands of a pass: the lines on standard input.
+// The server's commands of a pass: the lines on standard input and the control socket.
 static void take_console(PassPilots &pilots)
 {
     read_console_input();
+    control_service();
     pilots.world_runs = game_state != STATE_QUIT;
 }
 
@@ -121,11 +124,14 @@ bool dedicated_pass(uint64_t now)
         quit_game();
         return false;
     }
+    if (take_reload_request())
+        reload_server_config();
     if (duration_over(now)) {
         msg_printf(MSG_INFO, "The %d seconds of -duration are up.", settings.duration);
         quit_game();
         return false;
     }
+    sample_traffic(now);
     dedicated_tick(dedicated_clock_step(now));
     if (game_state == STATE_QUIT)
         return false;
@@ -144,13 +150,16 @@ void dedicated_loop()
         platform.rest_ms(DEDICATED_REST_MS);
         net_receive();
     }
+    close_control();
 }
 
 // The server's name: the first line of the configuration file, else "Server".
 static void take_server_name()
 {
     char name[sizeof player.name];
-    if (read_config(CONFIG_FILE, name, sizeof name) == 0 && name[0])
+    if (server_config.name[0])
+        snprintf(player.name, sizeof player.name, "%s", server_config.name);
+    else if (read_config(CONFIG_FILE, name, sizeof name) == 0 && name[0])
         snprintf(player.name, sizeof player.name, "%s", name);
     else if (!player.name[0])
         snprintf(player.name, sizeof player.name, "%s", "Server");
@@ -167,6 +176,7 @@ static void start_library_alone()
     }
     atexit(release_library_objects);
     install_stop_signals();
+    install_reload_signal();
     printf("%s initialized.\n", allegro_id);
     set_color_depth(8);
     unsigned seed = settings.seeded ? settings.seed : static_cast<unsigned>(time(nullptr));
@@ -204,10 +214,12 @@ int initialise_dedicated()
     clear_projectiles();
     start_match(bot_count > 0);
     start_messages();
+    log_stamped = true;
     messages_echo = true;
     game_state = STATE_PLAY;
     msg_printf(MSG_INFO, "%s serves on port %d; standard input takes commands (help lists them).", player.name,
                settings.port);
+    open_control(server_config.control[0] ? server_config.control : CONTROL_DEFAULT);
     fflush(stdout);
     return 0;
 }

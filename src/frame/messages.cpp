@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 enum { MSG_BUF = 4096, MSG_LIST_MAX = 20, MSG_LIFE_MS = 12000, CURSOR_MS = 200 };
 
@@ -34,6 +35,8 @@ bool splitting = false;
 const char *log_path = "msg.log";
 bool messages_muted = false;
 bool messages_echo = false;
+bool log_stamped = false;
+void (*message_tap)(const char *text) = nullptr;
 static bool cursor_on = false;
 static uint32_t cursor_next = 0;
 static bool was_typing = false;
@@ -50,10 +53,27 @@ int message_color(int level)
 
 void append_log(const char *text)
 {
-    FILE *f = fopen(log_path, "a");
+    FILE *f = log_path ? fopen(log_path, "a") : nullptr;
     if (!f)
         return;     // a log that cannot be opened is skipped
     fputs(text, f);
+    fclose(f);
+}
+
+// One message as one line of the log, after its time when log_stamped.
+static void log_message_line(const char *text)
+{
+    char stamp[32] = "";
+    if (log_stamped) {
+        time_t now = time(nullptr);
+        struct tm t;
+        gmtime_r(&now, &t);
+        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &t);
+    }
+    FILE *f = log_path ? fopen(log_path, "a") : nullptr;
+    if (!f)
+        return;     // a log that cannot be opened is skipped
+    fprintf(f, "%s%s\n", stamp, text);
     fclose(f);
 }
 
@@ -287,10 +307,10 @@ void add_message(int level, char *text)
     escape_controls(text, keep, sizeof keep, true);
     if (messages_echo && !splitting)
         printf("%s\n", keep);
-    if (log_enabled && !splitting) {
-        append_log(keep);
-        append_log("\n");
-    }
+    if (log_enabled && !splitting)
+        log_message_line(keep);
+    if (message_tap && !splitting)
+        message_tap(keep);
     splitting = true;
     split_message(level, keep);
     splitting = false;

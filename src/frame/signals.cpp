@@ -23,3 +23,24 @@ void install_stop_signals()
 }
 
 bool stop_requested() { return stop_signal != 0; }
+
+volatile sig_atomic_t reload_signal = 0;
+
+static void on_reload_signal(int) { reload_signal = 1; }
+
+void install_reload_signal()
+{
+    struct sigaction a = {};
+    a.sa_handler = on_reload_signal;
+    sigemptyset(&a.sa_mask);
+    a.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &a, nullptr);
+}
+
+bool take_reload_request()
+{
+    if (!reload_signal)
+        return false;
+    reload_signal = 0;
+    return true;
+}

@@ -15,6 +15,7 @@
 #include "frame/platform.h"
 #include "frame/record.h"
 #include "frame/replay.h"
+#include "frame/serverconfig.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -99,6 +100,8 @@ static const OptionRule option_rules[] = {
     {"-replay",    7,  OPT_TEXT},
     {"-headless",  9,  OPT_NONE},
     {"-timelimit", 10, OPT_NUMBER},
+    {"-config",    7,  OPT_TEXT},
+    {"-control",   8,  OPT_TEXT},       // first on the line only: main sends the rest to that socket
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -129,7 +132,7 @@ static void become_server()
 // -lossy N, a test option: the transport drops N % of the datagrams this
 // game sends and duplicates and reorders N / 4 % each; 0 on success.
 // A whole number from lo to hi and nothing after it; false otherwise.
-static bool whole_number(const char *text, long lo, long hi, long *out)
+bool whole_number(const char *text, long lo, long hi, long *out)
 {
     char *end = nullptr;
     long v = strtol(text, &end, 10);
@@ -291,6 +294,13 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
+    else if (!strcmp(n, "-control")) {
+        printf("-control goes first: zarvel2 -control SOCKET COMMAND...\n");
+        return 1;
+    } else if (!strcmp(n, "-config")) {
+        config_option(value);
+        apply_server_config(true);
+    }
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed") || !strcmp(n, "-timelimit"))
         return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
@@ -343,8 +353,29 @@ static const char *unknown_option(int argc, char **argv)
     return nullptr;
 }
 
+enum { OPTION_RULES = sizeof option_rules / sizeof option_rules[0] };
+static bool rule_given[OPTION_RULES];  // the last command line parsed named that rule
+
+bool option_given(const char *name)
+{
+    for (int k = 0; k < OPTION_RULES; k++)
+        if (!strcmp(option_rules[k].name, name))
+            return rule_given[k];
+    return false;
+}
+
+static void note_given(int argc, char **argv)
+{
+    for (int k = 0; k < OPTION_RULES; k++) {
+        rule_given[k] = false;
+        for (int i = 1; i < argc; i++)
+            rule_given[k] = rule_given[k] || matches_rule(argv[i], option_rules[k]);
+    }
+}
+
 int parse_options(int argc, char **argv)
 {
+    note_given(argc, argv);
     if (wants_usage(argc, argv)) {
         print_usage();
         return -1;

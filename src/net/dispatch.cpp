@@ -253,6 +253,8 @@ static void on_playersreq(int s)
         if (i != s && remote_peer(i))
             send_player_record(e, peer_table[i].address);
     msg_printf(MSG_INFO, "%s has entered the game.", e.name);
+    if (entry_message[0])
+        send_text_to(e.address, entry_message);
 }
 
 // ---- the initial transfer, client side ----

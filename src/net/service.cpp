@@ -31,6 +31,8 @@ bool first_service = true;
 uint8_t last_craft[20];
 uint32_t peer_timeout_ms = 60000;
 uint32_t freed_at[PEER_MAX];
+int players_max = 0;
+char entry_message[201];
 
 static uint8_t receive_buffer[DATAGRAM_MAX];
 static char sender[ADDRESS_MAX];
@@ -111,6 +113,25 @@ void send_accept(int entry)
     send_packet(p, ACCEPT_LEN, peer_table[entry].address);
 }
 
+int humans_in()
+{
+    int n = 0;
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0 && !peer_table[i].local)
+            n++;
+    return n;
+}
+
+static void refuse_full(const char *from)
+{
+    if (!noise_allowed(NOISE_REFUSED, game_time))
+        return;
+    msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
+    char text[128];
+    snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.", player.name);
+    send_text_to(from, text);
+}
+
 // Entries of that host still joining (active 2).
 static int joining_from(const char *from)
 {
@@ -141,15 +162,13 @@ static void connection_request(const char *from)
                            JOINING_PER_HOST);
             return;
         }
+        if (players_max > 0 && humans_in() >= players_max) {
+            refuse_full(from);
+            return;
+        }
         e = entry_for(from, &id);
         if (e < 0) {
-            if (!noise_allowed(NOISE_REFUSED, game_time))
-                return;
-            msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
-            char text[128];
-            snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.",
-                     player.name);
-            send_text_to(from, text);
+            refuse_full(from);
             return;
         }
         Player fresh;

@@ -6,6 +6,7 @@
 // server_target and entry 0, so replies compare equal whatever name the
 // player typed. The handshake takes an ACCEPT only from that address.
 #include "net/session.h"
+#include "net/dispatch.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
@@ -84,6 +85,19 @@ static void give_up()
     exit(1);
 }
 
+// A server that turns the knock away says why; each new reason is shown once.
+static void show_refusal(const uint8_t *p, int len)
+{
+    static char last[200];
+    char text[200];
+    text_of_packet(p, len, text, sizeof text);
+    if (!strcmp(text, last))
+        return;
+    snprintf(last, sizeof last, "%s", text);
+    printf("\n%s\n", text);
+    fflush(stdout);
+}
+
 // Knocks at server_target until its ACCEPT arrives; fills `accept`.
 static void knock(uint8_t *accept)
 {
@@ -108,6 +122,8 @@ static void knock(uint8_t *accept)
                 printf("\n");
                 return;
             }
+            if (n > 5 && buf[0] == TEXT && strcmp(from, server_target) == 0)
+                show_refusal(buf, n - 4);
             continue;
         }
         printf(".");

@@ -22,6 +22,7 @@ struct Channel {
 };
 
 static bool udp_started = false;
+char listen_address[16];
 
 // "host[:port]" split into its parts; 0 on success.
 static int split_address(const char *text, int default_port, char *host, int cap, int &port)
@@ -95,6 +96,10 @@ static Channel *udp_open(int port)
     memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (port != 0 && listen_address[0] && inet_pton(AF_INET, listen_address, &a.sin_addr) != 1) {
+        close(fd);
+        return nullptr;
+    }
     a.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0) {
         close(fd);
@@ -192,14 +197,23 @@ bool transport_select_udp() { return transport.select_udp && transport.select_ud
 void transport_stop() { if (transport.stop) transport.stop(); }
 Channel *channel_open(int port) { return transport.open ? transport.open(port) : nullptr; }
 bool datagram_waiting(Channel *c) { return transport.waiting && transport.waiting(c); }
+uint64_t bytes_received = 0;
+uint64_t bytes_sent = 0;
+
 int datagram_receive(Channel *c, void *buf, int cap, char *from, int from_cap)
 {
-    return transport.receive ? transport.receive(c, buf, cap, from, from_cap) : -1;
+    int n = transport.receive ? transport.receive(c, buf, cap, from, from_cap) : -1;
+    if (n > 0)
+        bytes_received += static_cast<uint64_t>(n);
+    return n;
 }
 void datagram_send(Channel *c, const char *address, const void *bytes, int len)
 {
-    if (transport.send)
-        transport.send(c, address, bytes, len);
+    if (!transport.send)
+        return;
+    transport.send(c, address, bytes, len);
+    if (len > 0)
+        bytes_sent += static_cast<uint64_t>(len);
 }
 
 void datagram_broadcast(Channel *c, int port, const void *bytes, int len)

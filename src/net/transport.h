@@ -1,6 +1,7 @@
 // transport.h -- the UDP datagram transport on POSIX sockets.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 enum { SERVER_PORT = 24785, DATAGRAM_MAX = 4000, ADDRESS_MAX = 96 };
 
@@ -21,6 +22,9 @@ struct Transport {
 };
 
 extern Transport transport;         // the transport in force (UDP sockets by default)
+extern uint64_t bytes_received;     // bytes of every datagram taken in, since the start
+extern uint64_t bytes_sent;         // bytes of every datagram handed to the transport, since the start
+extern char listen_address[16];     // a channel opened on a port listens on this IPv4 address alone; empty: every address
 
 void transport_udp();               // selects the socket transport
 int  transport_start();

@@ -38,7 +38,7 @@ echo "kick nobody-here" >&7
 net_wait "$SRV_DIR" "No player named nobody-here is connected." 10
 echo "kick #2" >&7
 net_wait "$SRV_DIR" "(#2)." 10
-grep -q "^Kicked .*(#2)\.$" "$SRV_DIR/msg.log" || net_fail "the second client was not kicked by its ID"
+grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z Kicked .*\(#2\)\.$" "$SRV_DIR/msg.log" || net_fail "the second client was not kicked by its ID (a line with its time)"
 net_exit "$C2_PID" 20
 [ "$NET_STATUS" -eq 0 ] || net_fail "the kicked client ended with status $NET_STATUS"
 grep -q "You were removed from the game by" "$C2_DIR/msg.log" || net_fail "the kicked client was not told why"

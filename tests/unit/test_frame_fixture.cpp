@@ -1,5 +1,6 @@
 // test_frame_fixture.cpp -- the program frame's test fixture.
 #include "test_frame_fixture.h"
+#include "frame/startup.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/help.h"
@@ -124,4 +125,19 @@ int FrameTest::window_count()
     for (GuiWindow *w = window_list; w; w = w->next)
         n++;
     return n;
+}
+
+int FrameTest::parse_line(std::vector<std::string> args, std::string *out)
+{
+    std::vector<char *> argv;
+    static char prog[] = "zarvel2";
+    argv.push_back(prog);
+    for (auto &a : args)
+        argv.push_back(&a[0]);
+    testing::internal::CaptureStdout();
+    int r = parse_options(static_cast<int>(argv.size()), argv.data());
+    std::string o = testing::internal::GetCapturedStdout();
+    if (out)
+        *out = o;
+    return r;
 }

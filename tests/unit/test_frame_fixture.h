@@ -17,6 +17,7 @@ protected:
     std::string file_text(const char *name);                   // whole file, empty when missing
     std::vector<std::string> listed();  // texts of the on-screen list, oldest first
     int window_count();                 // windows in window_list
+    int parse_line(std::vector<std::string> args, std::string *out = nullptr);  // parse_options on "zarvel2" and args; what it printed into out
 
     char scratch[64];
     std::string home;

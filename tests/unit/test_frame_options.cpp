@@ -12,20 +12,7 @@ using testing::internal::GetCapturedStdout;
 
 class OptionsTest : public FrameTest {
 protected:
-    int parse(std::vector<std::string> args, std::string *out = nullptr)
-    {
-        std::vector<char *> argv;
-        static char prog[] = "zarvel2";
-        argv.push_back(prog);
-        for (auto &a : args)
-            argv.push_back(&a[0]);
-        CaptureStdout();
-        int r = parse_options((int)argv.size(), argv.data());
-        std::string o = GetCapturedStdout();
-        if (out)
-            *out = o;
-        return r;
-    }
+    int parse(std::vector<std::string> args, std::string *out = nullptr) { return parse_line(args, out); }
 };
 
 TEST_F(OptionsTest, UsageForEachHelpSpellingAndNothingElse)
