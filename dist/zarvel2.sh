@@ -11,7 +11,8 @@ set -e
 here=$(dirname "$(readlink -f "$0")")
 share="$here/../share/games/zarvel2"
 game="$here/zarvel2-bin"
-home_dir="${HOME:?HOME is not set}/.zarvel2"
+# ZARVEL2_HOME names another folder (a server's state folder under systemd)
+home_dir="${ZARVEL2_HOME:-${HOME:?HOME is not set}/.zarvel2}"
 
 if [ ! -d "$share" ] || [ ! -x "$game" ]; then
     echo "zarvel2: the game's data or binary is missing (looked in $share)" >&2
