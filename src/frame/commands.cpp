@@ -74,7 +74,8 @@ static void ping_entry(int entry)
         return;                 // a computer player hosted here has nobody to answer
     uint8_t code = PING;
     send_packet(&code, 1, peer_table[entry].address);
-    peer_table[entry].ping_sent = game_time.load();
+    uint32_t now = game_time.load();
+    peer_table[entry].ping_sent = now ? now : 1;    // 0: no ping of the player's waits
     msg_printf(MSG_INFO, "Pinging %s...", peer_table[entry].name);
 }
 

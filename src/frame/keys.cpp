@@ -18,6 +18,7 @@
 #include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/packets.h"
+#include "net/service.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -225,11 +226,16 @@ void quit_game()
         fade_out(5);
 }
 
+// A paused server still takes in what arrives, so its clients' PINGs are
+// answered and they do not take it for gone.
 static void pause_game()
 {
     clock_hold();
-    while (!platform.key_waiting() && !stop_requested())
+    while (!platform.key_waiting() && !stop_requested()) {
         platform.rest_ms(10);
+        if (settings.net_role == 2)
+            net_receive();
+    }
     clock_hold();
 }
 

@@ -956,10 +956,15 @@ static void on_probe(int s)
         send_one(PROBE, s);
 }
 
+// Only a PONG for a ping the player asked for is shown; a client's own
+// watch on its server pings unasked.
 static void on_pong(int s)
 {
+    if (peer_table[s].ping_sent == 0)
+        return;
     msg_printf(MSG_INFO, "Ping response from %s: %dms", peer_name(s),
                static_cast<int>(game_time - peer_table[s].ping_sent));
+    peer_table[s].ping_sent = 0;
 }
 
 static void on_leave(int s)

@@ -351,6 +351,43 @@ static void check_silence()
     }
 }
 
+// A server sends an idle client nothing, so silence alone means little: the
+// client asks with a PING after SERVER_QUIET_MS and counts only PINGs that
+// go unanswered (any datagram from the server is an answer).
+static uint32_t unanswered_since = 0;   // game_time of the first PING not answered; 0 while none
+static uint32_t pinged_at = 0;
+static bool said_not_answering = false;
+
+static void watch_server()
+{
+    if (!is_client() || game_state != STATE_PLAY || peer_table[0].active == 0)
+        return;
+    uint32_t now = game_time;
+    if (now - peer_table[0].last_heard < SERVER_QUIET_MS) {
+        unanswered_since = 0;
+        said_not_answering = false;
+        return;
+    }
+    if (unanswered_since == 0 || now - pinged_at >= SERVER_PING_MS) {
+        uint8_t ping = PING;
+        send_packet(&ping, 1, peer_table[0].address);
+        pinged_at = now;
+        if (unanswered_since == 0)
+            unanswered_since = now;
+    }
+    uint32_t unanswered = now - unanswered_since;
+    if (unanswered >= SERVER_SILENT_MS && !said_not_answering) {
+        msg_printf(MSG_INFO, "The server is not answering.");
+        said_not_answering = true;
+    }
+    if (unanswered >= SERVER_GONE_MS) {
+        msg_printf(MSG_INFO, "The server has gone.");
+        for (int i = 0; i < peers_used(); i++)
+            peer_table[i].active = 0;
+        game_state = STATE_QUIT;
+    }
+}
+
 static bool network_on() { return settings.net_driver == 1 && settings.net_role != 0; }
 
 void net_receive()
@@ -402,6 +439,7 @@ void net_service()
         send_runs();
         check_silence();
     }
+    watch_server();
 }
 
 void relay_packet(const uint8_t *payload, int len, int source)

@@ -11,6 +11,10 @@ extern char entry_message[201];     // a server sends this line to each player w
 extern uint32_t freed_at[PEER_MAX];       // per entry: game_time it was freed (its ID kept for its address a while); 0 none
 
 enum { ID_RESERVED_MS = 600000 };   // how long a freed entry's ID stays kept for its address
+// A client's watch on its server: silence before it asks with a PING, the
+// interval of its PINGs, and how long they go unanswered before it says the
+// server is not answering and before it ends the game as gone.
+enum { SERVER_QUIET_MS = 5000, SERVER_PING_MS = 2000, SERVER_SILENT_MS = 10000, SERVER_GONE_MS = 30000 };   // how long a freed entry's ID stays kept for its address
 
 void net_service();                 // one frame of network work
 void net_receive();                 // takes in and handles every waiting datagram (also while a frame waits)

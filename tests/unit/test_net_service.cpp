@@ -492,3 +492,65 @@ TEST_F(NetService, ALateJoinerTimedOutIsReadmittedWithItsId)
     EXPECT_EQ(peer_table[1].active, 2);
     EXPECT_EQ(peer_table[1].id, 2);
 }
+
+// A client watches its server: silence brings a PING after 5 s and one
+// every 2 s at most (a pass sends one); only unanswered PINGs count: 10 s of them say so, 30 s end the
+// game; an answer (any datagram from the server) starts the count afresh.
+TEST_F(NetService, AClientPingsASilentServerAndGivesUpOnAGoneOne)
+{
+    settings.net_role = 1;
+    game_state = STATE_PLAY;
+    seat(0, 0, "Hostess", "s:1");
+    game_time = 100000;
+    peer_table[0].last_heard = game_time;
+    net_service();                          // heard just now: the watch starts afresh
+    auto pings = [] {
+        int n = 0;
+        for (const auto &p : sent_to("s:1"))
+            n += p.size() == 1 && p[0] == PING;
+        return n;
+    };
+    struct Step { uint32_t at; int pings; const char *said; bool over; };
+    const Step steps[] = {
+        {4999, 0, nullptr, false},
+        {5000, 1, nullptr, false},
+        {6000, 1, nullptr, false},
+        {7000, 2, nullptr, false},
+        {14999, 3, nullptr, false},
+        {15000, 3, "The server is not answering.", false},      // the last PING went 1 ms ago
+        {20000, 4, nullptr, false},
+        {35000, 5, "The server has gone.", true},
+    };
+    for (const Step &s : steps) {
+        game_time = 100000 + s.at;
+        std::string out = shown_while([] { net_service(); });
+        EXPECT_EQ(pings(), s.pings) << "at " << s.at;
+        if (s.said)
+            EXPECT_TRUE(has(out, s.said)) << "at " << s.at << ": " << out;
+        else
+            EXPECT_FALSE(has(out, "The server")) << "at " << s.at << ": " << out;
+        EXPECT_EQ(game_state == STATE_QUIT, s.over) << "at " << s.at;
+    }
+}
+
+TEST_F(NetService, AnAnsweredPingKeepsTheGameAndShowsNothing)
+{
+    settings.net_role = 1;
+    game_state = STATE_PLAY;
+    seat(0, 0, "Hostess", "s:1");
+    game_time = 200000;
+    peer_table[0].last_heard = game_time;
+    net_service();
+    for (uint32_t t = 0; t <= 60000; t += 1000) {
+        game_time = 200000 + t;
+        std::string out = shown_while([t] {
+            if (t % 6000 == 0)
+                arrive("s:1", Bytes{PONG}, static_cast<int32_t>(t / 1000 + 1));
+            net_service();
+        });
+        EXPECT_FALSE(has(out, "The server")) << t << ": " << out;
+        EXPECT_FALSE(has(out, "Ping response")) << "a PONG for the watch's PING is not shown: " << out;
+    }
+    EXPECT_EQ(game_state, STATE_PLAY);
+    EXPECT_GT(sent_to("s:1").size(), 0u) << "the watch asked";
+}
