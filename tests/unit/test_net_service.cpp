@@ -493,17 +493,23 @@ TEST_F(NetService, ALateJoinerTimedOutIsReadmittedWithItsId)
     EXPECT_EQ(peer_table[1].id, 2);
 }
 
+// A client in the game whose server was heard at `now`; the watch starts afresh.
+static void client_in_play(uint32_t now)
+{
+    settings.net_role = 1;
+    game_state = STATE_PLAY;
+    seat(0, 0, "Hostess", "s:1");
+    game_time = now;
+    peer_table[0].last_heard = game_time;
+    net_service();
+}
+
 // A client watches its server: silence brings a PING after 5 s and one
 // every 2 s at most (a pass sends one); only unanswered PINGs count: 10 s of them say so, 30 s end the
 // game; an answer (any datagram from the server) starts the count afresh.
 TEST_F(NetService, AClientPingsASilentServerAndGivesUpOnAGoneOne)
 {
-    settings.net_role = 1;
-    game_state = STATE_PLAY;
-    seat(0, 0, "Hostess", "s:1");
-    game_time = 100000;
-    peer_table[0].last_heard = game_time;
-    net_service();                          // heard just now: the watch starts afresh
+    client_in_play(100000);                          // heard just now: the watch starts afresh
     auto pings = [] {
         int n = 0;
         for (const auto &p : sent_to("s:1"))
@@ -535,12 +541,7 @@ TEST_F(NetService, AClientPingsASilentServerAndGivesUpOnAGoneOne)
 
 TEST_F(NetService, AnAnsweredPingKeepsTheGameAndShowsNothing)
 {
-    settings.net_role = 1;
-    game_state = STATE_PLAY;
-    seat(0, 0, "Hostess", "s:1");
-    game_time = 200000;
-    peer_table[0].last_heard = game_time;
-    net_service();
+    client_in_play(200000);
     for (uint32_t t = 0; t <= 60000; t += 1000) {
         game_time = 200000 + t;
         std::string out = shown_while([t] {
