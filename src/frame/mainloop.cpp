@@ -13,6 +13,7 @@
 #include "frame/signals.h"
 #include "gui/windows.h"
 #include "net/service.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/match.h"
@@ -20,6 +21,7 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/hud.h"
@@ -57,6 +59,7 @@ void game_tick()
         edit_console_line();
     else
         handle_keys();
+    pilots_see_screen(scr_h());
     player_tick(read_pilot_input());
     bots_tick();
     world_tick();
@@ -67,7 +70,7 @@ void game_tick()
 void world_tick()
 {
     units_step();
-    production_tick();
+    production_tick(local_pilot);
     projectiles_step();
     frills_advance();
     check_dead_bases();

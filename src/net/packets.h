@@ -58,10 +58,10 @@ void send_to_peers(const void *payload, int len);   // to the server, or to ever
 void send_unit_state(const Unit *u);    // USTATE for a unit of our own
 void send_unit_new(const Unit *u);      // UNEW for a unit made here
 void send_unit_kill(const Unit *u);     // UKILL for a unit destroyed here
-void send_projectile(int slot);     // PROJECTILE for a shot of our own
-void send_burst(float speed, int tx, int ty, int px, int py);  // BURST for a burst of our own (never for a received one)
+void send_projectile(int slot, int owner);  // PROJECTILE for a shot of our own (owner: the craft that fired it)
+void send_burst(float speed, int tx, int ty, int px, int py, int owner);  // BURST for a burst of our own (never for a received one)
 void send_hurt(const Player *victim, int damage);   // HURT to the victim's machine
-void send_died(int killer);         // DIED for the local craft
+void send_died(int killer, int victim);  // DIED for a craft of ours (the local one or a computer player's)
 void send_seen(bool seen);          // SEEN or UNSEEN
 void send_chat(const char *text);   // TEXT to the peers: the code byte 50, then text (the whole shown text,
                                     // e.g. "<name> line" with its % doubled) and its terminating zero

@@ -85,7 +85,7 @@ protected:
             player_tick(no_input());
             bots_tick();
             units_step();
-            production_tick();
+            production_tick(local_pilot);
             projectiles_step();
             send_clock = 100;
             net_service();
