@@ -17,6 +17,7 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
+#include "frame/version.h"
 #include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/lossy.h"
@@ -104,6 +105,15 @@ static bool wants_usage(int argc, char **argv)
     for (int i = 1; i < argc; i++)
         if (!strncmp(argv[i], "/?", 2) || argv[i][0] == '?' || !strncmp(argv[i], "-?", 2) ||
             !strcasecmp(argv[i], "-h") || !strcasecmp(argv[i], "--help"))
+            return true;
+    return false;
+}
+
+// --version: the game's name and version alone on a line; nothing starts, nothing is written.
+static bool wants_version(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (!strcasecmp(argv[i], "--version"))
             return true;
     return false;
 }
@@ -208,10 +218,12 @@ static int set_bots_option(const char *n, const char *value)
         if (set_ranged(n, value, 0, BOTS_MAX, &v))
             return 1;
         settings.bots = static_cast<int>(v);
+        settings.bots_given = true;
     } else if (!strcmp(n, "-skill")) {
         if (set_ranged(n, value, 1, 3, &v))
             return 1;
         settings.skill = static_cast<int>(v);
+        settings.skill_given = true;
     } else {
         if (set_ranged(n, value, 0, 2147483647L, &v))
             return 1;
@@ -278,6 +290,10 @@ int parse_options(int argc, char **argv)
 {
     if (wants_usage(argc, argv)) {
         print_usage();
+        return -1;
+    }
+    if (wants_version(argc, argv)) {
+        printf("%s\n", zarvel_name_version);
         return -1;
     }
     for (const OptionRule &o : option_rules) {
