@@ -81,6 +81,15 @@ static int free_id()
 
 static void spawn_turn(Pilot &p) { reset_craft(p); }
 
+// Computer player k's skill: its place in a -skill list, else the one given.
+static int seat_skill(int k, int skill)
+{
+    int n = settings.skill_count;
+    if (n <= 1)
+        return skill;
+    return settings.skills[k < n ? k : n - 1];
+}
+
 int add_bots(int n, int skill)
 {
     bot_skill = skill;
@@ -101,7 +110,7 @@ int add_bots(int n, int skill)
         Bot &b = bots[bot_count++];
         seat_computer_pilot(entry);
         b.entry = entry;
-        b.skill = skill;
+        b.skill = seat_skill(bot_count - 1, skill);
         b.mind = BotMind();
         b.told = b.tell = -1;
         b.bases_seen = 0;
@@ -208,8 +217,6 @@ static void say_what_happened(Bot &b, const Player &e)
 
 void bots_tick()
 {
-    if (game_state == STATE_HELP)
-        return;
     for (int k = 0; k < bot_count; k++) {
         Player &e = peer_table[bots[k].entry];
         if (match_on)
@@ -224,5 +231,7 @@ void bots_tick()
 }
 
 int bot_entry(int k) { return k >= 0 && k < bot_count ? bots[k].entry : -1; }
+
+int bot_skill_of(int k) { return k >= 0 && k < bot_count ? bots[k].skill : 0; }
 
 BotMind *bot_mind(int k) { return k >= 0 && k < bot_count ? &bots[k].mind : nullptr; }

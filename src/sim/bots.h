@@ -19,5 +19,6 @@ void remove_bots();                 // their entries freed (a new game or shutdo
 void bots_tick();                   // every computer player's turn for this pass
 int  bot_entry(int k);              // the peer entry of computer player k (0 ..), or -1
 BotMind *bot_mind(int k);           // its mind, or null
+int  bot_skill_of(int k);           // its skill, or 0
 struct Pilot;
 void run_bot_seat(int entry, void (*turn)(Pilot &p));  // turn(its record) for computer player `entry`, its clocks brought on

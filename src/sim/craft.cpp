@@ -546,24 +546,29 @@ static void repair(Pilot &p)
     }
 }
 
-// While the help text is up the craft stands still; its clocks drop their
-// whole steps, so that closing the help does not fly a burst of catch-up steps.
-static void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
+void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
 {
     while (clock > step)
         clock -= step;
 }
 
+// A standing craft (its pilot reads the help text) still takes its income;
+// its clocks drop their whole steps, so that it does not fly a burst of
+// catch-up steps when it goes on.
+void pilot_stand(Pilot &p)
+{
+    take_income(p);
+    drop_steps(*p.craft_clock, 20);
+    drop_steps(*p.speed_clock, 40);
+    drop_steps(*p.turn_clock, 20);
+    drop_steps(*p.repair_clock, 100);
+}
+
+void player_stand() { pilot_stand(local_pilot); }
+
 void pilot_tick(Pilot &p, const CraftInput &in)
 {
     take_income(p);
-    if (game_state == STATE_HELP) {
-        drop_steps(*p.craft_clock, 20);
-        drop_steps(*p.speed_clock, 40);
-        drop_steps(*p.turn_clock, 20);
-        drop_steps(*p.repair_clock, 100);
-        return;
-    }
     burst_trigger(p, in);
     repair(p);
     std::atomic<uint32_t> &craft_clock = *p.craft_clock;

@@ -1,6 +1,7 @@
 // craft.h -- the player's craft: the Player record, steering, fuel, death and respawn.
 #pragma once
 #include <allegro.h>
+#include <atomic>
 #include <cstdint>
 
 struct Unit;
@@ -61,6 +62,9 @@ void pilot_tick(Pilot &p, const CraftInput &in);  // the whole per-pass update o
 void player_tick(const CraftInput &in);     // pilot_tick for the local pilot
 void reset_craft(Pilot &p);         // a pilot's craft on its home cell in spawn condition
 void player_reset();                // reset_craft for the local pilot
+void pilot_stand(Pilot &p);         // the pass of a standing craft: income, and its step clocks drop their whole steps
+void player_stand();                // pilot_stand for the local pilot
+void drop_steps(std::atomic<uint32_t> &clock, uint32_t step);   // a step clock loses its whole steps
 void remote_craft_step();           // moves every other player's craft one 20 ms step
 void steer_classic(Pilot &p, const CraftInput &in);  // the classic steering scheme
 void steer_rotate(Pilot &p, const CraftInput &in);   // the rotating steering scheme

@@ -10,6 +10,7 @@ struct Pilot;
 enum { PROJECTILE_SLOTS = 100, KIND_FREE = 255, KIND_SHOT = 0, KIND_SHELL = 1, KIND_MISSILE = 3 };
 enum { WEAPON_SLOTS = 6 };
 enum { TARGET_NONE = -1, TARGET_LOCAL = 64 };  // a homing shot's craft besides the peer entries 0 .. PEER_MAX - 1
+enum { CRAFT_DAMAGE = 5 };   // health one shot takes from a craft: a hurt from the network claims no more
 
 struct Projectile {
     int32_t speed;          // 16.16 px per 20 ms step
