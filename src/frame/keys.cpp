@@ -289,7 +289,8 @@ static void make_unit_here(bool enemy)
 static void cheat_key()
 {
     local_pilot.invulnerable = !local_pilot.invulnerable;
-    player.funds += 100;
+    if (settings.net_role == 0)     // a server counts what its players can buy
+        player.funds += 100;
     reveal_minimap();
 }
 
