@@ -29,10 +29,10 @@ enum {
     HURT_LEN = 6, DIED_LEN = 3, PROJECTILE_LEN = 20, BURST_LEN = 20, UNEW_LEN = 93,
     USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1,
     MAPSUM_LEN = 92, MAPPARTREQ_LEN = 5, MAPPART_HEAD = 11, MAP_PART_BYTES = 1024,
-    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 64
+    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 68, FIND_NONCE_AT = 64
 };
-// FINDQ: the code, zeros up to FIND_LEN (padded to the reply's size).
-// FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, zeros up to FIND_LEN.
+// FINDQ: the code, zeros, the asker's random u32 at FIND_NONCE_AT (padded to the reply's size).
+// FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, zeros, the query's u32 at FIND_NONCE_AT.
 // MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
 // MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 
