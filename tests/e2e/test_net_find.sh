@@ -41,7 +41,7 @@ try:
     s.recvfrom(4096); raise SystemExit(1)
 except socket.timeout:
     pass
-q = bytes([74]) + bytes(67)
+q = bytes([74]) + bytes(71)
 s.sendto(q, ("127.0.0.1", 24785))
 r, _ = s.recvfrom(4096)
 raise SystemExit(0 if r[0] == 75 and len(r) <= len(q) else 1)
