@@ -19,6 +19,7 @@
 #include "gui/windows.h"
 #include "net/packets.h"
 #include "net/service.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -293,7 +294,7 @@ static void make_unit_here(bool enemy)
 
 static void cheat_key()
 {
-    invulnerable = !invulnerable;
+    local_pilot.invulnerable = !local_pilot.invulnerable;
     if (settings.net_role == 0)     // a server counts what its players can buy
         player.funds += 100;
     reveal_minimap();

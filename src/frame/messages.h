@@ -24,7 +24,7 @@ extern char last_line[4096];     // the last typed line ("> " + line), for "/!!"
 extern uint8_t last_line_level;  // its level
 extern bool splitting;           // the parts of a split message are being added
 extern const char *log_path;     // "msg.log", or a server's log=; null: no file (log=-, standard output alone)
-extern bool messages_muted;      // msg_printf drops its text: a computer pilot's turn, whose news are not the player's
+extern bool messages_muted;      // msg_printf drops its text: a run with nobody to read it (the match benchmark)
 extern void (*message_tap)(const char *text);  // when set, each message's whole text goes there too (a control socket's answer)
 extern bool log_stamped;         // each message's line in the log begins with its time, ISO 8601 in UTC (a dedicated server's log)
 extern bool messages_echo;       // each message also goes to standard output (a server without a screen)
