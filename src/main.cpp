@@ -12,6 +12,7 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/startup.h"
+#include "net/master.h"
 #include <cstdio>
 #include <ctime>
 #include <strings.h>
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
         return 0;
     if (r > 0)
         return r;
+    if (list_service_mode)
+        return run_list_service(option_given("-port") ? settings.port : MASTER_PORT);
     if (replay_name[0])
         return replay_game();
     if (settings.headless) {

@@ -133,6 +133,7 @@ bool dedicated_pass(uint64_t now)
         return false;
     }
     sample_traffic(now);
+    register_with_list_services(now);
     dedicated_tick(dedicated_clock_step(now));
     if (game_state == STATE_QUIT)
         return false;

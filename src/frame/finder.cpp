@@ -9,6 +9,8 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "net/discovery.h"
+#include "net/master.h"
+#include "net/packets.h"
 #include "net/session.h"
 #include "net/transport.h"
 #include <algorithm>
@@ -25,9 +27,15 @@ static FoundServer found[FOUND_MAX];
 static void show_list(int count, int chosen)
 {
     printf("\n%-3s %-22s %-15s %-20s %s\n", "", "address", "name", "map", "players");
-    for (int i = 0; i < count; i++)
-        printf("%-3s %-22s %-15s %-20s %d (room for %d)\n", i == chosen ? ">" : "", found[i].address, found[i].name,
-               found[i].map, found[i].players, found[i].room);
+    for (int i = 0; i < count; i++) {
+        const FoundServer &f = found[i];
+        char ping[24] = "?";
+        if (f.ping >= 0)
+            snprintf(ping, sizeof ping, "%d ms", f.ping);
+        printf("%-3s %-22s %-15s %-20s %d (room for %d): %d human%s, %d computer player%s, ping %s\n",
+               i == chosen ? ">" : "", f.address, f.name, f.map, f.players, f.room, f.humans,
+               f.humans == 1 ? "" : "s", f.bots, f.bots == 1 ? "" : "s", ping);
+    }
     printf("Up and Down choose, Enter joins, Esc or q gives up.\n");
     fflush(stdout);
 }
@@ -84,23 +92,69 @@ int pick_server(int count, int first)
     return picked;
 }
 
+// Where each query went and when, for the ping of its answer: the LAN's at
+// the start, a list service's servers when its answer named them.
+struct Asked { char address[32]; uint64_t at; };
+static Asked asked[FOUND_MAX];
+static int asked_count = 0;
+
+static int ping_of(const char *from, uint64_t now, uint64_t start)
+{
+    for (int i = 0; i < asked_count; i++)
+        if (!strcmp(asked[i].address, from))
+            return static_cast<int>(now - asked[i].at);
+    return static_cast<int>(now - start);
+}
+
+// A list service's answer: each server it names is asked directly.
+static void ask_listed(Channel *c, const uint8_t *p, int n, uint32_t nonce)
+{
+    char names[FOUND_MAX][32];
+    int got = decode_list_reply(p, n, nonce, names, FOUND_MAX);
+    uint8_t q[FIND_LEN + 4];
+    make_find_query(q, nonce);
+    for (int i = 0; i < got && asked_count < FOUND_MAX; i++) {
+        snprintf(asked[asked_count].address, sizeof asked[0].address, "%.31s", names[i]);
+        asked[asked_count++].at = monotonic_ms();
+        datagram_send(c, names[i], q, sizeof q);
+    }
+}
+
 // The replies that come within FIND_WAIT_MS; their count.
 static int gather(Channel *c, uint32_t nonce)
 {
     int count = 0;
-    uint64_t until = monotonic_ms() + FIND_WAIT_MS;
+    uint64_t start = monotonic_ms(), until = start + FIND_WAIT_MS;
     static uint8_t buf[DATAGRAM_MAX];
     char from[ADDRESS_MAX];
     while (monotonic_ms() < until) {
         while (datagram_waiting(c)) {
             int n = datagram_receive(c, buf, sizeof buf, from, sizeof from);
             FoundServer f;
-            if (n >= 4 && decode_find_reply(buf, n - 4, from, nonce, f) == 0)
+            if (n > 0 && buf[0] == LISTR)
+                ask_listed(c, buf, n, nonce);
+            else if (n >= 4 && decode_find_reply(buf, n - 4, from, nonce, f) == 0) {
+                f.ping = ping_of(from, monotonic_ms(), start);
                 count = add_found(found, count, f);
+            }
         }
         system_rest(5);
     }
     return count;
+}
+
+// The list services "zarvel2.cfg" names (master= lines), each asked once.
+static void ask_list_services(Channel *c, uint32_t nonce)
+{
+    char name[PLAYER_NAME_MAX + 1];
+    read_config(CONFIG_FILE, name, sizeof name);
+    asked_count = 0;
+    for (int i = 0; i < list_service_count; i++) {
+        if (send_list_query(c, list_services[i], nonce))
+            printf("The list service %s cannot be found.\n", list_services[i]);
+        else
+            printf("Asking the list service %s...\n", list_services[i]);
+    }
 }
 
 int find_servers()
@@ -115,6 +169,7 @@ int find_servers()
            FIND_FIRST_PORT + FIND_PORTS - 1);
     uint32_t nonce = find_nonce();
     send_find_queries(c, nonce);
+    ask_list_services(c, nonce);
     int count = gather(c, nonce);
     transport.close(c);
     std::sort(found, found + count,

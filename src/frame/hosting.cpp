@@ -6,7 +6,9 @@
 // map must open and the map must have taken every main-base the match needs;
 // otherwise the start ends with the reason and status 1.
 #include "frame/hosting.h"
+#include "frame/serverconfig.h"
 #include "frame/settings.h"
+#include "net/master.h"
 #include "sim/bases.h"
 #include "world/mapfile.h"
 #include <allegro.h>
@@ -53,4 +55,14 @@ void require_server_bases()
     snprintf(why, sizeof why, "The map %s has room for only %d of the %d main-bases this server needs.",
              map_path[0] ? map_path : "islands.map", placed, settings.num_mainbases);
     refuse_to_serve(why);
+}
+
+void register_with_list_services(uint64_t now)
+{
+    static uint64_t next_at = 0;
+    if (server_config.master_count == 0 || now < next_at)
+        return;
+    next_at = now + REGISTER_EVERY_MS;
+    for (int i = 0; i < server_config.master_count; i++)
+        register_with(server_config.masters[i]);
 }

@@ -96,7 +96,7 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
 
 // "zarvel2.cfg": the name alone on the first line, as it always was (a file
 // of the name only still reads), then one key=value line a setting.
-enum { CONFIG_LINE = 128, CONFIG_TEXT = 512 };
+enum { CONFIG_LINE = 128, CONFIG_TEXT = 1024 };
 
 // Each is a box of the options dialog that starts as the file left it.
 struct ConfigFlag {
@@ -133,9 +133,28 @@ static int number_after(const char *line, const ConfigNumber &c)
     return x >= c.lo && x <= c.hi ? x : -1;
 }
 
+char list_services[LIST_SERVICES_MAX][96];
+int list_service_count = 0;
+
+// master=host[:port]: one more list service for -find, kept when the file is written again.
+static bool take_list_service(const char *line)
+{
+    if (strncmp(line, "master=", 7) != 0)
+        return false;
+    const char *v = line + 7;
+    size_t n = strlen(v);
+    if (n == 0 || n >= sizeof list_services[0] || strspn(v, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:") != n ||
+        list_service_count == LIST_SERVICES_MAX)
+        return false;
+    snprintf(list_services[list_service_count++], sizeof list_services[0], "%s", v);
+    return true;
+}
+
 // Applies one key=value line; false when it is no setting of ours.
 static bool apply_config_line(const char *line)
 {
+    if (take_list_service(line))
+        return true;
     for (const ConfigNumber &c : config_numbers) {
         int v = number_after(line, c);
         if (v >= 0) {
@@ -180,6 +199,7 @@ int read_config(const char *path, char *name, int cap)
     if (!f)
         return 1;
     char line[CONFIG_LINE];
+    list_service_count = 0;
     if (read_line(f, line))
         snprintf(name, cap, "%.*s", PLAYER_NAME_MAX, line);
     int strange = 0;
@@ -203,6 +223,8 @@ int write_config(const char *path, const char *name)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, settings.*c.flag ? 1 : 0);
     for (const ConfigNumber &c : config_numbers)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, *c.value);
+    for (int i = 0; i < list_service_count; i++)
+        len += snprintf(text + len, sizeof text - len, "master=%s\n", list_services[i]);
     return save_whole(path, text, static_cast<size_t>(len));
 }
 

@@ -53,6 +53,9 @@ struct Settings {
     bool headless;          // -headless: a replay without display, keyboard, mouse or sound, as fast as it goes
 };
 
+enum { LIST_SERVICES_MAX = 4 };  // master= lines of "zarvel2.cfg" kept
+extern char list_services[LIST_SERVICES_MAX][96];  // "zarvel2.cfg"'s master= lines: list services -find asks, host[:port]
+extern int  list_service_count;
 extern Settings settings;   // the one record of option values
 extern const char *config_kept; // a replay's: the recorded zarvel2.cfg, read in place of the file (which is never written then); null otherwise
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)

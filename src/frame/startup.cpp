@@ -50,6 +50,7 @@
 
 MIDI *game_music = nullptr;
 bool timer_catch_up = false;
+bool list_service_mode = false;
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -103,6 +104,7 @@ static const OptionRule option_rules[] = {
     {"-timelimit", 10, OPT_NUMBER},
     {"-config",    7,  OPT_TEXT},
     {"-control",   8,  OPT_TEXT},       // first on the line only: main sends the rest to that socket
+    {"-master",    7,  OPT_NONE},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -295,6 +297,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
+    else if (!strcmp(n, "-master")) list_service_mode = true;
     else if (!strcmp(n, "-control")) {
         printf("-control goes first: zarvel2 -control SOCKET COMMAND...\n");
         return 1;

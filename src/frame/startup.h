@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 extern MIDI *game_music;        // "zarvel2.mid", loaded when sound is on
+extern bool list_service_mode;  // -master: this process is a list service, nothing else
 extern bool timer_catch_up;     // -win: the library's timer has no catch-up mode here; noted only
 
 int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage or version shown (exit 0), 1 bad value (exit 1), 2 unknown option (exit 2, the usage shown)

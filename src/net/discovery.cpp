@@ -13,6 +13,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "net/packets.h"
+#include "net/service.h"
 #include "net/transport.h"
 #include "world/mapfile.h"
 #include <cstdio>
@@ -30,14 +31,19 @@ uint32_t find_nonce()
     return static_cast<uint32_t>(t.tv_nsec) ^ static_cast<uint32_t>(t.tv_sec) * 2654435761u;
 }
 
-void send_find_queries(Channel *c, uint32_t nonce)
+void make_find_query(uint8_t q[FIND_LEN + 4], uint32_t nonce)
 {
-    uint8_t q[FIND_LEN + 4];
-    memset(q, 0, sizeof q);
-    Writer w = make_writer(q, sizeof q);
+    memset(q, 0, FIND_LEN + 4);
+    Writer w = make_writer(q, FIND_LEN + 4);
     put_u8(w, FINDQ);
     seek_writer(w, FIND_NONCE_AT);
     put_u32(w, nonce);
+}
+
+void send_find_queries(Channel *c, uint32_t nonce)
+{
+    uint8_t q[FIND_LEN + 4];
+    make_find_query(q, nonce);
     for (int port = FIND_FIRST_PORT; port < FIND_FIRST_PORT + FIND_PORTS; port++) {
         char to[32];
         snprintf(to, sizeof to, "127.0.0.1:%d", port);
@@ -70,10 +76,18 @@ void answer_find(const uint8_t *q, int len, const char *from)
     put_field(w, player.name, 16);
     const char *base = strrchr(map_path, '/');
     put_field(w, base ? base + 1 : map_path, 40);
-    int in = players_in_game();
+    int in = players_in_game(), bots = 0;
+    for (int i = 0; i < peers_used(); i++)
+        bots += peer_table[i].active == 1 && peer_table[i].local;
+    int humans = in - 1 - bots + (settings.dedicated ? 0 : 1);     // a -listen server's own player is one
+    int room = PEER_MAX + 1 > in ? PEER_MAX + 1 - in : 0;
+    if (players_max > 0)
+        room = players_max > humans ? players_max - humans : 0;
     put_u8(w, static_cast<uint8_t>(in));
-    put_u8(w, static_cast<uint8_t>(PEER_MAX + 1 > in ? PEER_MAX + 1 - in : 0));
+    put_u8(w, static_cast<uint8_t>(room));
     put_u16(w, static_cast<uint16_t>(settings.port));
+    put_u8(w, static_cast<uint8_t>(humans));
+    put_u8(w, static_cast<uint8_t>(bots));
     seek_writer(w, FIND_NONCE_AT);
     put_u32(w, nonce);
     send_packet(p, FIND_LEN, from);
@@ -94,6 +108,9 @@ int decode_find_reply(const uint8_t *p, int len, const char *from, uint32_t nonc
     out.players = read_u8(r);
     out.room = read_u8(r);
     out.port = read_u16(r);
+    out.humans = read_u8(r);
+    out.bots = read_u8(r);
+    out.ping = -1;
     if (r.bad)
         return 1;
     for (char *c = out.name; *c; c++)

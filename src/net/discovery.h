@@ -13,8 +13,11 @@ struct FoundServer {
     int players;            // players in its game, itself included
     int room;               // more it would take
     int port;               // the port it says it listens on
+    int humans, bots;       // of the players: people, and computer players hosted there
+    int ping;               // ms from our query to its answer; -1 unknown
 };
 
+void make_find_query(uint8_t *q, uint32_t nonce);   // FIND_LEN + 4 bytes: a query carrying nonce, padded to the reply's size
 void send_find_queries(Channel *c, uint32_t nonce);  // a query carrying nonce, by broadcast and to 127.0.0.1, on each of the ten ports
 void answer_find(const uint8_t *q, int len, const char *from);  // a server: the one reply to a query of len bytes (trailer included)
 int  decode_find_reply(const uint8_t *p, int len, const char *from, uint32_t nonce, FoundServer &out);  // 0 when p answers our query

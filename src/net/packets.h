@@ -19,6 +19,7 @@ enum {
     KILLCL = 60, PROBE = 61, PING = 62, PONG = 63,
     MAPSUMREQ = 70, MAPSUM = 71, MAPPARTREQ = 72, MAPPART = 73,    // the map file download, asked for only
     FINDQ = 74, FINDR = 75,             // who serves here: a query from anyone, one reply no larger
+    LISTREG = 76, LISTQ = 77, LISTR = 78,   // the list service: a server registers, a player asks, the answer no larger
     LEAVE = 127
 };
 
@@ -29,10 +30,15 @@ enum {
     HURT_LEN = 6, DIED_LEN = 3, PROJECTILE_LEN = 20, BURST_LEN = 20, UNEW_LEN = 93,
     USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1,
     MAPSUM_LEN = 92, MAPPARTREQ_LEN = 5, MAPPART_HEAD = 11, MAP_PART_BYTES = 1024,
-    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 68, FIND_NONCE_AT = 64
+    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 68, FIND_NONCE_AT = 64,
+    FIND_HUMANS_AT = 61, LISTQ_MIN = 6, LISTR_HEAD = 6, LISTR_ENTRY = 6
 };
 // FINDQ: the code, zeros, the asker's random u32 at FIND_NONCE_AT (padded to the reply's size).
-// FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, zeros, the query's u32 at FIND_NONCE_AT.
+// FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, u8 humans, u8 computer players, zeros,
+//        the query's u32 at FIND_NONCE_AT.
+// LISTREG: the code, zeros to FIND_LEN (the list service's FINDQ challenge is no larger); a game server's trailer.
+// LISTQ: the code, the asker's random u32, zeros to the size of the answer it can take (LISTQ_MIN at least).
+// LISTR: the code, the query's u32, u8 count, then count entries of an IPv4 address (4) and a port (u16).
 // MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
 // MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 

@@ -241,3 +241,27 @@ TEST_F(ServerConfigFileTest, LogGoesToItsFileOrStandardOutputAlone)
     ASSERT_EQ(reload_server_config(), 0);
     EXPECT_STREQ(log_path, "msg.log");
 }
+
+// The player's "zarvel2.cfg" names list services for -find; writing the file
+// again (the options dialog does) keeps them, and a bad one is left out.
+TEST_F(FrameTest, ThePlayersListServicesSurviveTheFileWrittenAgain)
+{
+    FILE *f = fopen("zarvel2.cfg", "w");
+    ASSERT_TRUE(f);
+    fputs("Ann\nwindowed=1\nmaster=lists.example.org\nmaster=127.0.0.1:24784\nmaster=bad host\n", f);
+    fclose(f);
+    char name[16];
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(read_config("zarvel2.cfg", name, sizeof name), 0);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("1 line of zarvel2.cfg is no setting"), std::string::npos) << said;
+    ASSERT_EQ(list_service_count, 2);
+    EXPECT_STREQ(list_services[1], "127.0.0.1:24784");
+    ASSERT_EQ(write_config("zarvel2.cfg", name), 0);
+    std::string text = file_text("zarvel2.cfg");
+    EXPECT_NE(text.find("\nmaster=lists.example.org\nmaster=127.0.0.1:24784\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bad host"), std::string::npos);
+    ASSERT_EQ(read_config("zarvel2.cfg", name, sizeof name), 0);
+    EXPECT_EQ(list_service_count, 2) << "read again, not added twice";
+    list_service_count = 0;
+}
