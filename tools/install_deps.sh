@@ -4,7 +4,7 @@
 set -e
 packages="build-essential cmake pkg-config liballegro4-dev zlib1g-dev libgtest-dev libbenchmark-dev
           xvfb xauth xdotool imagemagick x11-utils desktop-file-utils man-db
-          clang libclang-rt-14-dev libboost-graph-dev"
+          clang libclang-rt-14-dev libboost-graph-dev nettle-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

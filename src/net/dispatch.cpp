@@ -148,15 +148,16 @@ static void on_initreq(const uint8_t *p, int len, int s)
         msg_printf(MSG_INFO, "Refused the player name \"%s\" from %s.", name, e.address);
         snprintf(text, sizeof text, "Sorry, but %s takes no player name with \"<\", \">\" or \"/\" in it: choose another.",
                  player.name);
-        send_text_to(e.address, text);
+        refuse_join(s, text);
         return;
     }
     memcpy(e.name, name, sizeof e.name);
-    snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
+    // the players hear the name alone; the address stays in the server's own log
+    snprintf(text, sizeof text, "%s is connecting...", e.name);
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active == 1)
+        if (remote_peer(i))
             send_text_to(peer_table[i].address, text);
-    msg_printf(MSG_INFO, "%s", text);
+    msg_printf(MSG_INFO, "%s from %s is connecting...", e.name, e.address);
     send_one(INITACK, s);
 }
 
@@ -208,11 +209,16 @@ static void on_unitsreq(int s)
     start_run(s, UNIT);
 }
 
+// A player's record as the clients get it: no address but the server's own,
+// so no client learns where another plays from.
 static void send_player_record(const Player &who, const char *address)
 {
     uint8_t p[PLAYER_LEN];
     p[0] = PLAYER;
-    encode_player(who, p + 1);
+    Player shown = who;
+    if (&who != &player)
+        memset(shown.address, 0, sizeof shown.address);
+    encode_player(shown, p + 1);
     send_packet(p, PLAYER_LEN, address);
 }
 
