@@ -146,8 +146,9 @@ static void restart_world()
 
 void end_match_for_clients()
 {
-    char why[120];
-    snprintf(why, sizeof why, "%.15s wins! The game is over: join again for the next one.", match_winner);
+    char line[64], why[120];
+    result_line(line, sizeof line);
+    snprintf(why, sizeof why, "%s The game is over: join again for the next one.", line);
     end_every_client_game(why);
 }
 

@@ -4,6 +4,7 @@
 // platform's key queue and dialogs and the transport's receive, so whatever
 // the game took from outside is written in the order the game took it.
 #include "frame/record.h"
+#include "frame/version.h"
 #include "frame/replay.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
@@ -25,7 +26,7 @@
 #include <zlib.h>
 
 char record_name[256] = "";
-const char game_version[] = "zarvel2 0.9";
+const char game_version[] = ZARVEL_NAME_VERSION;
 
 enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64 };
 static const char REPLAY_FOLDER[] = "replays";

@@ -9,6 +9,8 @@
 
 Settings settings;
 const char *config_kept = nullptr;
+int menu_bots = MENU_BOTS;
+int menu_skill = MENU_SKILL;
 
 void settings_defaults()
 {
@@ -31,11 +33,15 @@ void settings_defaults()
     settings.midi_volume = 255;
     settings.fps = FPS_DEFAULT;
     settings.skill = SKILL_DEFAULT;
+    settings.time_limit = -1;   // none, but a dedicated server with computer players takes its own
 }
 
-// The fourteen items; the check boxes are items 7 to 13.
+// The check boxes are items 7 to 13; then the opponents: a row of radio
+// buttons for the number of computer players, one for their skill (radio
+// buttons, so that a recorded dialog keeps the choice as its ticks).
 enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11,
-       OPT_WINDOWED = 12, OPT_RECORD = 13 };
+       OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24 };
+enum { BOTS_GROUP = 1, SKILL_GROUP = 2 };
 
 static char title_text[] = "Zarvel2 Options";
 static char ok_text[] = "OK";
@@ -48,11 +54,17 @@ static char slide_text[] = "Window &Sliding";
 static char classic_text[] = "&Classic Controls";
 static char windowed_text[] = "In a &Window";
 static char record_text[] = "&Record Games";
+static char bots_text[] = "Computer players:";
+static char bot_counts[BOTS_MAX + 1][2] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+static char skill_text[] = "Skill:";
+static char easy_text[] = "&Easy";
+static char normal_text[] = "N&ormal";
+static char hard_text[] = "&Hard";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     // proc             x    y    w    h   fg bg key  flags   d1  d2 dp            dp2 dp3
-    {d_shadow_box_proc, 0,   0,   312, 166, 0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
+    {d_shadow_box_proc, 0,   0,   312, 206, 0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
     {d_ctext_proc,      156, 8,   0,   0,   0, 0, 0,   0,      0,  0, title_text,   nullptr, nullptr},
     {d_button_proc,     196, 113, 100, 16,  0, 0, 13,  D_EXIT, 0,  0, ok_text,      nullptr, nullptr},
     {d_button_proc,     196, 135, 100, 16,  0, 0, 27,  D_EXIT, 0,  0, cancel_text,  nullptr, nullptr},
@@ -66,6 +78,19 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_check_proc,      4,   86,  160, 12,  0, 0, 'a', 0,      0,  0, classic_text, nullptr, nullptr},
     {d_check_proc,      4,   100, 120, 12,  0, 0, 'w', 0,      0,  0, windowed_text, nullptr, nullptr},
     {d_check_proc,      4,   114, 120, 12,  0, 0, 'r', 0,      0,  0, record_text,  nullptr, nullptr},
+    {d_text_proc,       4,   158, 144, 12,  0, 0, 0,   0,      0,  0, bots_text,    nullptr, nullptr},
+    {d_radio_proc,      4,   170, 32,  12,  0, 0, '0', 0,      BOTS_GROUP, 0, bot_counts[0], nullptr, nullptr},
+    {d_radio_proc,      40,  170, 32,  12,  0, 0, '1', 0,      BOTS_GROUP, 0, bot_counts[1], nullptr, nullptr},
+    {d_radio_proc,      76,  170, 32,  12,  0, 0, '2', 0,      BOTS_GROUP, 0, bot_counts[2], nullptr, nullptr},
+    {d_radio_proc,      112, 170, 32,  12,  0, 0, '3', 0,      BOTS_GROUP, 0, bot_counts[3], nullptr, nullptr},
+    {d_radio_proc,      148, 170, 32,  12,  0, 0, '4', 0,      BOTS_GROUP, 0, bot_counts[4], nullptr, nullptr},
+    {d_radio_proc,      184, 170, 32,  12,  0, 0, '5', 0,      BOTS_GROUP, 0, bot_counts[5], nullptr, nullptr},
+    {d_radio_proc,      220, 170, 32,  12,  0, 0, '6', 0,      BOTS_GROUP, 0, bot_counts[6], nullptr, nullptr},
+    {d_radio_proc,      256, 170, 32,  12,  0, 0, '7', 0,      BOTS_GROUP, 0, bot_counts[7], nullptr, nullptr},
+    {d_text_proc,       4,   190, 48,  12,  0, 0, 0,   0,      0,  0, skill_text,   nullptr, nullptr},
+    {d_radio_proc,      56,  188, 60,  12,  0, 0, 'e', 0,      SKILL_GROUP, 0, easy_text, nullptr, nullptr},
+    {d_radio_proc,      124, 188, 72,  12,  0, 0, 'o', 0,      SKILL_GROUP, 0, normal_text, nullptr, nullptr},
+    {d_radio_proc,      204, 188, 60,  12,  0, 0, 'h', 0,      SKILL_GROUP, 0, hard_text, nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 
@@ -84,9 +109,40 @@ static const ConfigFlag config_flags[] = {
     {"record", &Settings::record_games, OPT_RECORD},
 };
 
+// Each is a number the options dialog offers, kept between games.
+struct ConfigNumber {
+    const char *key;
+    int *value;
+    int lo, hi;
+};
+static const ConfigNumber config_numbers[] = {
+    {"bots", &menu_bots, 0, BOTS_MAX},
+    {"skill", &menu_skill, 1, 3},
+};
+
+// value when line is "key=N" with N a whole number from lo to hi, else -1.
+static int number_after(const char *line, const ConfigNumber &c)
+{
+    size_t n = strlen(c.key);
+    if (strncmp(line, c.key, n) != 0 || line[n] != '=')
+        return -1;
+    const char *v = line + n + 1;
+    if (v[0] < '0' || v[0] > '9' || v[1])
+        return -1;
+    int x = v[0] - '0';
+    return x >= c.lo && x <= c.hi ? x : -1;
+}
+
 // Applies one key=value line; false when it is no setting of ours.
 static bool apply_config_line(const char *line)
 {
+    for (const ConfigNumber &c : config_numbers) {
+        int v = number_after(line, c);
+        if (v >= 0) {
+            *c.value = v;
+            return true;
+        }
+    }
     for (const ConfigFlag &c : config_flags) {
         size_t n = strlen(c.key);
         if (strncmp(line, c.key, n) != 0 || line[n] != '=')
@@ -145,10 +201,58 @@ int write_config(const char *path, const char *name)
     int len = snprintf(text, sizeof text, "%.*s\n", PLAYER_NAME_MAX, name);
     for (const ConfigFlag &c : config_flags)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, settings.*c.flag ? 1 : 0);
+    for (const ConfigNumber &c : config_numbers)
+        len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, *c.value);
     return save_whole(path, text, static_cast<size_t>(len));
 }
 
 static bool checked(int item) { return options_dialog[item].flags & D_SELECTED; }
+
+static void tick(int item, bool on)
+{
+    if (on)
+        options_dialog[item].flags |= D_SELECTED;
+    else
+        options_dialog[item].flags &= ~D_SELECTED;
+}
+
+// Of the radio buttons first .. first + count - 1, the one at first + value is ticked.
+static void set_radios(int first, int count, int value)
+{
+    for (int i = 0; i < count; i++)
+        tick(first + i, i == value);
+}
+
+// The ticked one of a row of radio buttons; fallback when none is.
+static int radio_value(int first, int count, int fallback)
+{
+    for (int i = 0; i < count; i++)
+        if (checked(first + i))
+            return i;
+    return fallback;
+}
+
+// The opponents the dialog starts on: the command line's, else none in a
+// network game (a server gets computer players only when asked), else the
+// file's (one easy computer player the first time).
+static void show_opponents()
+{
+    int bots = settings.bots_given ? settings.bots : settings.net_role != 0 ? 0 : menu_bots;
+    int skill = settings.skill_given ? settings.skill : menu_skill;
+    set_radios(OPT_BOTS, BOTS_MAX + 1, bots);
+    set_radios(OPT_SKILL, 3, skill - 1);
+}
+
+// A single player's choice is kept for the next start; a network game's
+// leaves the file's single-player choice alone.
+static void apply_opponents()
+{
+    settings.bots = radio_value(OPT_BOTS, BOTS_MAX + 1, settings.bots);
+    settings.skill = radio_value(OPT_SKILL, 3, settings.skill - 1) + 1;
+    if (settings.net_role == 0)
+        menu_bots = settings.bots;
+    menu_skill = settings.skill;
+}
 
 static void apply_check_boxes()
 {
@@ -166,11 +270,14 @@ static void apply_check_boxes()
     settings.double_buffering = checked(OPT_BUFFER);    // unticked: page flipping
     for (const ConfigFlag &c : config_flags)
         settings.*c.flag = checked(c.item);
+    apply_opponents();
 }
 
 void run_options_dialog(char *name, int cap)
 {
     bool asked_windowed = settings.windowed;    // --windowed wins over the file
+    menu_bots = MENU_BOTS;
+    menu_skill = MENU_SKILL;
     read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
@@ -179,12 +286,9 @@ void run_options_dialog(char *name, int cap)
     options_dialog[OPT_NAME].d2 = static_cast<int>(strlen(name));
     for (int i = OPT_BUFFER; i <= OPT_CLASSIC; i++)
         options_dialog[i].flags &= ~D_SELECTED;
-    for (const ConfigFlag &c : config_flags) {
-        if (settings.*c.flag)
-            options_dialog[c.item].flags |= D_SELECTED;
-        else
-            options_dialog[c.item].flags &= ~D_SELECTED;
-    }
+    for (const ConfigFlag &c : config_flags)
+        tick(c.item, settings.*c.flag);
+    show_opponents();
     set_dialog_color(options_dialog, gui_fg_color, gui_bg_color);
     centre_dialog(options_dialog);
     platform.run_dialog(options_dialog, OPT_NAME);

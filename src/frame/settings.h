@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
-enum { OPTIONS_ITEMS = 14 };     // items of the options dialog
+enum { OPTIONS_ITEMS = 27 };     // items of the options dialog
 enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
-enum { PORT_DEFAULT = 24785 };
-enum { BOTS_MAX = 7, SKILL_DEFAULT = 2 };   // computer players at most; their skill unless told   // the port a server listens on and a client knocks at unless told
+enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
+enum { BOTS_MAX = 7, SKILL_DEFAULT = 2 };   // computer players at most; their skill when -bots gives no -skill
+enum { MENU_BOTS = 1, MENU_SKILL = 1 };     // what the options dialog offers the first time: one easy computer player
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -37,10 +38,15 @@ struct Settings {
     bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
     bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
     int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
+    int  time_limit;        // -timelimit: game minutes a match with computer players may last; 0 none
     bool find;              // -find: list the servers that answer and join the one picked
     bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
     int  bots;              // -bots: computer players, 0 .. BOTS_MAX; 0 is the sandbox
-    int  skill;             // -skill: how well they aim, react and spend, 1 .. 3
+    int  skill;             // -skill: how well they aim, react and spend, 1 .. 3 (the first of a list)
+    int  skills[BOTS_MAX];  // -skill 3,1,2: each computer player's skill in turn
+    int  skill_count;       // entries of skills given; a computer player past them takes the last
+    bool bots_given;        // -bots was given: the options dialog starts on it
+    bool skill_given;       // -skill was given: the options dialog starts on it
     bool seeded;            // -seed given: the random numbers start from `seed`, not the time
     bool record_games;      // the dialog's box, record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
     unsigned seed;          // -seed: the first random number seed
@@ -51,6 +57,8 @@ struct Settings {
 extern Settings settings;   // the one record of option values
 extern const char *config_kept; // a replay's: the recorded zarvel2.cfg, read in place of the file (which is never written then); null otherwise
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
+extern int menu_bots;       // the computer players "zarvel2.cfg" keeps (bots=) for a single-player game
+extern int menu_skill;      // their skill (skill=)
 
 void settings_defaults();   // puts every field back to its default
 void run_options_dialog(char *name, int cap);   // reads "zarvel2.cfg" (the name into name), shows the options dialog, applies it, writes the file

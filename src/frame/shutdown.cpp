@@ -16,6 +16,7 @@
 #include "frame/replay.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "frame/version.h"
 #include "sim/bases.h"
 #include "sim/effects.h"
 #include "sim/pathfind.h"
@@ -131,6 +132,7 @@ void closing_report()
     if (!settings.dedicated)
         printf("\nThis is a -minimum- of %.0f pixels drawn per second!\n",
                (double)settings.screen_w * settings.screen_h * rate);
+    printf("%s\n", zarvel_name_version);
     uint32_t sum = 0;
     if (recorded_checksum(&sum) || replayed_checksum(&sum))
         printf("World checksum: %08x\n", static_cast<unsigned>(sum));

@@ -17,6 +17,7 @@
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
+#include "frame/version.h"
 #include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/lossy.h"
@@ -96,6 +97,7 @@ static const OptionRule option_rules[] = {
     {"-seed",      5,  OPT_NUMBER},
     {"-replay",    7,  OPT_TEXT},
     {"-headless",  9,  OPT_NONE},
+    {"-timelimit", 10, OPT_NUMBER},
     {"-secure",    7,  OPT_NONE},
 };
 
@@ -104,6 +106,15 @@ static bool wants_usage(int argc, char **argv)
     for (int i = 1; i < argc; i++)
         if (!strncmp(argv[i], "/?", 2) || argv[i][0] == '?' || !strncmp(argv[i], "-?", 2) ||
             !strcasecmp(argv[i], "-h") || !strcasecmp(argv[i], "--help"))
+            return true;
+    return false;
+}
+
+// --version: the game's name and version alone on a line; nothing starts, nothing is written.
+static bool wants_version(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (!strcasecmp(argv[i], "--version"))
             return true;
     return false;
 }
@@ -201,6 +212,31 @@ static int set_ranged(const char *option, const char *value, long lo, long hi, l
     return 1;
 }
 
+// -skill 3 or -skill 3,1,2: one skill for all, or each computer player's in turn.
+static int set_skill_list(const char *value)
+{
+    int skills[BOTS_MAX], n = 0;
+    const char *p = value;
+    for (;;) {
+        char *end = nullptr;
+        long v = strtol(p, &end, 10);
+        if (end == p || v < 1 || v > 3 || n == BOTS_MAX || (*end != ',' && *end != 0)) {
+            printf("The value after -skill must be a whole number from 1 to 3, or a list of them such as 3,1,2 (at most %d).\n",
+                   BOTS_MAX);
+            return 1;
+        }
+        skills[n++] = static_cast<int>(v);
+        if (*end == 0)
+            break;
+        p = end + 1;
+    }
+    settings.skill = skills[0];
+    settings.skill_count = n;
+    settings.skill_given = true;
+    memcpy(settings.skills, skills, sizeof skills);
+    return 0;
+}
+
 static int set_bots_option(const char *n, const char *value)
 {
     long v = 0;
@@ -208,10 +244,13 @@ static int set_bots_option(const char *n, const char *value)
         if (set_ranged(n, value, 0, BOTS_MAX, &v))
             return 1;
         settings.bots = static_cast<int>(v);
+        settings.bots_given = true;
     } else if (!strcmp(n, "-skill")) {
-        if (set_ranged(n, value, 1, 3, &v))
+        return set_skill_list(value);
+    } else if (!strcmp(n, "-timelimit")) {
+        if (set_ranged(n, value, 0, 100000, &v))
             return 1;
-        settings.skill = static_cast<int>(v);
+        settings.time_limit = static_cast<int>(v);
     } else {
         if (set_ranged(n, value, 0, 2147483647L, &v))
             return 1;
@@ -253,7 +292,8 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
     else if (!strcmp(n, "-secure")) settings.secure = true;
-    else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
+    else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed") || !strcmp(n, "-timelimit"))
+        return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
             printf("The map name after -map is too long (at most %d characters).\n",
@@ -279,6 +319,10 @@ int parse_options(int argc, char **argv)
 {
     if (wants_usage(argc, argv)) {
         print_usage();
+        return -1;
+    }
+    if (wants_version(argc, argv)) {
+        printf("%s\n", zarvel_name_version);
         return -1;
     }
     for (const OptionRule &o : option_rules) {

@@ -564,7 +564,7 @@ static void on_hurt(const uint8_t *in, int len, int s)
         return;
     int v = p[1], a = p[2];
     int damage = static_cast<int16_t>(p[4] | p[5] << 8);
-    if (damage < 1 || damage > HURT_MAX)
+    if (damage < 1 || damage > CRAFT_DAMAGE)
         return dropped("a hurt of impossible damage", s);
     if (diagnostics)
         msg_printf(MSG_INFO, "Hurtpacket, victor ID = %d  Victim ID = %d", a, v);

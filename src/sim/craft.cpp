@@ -541,24 +541,27 @@ static void repair()
     }
 }
 
-// While the help text is up the craft stands still; its clocks drop their
-// whole steps, so that closing the help does not fly a burst of catch-up steps.
-static void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
+void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
 {
     while (clock > step)
         clock -= step;
 }
 
+// A standing craft (its pilot reads the help text) still takes its income;
+// its clocks drop their whole steps, so that it does not fly a burst of
+// catch-up steps when it goes on.
+void player_stand()
+{
+    take_income();
+    drop_steps(craft_clock, 20);
+    drop_steps(speed_clock, 40);
+    drop_steps(turn_clock, 20);
+    drop_steps(repair_clock, 100);
+}
+
 void player_tick(const CraftInput &in)
 {
     take_income();
-    if (game_state == STATE_HELP) {
-        drop_steps(craft_clock, 20);
-        drop_steps(speed_clock, 40);
-        drop_steps(turn_clock, 20);
-        drop_steps(repair_clock, 100);
-        return;
-    }
     burst_trigger(in);
     repair();
     while (craft_clock > 20) {

@@ -1,6 +1,7 @@
 // craft.h -- the player's craft: the Player record, steering, fuel, death and respawn.
 #pragma once
 #include <allegro.h>
+#include <atomic>
 #include <cstdint>
 
 struct Unit;
@@ -69,6 +70,8 @@ enum { PARK_X = 11, PARK_Y = 15, DEATH_FRILL_TICKS = 2, DYING_TICKS = 54 };  // 
 void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE]);     // the wire image; pointers as 0
 int  decode_player(const uint8_t *in, int len, Player &p);              // 0 on success, 1 when short; pointers null
 void player_tick(const CraftInput &in);     // the whole per-pass update of the local craft, as its pilot asks
+void player_stand();                // the pass of a standing craft: income, and its step clocks drop their whole steps
+void drop_steps(std::atomic<uint32_t> &clock, uint32_t step);   // a step clock loses its whole steps
 void player_reset();                // the craft on its home cell in spawn condition
 void remote_craft_step();           // moves every other player's craft one 20 ms step
 void steer_classic(int &heading, const CraftInput &in);  // the classic steering scheme

@@ -128,8 +128,6 @@ void draw_hud()
     BITMAP *b = draw_page;
     if (base_health_start == -1)
         base_health_start = static_cast<int>(mainbase_health_sum());
-    if (player.health < 0)
-        player.health = 0;
     if (!b)
         return;
     if (debug_overlay)

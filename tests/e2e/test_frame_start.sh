@@ -17,6 +17,13 @@ for a in --help -h; do
     [ "$(cd "$SANDBOX" && ./zarvel2 "$a")" = "$out" ] || fail "$a does not print the usage text as /? does"
 done
 
+# --- --version prints the name and version alone, starts nothing and writes nothing
+before=$(ls -A "$SANDBOX")
+ver=$(cd "$SANDBOX" && ./zarvel2 --version -q); st=$?
+[ "$st" -eq 0 ] || fail "--version ended with status $st"
+printf '%s\n' "$ver" | grep -qxE "zarvel2 [0-9]+\.[0-9]+\.[0-9]+" || fail "--version printed: $ver"
+[ "$(ls -A "$SANDBOX")" = "$before" ] || fail "--version wrote into the game's folder"
+
 # --- an option without its value, an over-long map name
 out=$(cd "$SANDBOX" && ./zarvel2 -q -units); st=$?
 [ "$st" -eq 1 ] || fail "-units without a value ended with status $st"
@@ -63,6 +70,8 @@ for line in "Congratulations.  You probably survived running this program!" \
     grep -qF -- "$line" "$SANDBOX/stdout.txt" || fail "closing report lacks: $line"
 done
 grep -q "^Video driver:   X11" "$SANDBOX/stdout.txt" || fail "closing report names no X11 driver"
+[ "$(grep -A1 "pixels drawn per second!" "$SANDBOX/stdout.txt" | tail -1)" = "$ver" ] ||
+    fail "the closing report's pixel line is not followed by the version line ($ver)"
 grep -q "^---Message log opened---$" "$SANDBOX/msg.log" || fail "msg.log was not opened"
 grep -q "^Quitting...$" "$SANDBOX/msg.log" || fail "msg.log lacks Quitting..."
 [ "$(tail -1 "$SANDBOX/msg.log")" = "---Message log closed---" ] || fail "msg.log does not end with its closing line"

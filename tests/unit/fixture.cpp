@@ -31,6 +31,7 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/pathfast.h"
+#include "sim/pass.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/unitcells.h"
@@ -225,8 +226,22 @@ void fresh_world()
     fresh_frame();
 }
 
+static uint32_t tick_share = 0;     // the part of an 18.2 Hz tick the passes so far left
+static CraftInput pass_pilot;
+
+static void hold_pilot(PassPilots &pilots) { pilots.local = pass_pilot; }
+
+void play_pass(uint32_t ms, const CraftInput &pilot, bool parked)
+{
+    pass_pilot = pilot;
+    WorldPass pass = {ms, timer_ticks(ms, tick_share), parked, hold_pilot};
+    world_pass(pass);
+    clear_outbox();
+}
+
 void GameTest::SetUp()
 {
+    tick_share = 0;
     headless_allegro();
     fresh_world();
     settings_defaults();

@@ -43,15 +43,7 @@ protected:
     void play(int ms)
     {
         for (int t = 0; t < ms; t += 20) {
-            advance_clocks(20);
-            if (game_time / 55 != (game_time - 20) / 55)
-                tick_count++;   // the 18.2 Hz ticks the weapons reload by
-            player_tick(no_input());
-            bots_tick();
-            units_step();
-            production_tick();
-            projectiles_step();
-            check_dead_bases();
+            play_pass(20, no_input());
         }
     }
 };

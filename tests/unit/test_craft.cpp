@@ -577,26 +577,23 @@ TEST_F(CraftTest, IncomeEveryFiveSecondsInEveryState)
     game_time = 5100;
     player_tick(pilot);
     EXPECT_EQ(player.funds, 0);
-    game_state = STATE_HELP;
     game_time = 5101;
-    player_tick(pilot);
+    player_stand();     // its pilot reads the help text
     EXPECT_EQ(player.funds, 100);
     EXPECT_EQ(last_income_time, 5101u);
 }
 
-TEST_F(CraftTest, HelpScreenStopsTheCraftWithoutACatchUpAfterwards)
+TEST_F(CraftTest, AStandingCraftFliesNoCatchUpAfterwards)
 {
-    game_state = STATE_HELP;
     player.speed = 5 * ONE;
     player.dir = heading = 0;
-    craft_clock = 30000;        // half a minute of reading
+    craft_clock = 30000;        // half a minute of reading the help text
     speed_clock = 30000;
     int x0 = abs_x();
-    player_tick(pilot);
+    player_stand();
     EXPECT_EQ(abs_x(), x0);
     EXPECT_LE(craft_clock, 20u);
     EXPECT_LE(speed_clock, 40u);
-    game_state = STATE_PLAY;
     craft_clock += 21;
     player_tick(pilot);
     EXPECT_LE(abs_x(), x0 + 10) << "one or two steps, not fifteen hundred";

@@ -90,8 +90,7 @@ TEST_F(Dedicated, TheServersCraftStaysDeadAtItsCellAndIgnoresHurts)
     for (int i = 0; i < 10; i++)
         dispatch_exact(hurt, 0);
     for (int pass = 0; pass < 400; pass++) {
-        advance_clocks(50);
-        dedicated_tick();
+        dedicated_tick(50);
     }
     EXPECT_EQ(player.health, 0);
     EXPECT_EQ(player.dead, 1);

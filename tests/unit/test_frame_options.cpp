@@ -173,3 +173,23 @@ TEST_F(OptionsTest, ANumberOutOfItsRangeIsRefusedAndTheDefaultKept)
     EXPECT_EQ(parse({"-port", "65535"}), 0);
     EXPECT_EQ(settings.port, 65535);
 }
+
+TEST_F(OptionsTest, ASkillForAllOrAListInTurnAndATimeLimit)
+{
+    ASSERT_EQ(parse({"-skill", "3,1,2", "-timelimit", "45"}), 0);
+    EXPECT_EQ(settings.skill_count, 3);
+    EXPECT_EQ(settings.skills[0], 3);
+    EXPECT_EQ(settings.skills[1], 1);
+    EXPECT_EQ(settings.skills[2], 2);
+    EXPECT_EQ(settings.time_limit, 45);
+    ASSERT_EQ(parse({"-skill", "1"}), 0);
+    EXPECT_EQ(settings.skill, 1);
+    EXPECT_EQ(settings.skill_count, 1);
+    for (const char *bad : {"4", "0", "1,,2", "1,2,", "x", "1,2,3,1,2,3,1,2", "2;3"}) {
+        std::string out;
+        EXPECT_EQ(parse({"-skill", bad}, &out), 1) << bad;
+        EXPECT_NE(out.find("The value after -skill must be a whole number from 1 to 3, or a list"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(parse({"-timelimit", "-5"}), 1);
+}
+

@@ -84,7 +84,7 @@ TEST_F(DialogTest, DialogLayout)
     DIALOG *d = options_dialog;
     EXPECT_EQ(d[0].proc, d_shadow_box_proc);
     EXPECT_EQ(d[0].w, 312);
-    EXPECT_EQ(d[0].h, 166);
+    EXPECT_EQ(d[0].h, 206) << "grown to hold the opponents below the buttons";
     EXPECT_STREQ(static_cast<char *>(d[1].dp), "Zarvel2 Options");
     EXPECT_STREQ(static_cast<char *>(d[2].dp), "OK");
     EXPECT_EQ(d[2].key, 13) << "Enter is OK";
@@ -101,8 +101,136 @@ TEST_F(DialogTest, DialogLayout)
         EXPECT_STREQ(static_cast<char *>(d[7 + i].dp), labels[i]);
         EXPECT_EQ(d[7 + i].key, keys[i]);
     }
-    EXPECT_LE(d[13].y + d[13].h, d[0].y + d[0].h) << "the last box lies inside the dialog";
-    EXPECT_EQ(d[14].proc, nullptr);
+    EXPECT_STREQ(static_cast<char *>(d[14].dp), "Computer players:");
+    EXPECT_STREQ(static_cast<char *>(d[23].dp), "Skill:");
+    // the opponents: radio buttons 0 to 7, then Easy, Normal, Hard, each
+    // with a shortcut of its own that no other item has
+    struct Radio { int item; const char *label; int key, group; } radios[] = {
+        {15, "0", '0', 1}, {16, "1", '1', 1}, {17, "2", '2', 1}, {18, "3", '3', 1}, {19, "4", '4', 1},
+        {20, "5", '5', 1}, {21, "6", '6', 1}, {22, "7", '7', 1},
+        {24, "&Easy", 'e', 2}, {25, "N&ormal", 'o', 2}, {26, "&Hard", 'h', 2},
+    };
+    for (const Radio &r : radios) {
+        EXPECT_EQ(d[r.item].proc, d_radio_proc) << r.label;
+        EXPECT_STREQ(static_cast<char *>(d[r.item].dp), r.label);
+        EXPECT_EQ(d[r.item].key, r.key) << r.label;
+        EXPECT_EQ(d[r.item].d1, r.group) << r.label;
+        for (int i = 0; i < 27; i++) {
+            if (i == r.item)
+                continue;
+            EXPECT_NE(d[i].key, r.key) << r.label << " shares its shortcut with item " << i;
+        }
+    }
+    for (int i = 1; i < 27; i++) {
+        EXPECT_LE(d[i].x + d[i].w, d[0].x + d[0].w) << "item " << i << " lies inside the dialog";
+        EXPECT_LE(d[i].y + d[i].h, d[0].y + d[0].h) << "item " << i << " lies inside the dialog";
+        bool beside_buttons = d[i].x + d[i].w > d[2].x;
+        if (i >= 14 && beside_buttons) {
+            EXPECT_GT(d[i].y, d[3].y + d[3].h) << "item " << i << " lies clear of OK and Cancel";
+        }
+    }
+    EXPECT_EQ(d[27].proc, nullptr);
+}
+
+// Which radio button of the opponents the dialog started on.
+static int bots_shown = -1, skill_shown = -1;
+static int radios_ticked(const DIALOG *d, int first, int count)
+{
+    int found = -1;
+    for (int i = 0; i < count; i++)
+        if (d[first + i].flags & D_SELECTED)
+            found = found < 0 ? i : -2;   // two ticked in one row: a fault
+    return found;
+}
+static int pick_bots = -1, pick_skill = -1;
+static int opponents_dialog(DIALOG *d, int focus)
+{
+    bots_shown = radios_ticked(d, 15, 8);
+    skill_shown = radios_ticked(d, 24, 3);
+    for (int i = 0; i < 8 && pick_bots >= 0; i++)
+        d[15 + i].flags = i == pick_bots ? d[15 + i].flags | D_SELECTED : d[15 + i].flags & ~D_SELECTED;
+    for (int i = 0; i < 3 && pick_skill >= 0; i++)
+        d[24 + i].flags = i == pick_skill ? d[24 + i].flags | D_SELECTED : d[24 + i].flags & ~D_SELECTED;
+    (void)focus;
+    return 2;
+}
+
+// The dialog offers one easy computer player the first time; the choice is
+// kept as bots= and skill=; -bots and -skill start it on theirs; a network
+// game starts on none and leaves the file's single-player choice alone.
+TEST_F(DialogTest, TheOpponentsStartAsKeptAndAreKeptAsChosen)
+{
+    struct Case {
+        const char *file;       // zarvel2.cfg before, or null for none
+        int bots_opt, skill_opt;    // -bots, -skill (-1: not given)
+        int role;               // net_role
+        int pick_bots, pick_skill;  // the radio ticked in the dialog (-1: left)
+        int shown_bots, shown_skill;    // what the dialog started on (skill as 1 .. 3)
+        int bots, skill;        // the settings after it
+        const char *kept;       // the file's opponents' lines after it
+    } cases[] = {
+        {nullptr, -1, -1, 0, -1, -1, 1, 1, 1, 1, "bots=1\nskill=1\n"},
+        {nullptr, -1, -1, 0, 3, 2, 1, 1, 3, 3, "bots=3\nskill=3\n"},
+        {"Al\nbots=5\nskill=2\n", -1, -1, 0, -1, -1, 5, 2, 5, 2, "bots=5\nskill=2\n"},
+        {"Al\nbots=0\nskill=2\n", -1, -1, 0, -1, -1, 0, 2, 0, 2, "bots=0\nskill=2\n"},
+        {"Al\nbots=5\nskill=2\n", 2, 3, 0, -1, -1, 2, 3, 2, 3, "bots=2\nskill=3\n"},
+        {"Al\nbots=5\nskill=2\n", -1, -1, 2, -1, -1, 0, 2, 0, 2, "bots=5\nskill=2\n"},
+        {"Al\nbots=5\nskill=2\n", -1, -1, 1, -1, -1, 0, 2, 0, 2, "bots=5\nskill=2\n"},
+        {"Al\nbots=5\nskill=2\n", 4, -1, 2, -1, -1, 4, 2, 4, 2, "bots=5\nskill=2\n"},
+        {"Al\nbots=5\nskill=2\n", -1, -1, 2, 6, 0, 0, 2, 6, 1, "bots=5\nskill=1\n"},
+    };
+    platform.run_dialog = opponents_dialog;
+    for (const Case &c : cases) {
+        settings_defaults();
+        remove("zarvel2.cfg");
+        if (c.file) {
+            FILE *f = fopen("zarvel2.cfg", "w");
+            fputs(c.file, f);
+            fclose(f);
+        }
+        if (c.bots_opt >= 0) {
+            settings.bots = c.bots_opt;
+            settings.bots_given = true;
+        }
+        if (c.skill_opt >= 0) {
+            settings.skill = c.skill_opt;
+            settings.skill_given = true;
+        }
+        settings.net_role = static_cast<uint8_t>(c.role);
+        pick_bots = c.pick_bots;
+        pick_skill = c.pick_skill;
+        run_options_dialog(player.name, sizeof player.name);
+        std::string what = std::string(c.file ? c.file : "no file") + " role " + std::to_string(c.role);
+        EXPECT_EQ(bots_shown, c.shown_bots) << what;
+        EXPECT_EQ(skill_shown, c.shown_skill - 1) << what;
+        EXPECT_EQ(settings.bots, c.bots) << what;
+        EXPECT_EQ(settings.skill, c.skill) << what;
+        std::string text = file_text("zarvel2.cfg");
+        EXPECT_EQ(text.substr(text.find("bots=")), c.kept) << what;
+    }
+    pick_bots = pick_skill = -1;
+}
+
+// Numbers out of range, or not numbers, are no setting: the first start's
+// offer stands.
+TEST_F(DialogTest, StrangeOpponentLinesAreLeftOut)
+{
+    const char *texts[] = {"Bo\nbots=8\nskill=0\n", "Bo\nbots=-1\nskill=4\n", "Bo\nbots=1x\nskill=\n",
+                           "Bo\nbots=07\nskill=22\n"};
+    for (const char *t : texts) {
+        FILE *f = fopen("zarvel2.cfg", "w");
+        fputs(t, f);
+        fclose(f);
+        menu_bots = 6;
+        menu_skill = 3;
+        char name[16];
+        testing::internal::CaptureStdout();
+        read_config("zarvel2.cfg", name, sizeof name);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("2 lines of zarvel2.cfg are no setting"), std::string::npos) << t << out;
+        EXPECT_EQ(menu_bots, 6) << t;
+        EXPECT_EQ(menu_skill, 3) << t;
+    }
 }
 
 TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
@@ -110,7 +238,7 @@ TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
     typed_name = "Ann";
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "");
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
     EXPECT_STREQ(player.name, "Ann");
 }
 
@@ -122,7 +250,7 @@ TEST_F(DialogTest, FirstFifteenCharactersOfTheFirstLine)
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMNO");
     EXPECT_TRUE(windowed_box_was) << "the rest of the long first line is not read as a setting";
-    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\nrecord=0\nbots=1\nskill=1\n");
 }
 
 TEST_F(DialogTest, LineEndIsNotPartOfTheName)
@@ -140,7 +268,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
     ticked[10] = ticked[11] = 1;
     pressed = 3;
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
     EXPECT_TRUE(settings.window_sliding);
     EXPECT_TRUE(settings.classic_controls);
 }
@@ -149,7 +277,7 @@ TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 {
     typed_name = "50%";
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
     EXPECT_STREQ(player.name, "50*");
 }
 
@@ -218,7 +346,7 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     ticked[12] = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.windowed);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\nrecord=0\nbots=1\nskill=1\n");
     settings_defaults();
     typed_name = nullptr;
     ticked[12] = 0;
@@ -229,7 +357,7 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     ticked[12] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.windowed);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
 }
 
 // The box is the record=1 line: ticked, the next game started goes to
@@ -242,7 +370,7 @@ TEST_F(DialogTest, TheRecordBoxIsKeptInTheFileAndNamesTheNextGamesRecording)
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(record_box_was) << "no file: the box starts clear";
     EXPECT_TRUE(settings.record_games);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=1\nbots=1\nskill=1\n");
     ASSERT_EQ(record_by_setting(start), 0);
     EXPECT_EQ(std::string(record_name).rfind("replays/", 0), 0u) << record_name;
     struct stat st;
@@ -257,7 +385,7 @@ TEST_F(DialogTest, TheRecordBoxIsKeptInTheFileAndNamesTheNextGamesRecording)
     ticked[13] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.record_games);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=0\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
     EXPECT_EQ(record_by_setting(start), 0);
     EXPECT_STREQ(record_name, "") << "unticked: the game is not recorded";
 }

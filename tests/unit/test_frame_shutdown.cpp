@@ -9,6 +9,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "frame/version.h"
 #include "net/packets.h"
 #include "net/transport.h"
 #include "sim/units.h"
@@ -16,6 +17,7 @@
 #include "sim/pathfind.h"
 #include "world/grid.h"
 #include <cstring>
+#include <regex>
 #include <string>
 
 using testing::internal::CaptureStdout;
@@ -36,7 +38,10 @@ TEST_F(FrameTest, ClosingReportFigures)
     EXPECT_NE(out.find("Video driver:   X11 window - test\n"), std::string::npos);
     EXPECT_NE(out.find("Drawing method: Double buffering\n\n"), std::string::npos);
     EXPECT_NE(out.find("500 frames / 10.00 seconds = 50.00 frames per second\n"), std::string::npos);
-    EXPECT_NE(out.find("\nThis is a -minimum- of 15360000 pixels drawn per second!\n"), std::string::npos);
+    // the version closes the report on a line of its own, after the pixel line
+    const std::string tail = "\nThis is a -minimum- of 15360000 pixels drawn per second!\nzarvel2 " ZARVEL_VERSION "\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
     std::string log = file_text("msg.log");
     EXPECT_EQ(log.substr(log.size() - 26), "\n---Message log closed---\n");
 }
@@ -53,7 +58,15 @@ TEST_F(FrameTest, ADedicatedServersReportHasNoScreen)
     EXPECT_NE(out.find("Video mode:     none (a dedicated server)\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Video driver"), std::string::npos) << out;
     EXPECT_EQ(out.find("pixels drawn"), std::string::npos) << out;
-    EXPECT_NE(out.find("1000 frames / 4.00 seconds = 250.00 frames per second\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1000 frames / 4.00 seconds = 250.00 frames per second\nzarvel2 " ZARVEL_VERSION "\n"),
+              std::string::npos) << out;
+}
+
+TEST(Version, IsTheBuildsNumber)
+{
+    // set by CMake's project VERSION: three numbers, never the fallback of a build outside CMake
+    EXPECT_TRUE(std::regex_match(zarvel_version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << zarvel_version;
+    EXPECT_EQ(std::string(zarvel_name_version), std::string("zarvel2 ") + zarvel_version);
 }
 
 TEST_F(FrameTest, ClosingReportWithNoTimeAndPageFlipping)

@@ -106,9 +106,11 @@ TEST_F(HudTest, OutOfRangeValuesKeepTheBarsInTheirFrames)
     draw_hud();
     EXPECT_EQ(getpixel(page, 133, vh - 45), 0) << "health bar stops at 100";
     EXPECT_EQ(getpixel(page, 31, vh - 36), 0) << "fuel bar never grows left";
+    clear_to_color(page, 0);
     player.health = -7;
     draw_hud();
-    EXPECT_EQ(player.health, 0);
+    EXPECT_EQ(getpixel(page, 31, vh - 45), 0) << "health bar never grows left";
+    EXPECT_EQ(player.health, -7) << "the HUD only reads the craft (the world pass keeps its health at 0 or more)";
 }
 
 TEST_F(HudTest, WithoutAHomeBaseOnlyItsFrame)

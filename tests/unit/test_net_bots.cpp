@@ -78,14 +78,7 @@ protected:
     void play(int ms)
     {
         for (int t = 0; t < ms; t += 20) {
-            advance_clocks(20);
-            if (game_time / 55 != (game_time - 20) / 55)
-                tick_count++;
-            player_tick(no_input());
-            bots_tick();
-            units_step();
-            production_tick();
-            projectiles_step();
+            play_pass(20, no_input());
             send_clock = 100;
             net_service();
         }

@@ -2,6 +2,7 @@
 #include "test_net_fake.h"
 #include "net/download.h"
 #include "frame/messages.h"
+#include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/mapfile.h"
@@ -215,12 +216,12 @@ TEST_F(NetServer, HurtOnTheServerCraft)
     EXPECT_TRUE(fake_outbox().empty());
 }
 
-// A hit on a craft does 5: 32767 killed at once, -20000 healed. Such a HURT
+// A hit on a craft does CRAFT_DAMAGE: 32767 killed at once, -20000 healed. Such a HURT
 // is dropped on the server, for its own craft and for one it would forward,
 // and on a client.
 TEST_F(NetServer, HurtOfImpossibleDamageIsDropped)
 {
-    const int16_t damages[] = {32767, -20000, 0, -1, 6, 100};
+    const int16_t damages[] = {32767, -20000, 0, -1, CRAFT_DAMAGE + 1, 100};
     for (int16_t d : damages) {
         uint8_t lo = static_cast<uint8_t>(d & 0xff), hi = static_cast<uint8_t>((d >> 8) & 0xff);
         player.health = 50;
@@ -235,6 +236,8 @@ TEST_F(NetServer, HurtOfImpossibleDamageIsDropped)
     }
     dispatch_exact(Bytes{HURT, 0, 9, 0, 1, 0}, 1);
     EXPECT_EQ(player.health, 49);
+    dispatch_exact(Bytes{HURT, 0, 9, 0, CRAFT_DAMAGE, 0}, 1);    // a whole shot, as the simulation deals it
+    EXPECT_EQ(player.health, 49 - CRAFT_DAMAGE);
 }
 
 TEST_F(NetClient, HurtOnlyForTheLocalCraft)

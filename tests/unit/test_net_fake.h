@@ -62,7 +62,7 @@ inline void fake_broadcast(Channel *c, int port, const void *bytes, int len)
 inline void use_fake_transport()
 {
     transport = Transport{fake_start, fake_select, fake_stop, fake_open, fake_close,
-                          fake_waiting, fake_receive, fake_send, fake_broadcast};
+                          fake_waiting, fake_receive, fake_send, fake_broadcast, nullptr};
     fake_inbox().clear();
     fake_outbox().clear();
     fake_start_result() = 0;

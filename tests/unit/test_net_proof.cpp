@@ -291,7 +291,7 @@ TEST_F(NetProof, AnUnprovenAddressGetsAtMostThreeTimesWhatItSent)
     const Case cases[] = {
         {"one marked knock", marked_knock(), 1},
         {"marked knocks in a row", marked_knock(), 40},
-        {"a marked knock cut short", Bytes(marked_knock().begin(), marked_knock().begin() + 8), 40},
+        {"a marked knock cut short", Bytes{CONNECT, 'Z', '2', 'P', 1}, 40},
     };
     int k = 0;
     for (const Case &c : cases) {
