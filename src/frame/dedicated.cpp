@@ -15,6 +15,7 @@
 #include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
@@ -191,7 +192,9 @@ int initialise_dedicated()
     make_room_for_bots();
     if (settings.time_limit < 0)
         settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
+    require_server_map();
     load_default_map();
+    require_server_bases();
     load_frill_gfx("frill.dat");
     player_reset();
     park_server_craft();

@@ -9,6 +9,7 @@
 #include "frame/startup.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
@@ -315,6 +316,35 @@ static int apply_option(const OptionRule &o, const char *value)
     return 0;   // -delay is accepted and does nothing
 }
 
+static bool matches_rule(const char *arg, const OptionRule &o) { return !strncasecmp(arg, o.name, o.compared); }
+
+static bool takes_value(const char *arg)
+{
+    for (const OptionRule &o : option_rules)
+        if (matches_rule(arg, o) && o.value != OPT_NONE)
+            return true;
+    return false;
+}
+
+static bool known_option(const char *arg)
+{
+    for (const OptionRule &o : option_rules)
+        if (matches_rule(arg, o))
+            return true;
+    return false;
+}
+
+// An argument that begins with '-', matches no option and is no option's
+// value (the argument after one that takes a value): a typing error the
+// player should hear of rather than a setting silently lost.
+static const char *unknown_option(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && !known_option(argv[i]) && !(i > 1 && takes_value(argv[i - 1])))
+            return argv[i];
+    return nullptr;
+}
+
 int parse_options(int argc, char **argv)
 {
     if (wants_usage(argc, argv)) {
@@ -325,9 +355,14 @@ int parse_options(int argc, char **argv)
         printf("%s\n", zarvel_name_version);
         return -1;
     }
+    if (const char *unknown = unknown_option(argc, argv)) {
+        printf("Unknown option %s.\n\n", unknown);
+        print_usage();
+        return 2;
+    }
     for (const OptionRule &o : option_rules) {
         for (int i = 1; i < argc; i++) {
-            if (strncasecmp(argv[i], o.name, o.compared))
+            if (!matches_rule(argv[i], o))
                 continue;
             const char *value = nullptr;
             if (o.value != OPT_NONE) {
@@ -823,7 +858,9 @@ int initialise()
         name_the_window();
     load_ships();
     make_room_for_bots();
+    require_server_map();
     load_default_map();
+    require_server_bases();
     load_frill_gfx("frill.dat");
     record_world_files();
     player_reset();

@@ -94,3 +94,23 @@ wait_white() {
     done
     fail "no dialog at ($1, $2)"
 }
+
+# square_map FILE: a 40 x 40 sea with an island of 8 x 8 cells (10 to 17),
+# which has room for one main-base only, at (11, 11).
+square_map() {
+    python3 - "$1" <<'PY'
+import struct, sys
+W = H = 40
+head = bytearray(212)
+struct.pack_into('<iii', head, 0, 314159, W, H)
+head[12:12 + 20] = b'40x40 small island'.ljust(20, b'\0')
+head[172:172 + 9] = b'tiles.dat'
+terrain, tiles = bytearray(), bytearray()
+for y in range(H):
+    for x in range(W):
+        land = 10 <= x < 18 and 10 <= y < 18
+        terrain.append(1 if land else 0)
+        tiles += struct.pack('<H', 26 if land else 0)
+open(sys.argv[1], 'wb').write(b'slh.' + bytes(head) + bytes(terrain) + bytes(tiles))
+PY
+}

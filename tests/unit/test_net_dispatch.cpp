@@ -123,6 +123,7 @@ TEST_F(NetServer, ShortPacketsAreReportedWithDiagnostics)
 
 TEST_F(NetServer, DiedNamesTheSenderAsVictimAndKillerCounts)
 {
+    note_hit(1, 2);         // Ann hit Bob a moment ago
     std::string out = shown_while([] { dispatch_exact(Bytes{DIED, 3, 1}, 1); });   // Bob says Cid died
     EXPECT_TRUE(has(out, "Bob was killed by Ann!"));
     EXPECT_EQ(peer_table[1].deaths, 1);
@@ -139,11 +140,14 @@ TEST_F(NetServer, DiedByAUnitIsNeverAnUnknownPlayer)
     std::string out = shown_while([] { dispatch_exact(Bytes{DIED, 2, 255}, 1); });
     EXPECT_TRUE(has(out, "Bob was killed by a unit!"));
     EXPECT_FALSE(has(out, "unknown player"));
+    note_hit(0, 2);         // the server's own craft hit Bob
     out = shown_while([] { dispatch_exact(Bytes{DIED, 2, 0}, 1); });
     EXPECT_TRUE(has(out, "You killed Bob!"));
     EXPECT_EQ(player.kills, 1);
+    // A killer that never hit Bob is no killer: the server credits nobody.
     out = shown_while([] { dispatch_exact(Bytes{DIED, 2, 40}, 1); });
-    EXPECT_TRUE(has(out, "Bob was killed by an unknown player with ID 40!"));
+    EXPECT_TRUE(has(out, "Bob was killed by a unit!"));
+    EXPECT_EQ(sent_to("a:1").back(), (Bytes{DIED, 2, 255}));
 }
 
 TEST_F(NetClient, DiedOfTheLocalPlayer)
@@ -455,9 +459,12 @@ TEST_F(NetServer, BurstOwnerIsTheSender)
     EXPECT_EQ(sent_to("b:1")[0][17], 3);
 }
 
-TEST_F(NetServer, UkillForAnUnknownUnitIsRelayedAndIgnored)
+TEST_F(NetServer, UkillForAUnitTheServerSawDieIsRelayedAndIgnored)
 {
-    dispatch_exact(Bytes{UKILL, 1, 2, 3, 4}, 0);
+    dispatch_exact(Bytes{UKILL, 1, 2, 3, 4}, 0);    // a unit nobody here ever had
+    EXPECT_TRUE(fake_outbox().empty());
+    saw_unit_die(0x04030201);
+    dispatch_exact(Bytes{UKILL, 1, 2, 3, 4}, 0);    // a client echoes the server's removal
     EXPECT_EQ(sent_to("b:1"), (std::vector<Bytes>{Bytes{UKILL, 1, 2, 3, 4}}));
     EXPECT_TRUE(sent_to("a:1").empty());
 }
@@ -512,10 +519,10 @@ TEST_F(NetServer, InitreqNamesTheSenderAndTellsThoseInTheGame)
     seat(3, 4, "", "d:1", 2);
     Bytes p(INITREQ_LEN, 0);
     p[0] = INITREQ;
-    const char *name = "AVeryLongPlayerNameIndeed";
+    const char *name = "AVeryLongPlayer";       // the longest a name may be
     memcpy(&p[1], name, strlen(name));
     std::string out = shown_while([&] { dispatch_exact(p, 3); });
-    EXPECT_STREQ(peer_table[3].name, "AVeryLongPlayer");    // cut to the 15 characters of the field
+    EXPECT_STREQ(peer_table[3].name, "AVeryLongPlayer");
     EXPECT_TRUE(has(out, "Received initialization request from d:1"));
     EXPECT_TRUE(has(out, "AVeryLongPlayer from d:1 is connecting..."));
     EXPECT_EQ(text_in(sent_to("a:1").at(0)), "AVeryLongPlayer is connecting...") << "no address for the players";

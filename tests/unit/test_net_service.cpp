@@ -383,7 +383,7 @@ TEST_F(NetService, AClientThatLeftSpeaksForNobody)
     net_service();
     EXPECT_TRUE(fake_outbox().empty());
     EXPECT_EQ(peer_table[0].recv_count, 0);
-    plain_join("a:1");                  // but it may ask to come back
+    plain_join("a:1", "Ann");           // but it may ask to come back
     EXPECT_EQ(peer_table[0].active, 2);
     auto back = sent_to("a:1");
     ASSERT_EQ(back.size(), 2u);
