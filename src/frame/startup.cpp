@@ -24,6 +24,7 @@
 #include "net/lossy.h"
 #include "net/packets.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/match.h"
@@ -728,13 +729,7 @@ static void fresh_local_craft()
     player.carried = nullptr;
     player.kills = player.deaths = 0;
     player.lastattacker = 255;
-    spawn_first = 1;
-    heading = -1;
-    death_tick = death_frill_tick = 0;
-    death_reported = 0;
-    respawn_time = last_nuke_time = last_income_time = 0;
-    pending_type = -1;
-    order_ready = 0;
+    reset_pilot(local_pilot);
 }
 
 void new_game()
@@ -801,6 +796,7 @@ void enter_mode()
     settings.virtual_h = settings.screen_h + 64;
     set_color_depth(settings.color_depth);
     set_mode();
+    pilots_see_screen(scr_h());     // the muzzle rule reads the height of the screen
     set_game_palette();     // before the conversion, which reads the palette in force
     keep_masks_in_depth();
     copy_driver_names();
