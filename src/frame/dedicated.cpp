@@ -15,6 +15,7 @@
 #include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
@@ -26,6 +27,7 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/craft.h"
@@ -59,7 +61,7 @@ void park_server_craft()
     player.fuel = 0;
     player.dead = 1;
     player.carried = nullptr;
-    invulnerable = true;
+    local_pilot.invulnerable = true;
 }
 
 bool client_present()
@@ -191,10 +193,13 @@ int initialise_dedicated()
     make_room_for_bots();
     if (settings.time_limit < 0)
         settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
+    require_server_map();
     load_default_map();
+    require_server_bases();
     load_frill_gfx("frill.dat");
     player_reset();
     park_server_craft();
+    pilots_see_screen(DEDICATED_SCREEN_H);
     add_bots(settings.bots, settings.skill);
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     place_random_units();
