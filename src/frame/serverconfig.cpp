@@ -16,6 +16,7 @@
 #include "frame/messages.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "net/bans.h"
 #include "net/service.h"
 #include "net/transport.h"
 #include "sim/craft.h"
@@ -277,6 +278,9 @@ void apply_server_config(bool starting)
         settings.bots = c.bots;
     if (c.skill >= 0 && !option_given("-skill"))
         set_one_skill(c.skill);
+    if (c.secure >= 0 && !option_given("-secure"))
+        settings.secure = c.secure == 1;
+    ban_file = c.ban_file[0] ? c.ban_file : "bans.txt";
     if (c.time_limit >= 0 && !option_given("-timelimit"))
         settings.time_limit = c.time_limit;
     if (c.name[0] && settings.dedicated)

@@ -24,3 +24,4 @@ void send_accept(int entry);        // the ACCEPT for a joining entry, with its 
 void free_entry(int entry);         // the entry leaves the game (active 0); its ID is kept for its address a while
 bool reserved_entry(int entry);     // a freed entry whose ID is still kept
 int  humans_in();                   // a server's entries in the game or joining that are no computer players
+void refuse_join(int entry, const char *text);  // a joining client turned away: the text, a KILLCL with its ID, its entry free at once

@@ -5,6 +5,7 @@
 #include "frame/serverconfig.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "net/bans.h"
 #include "net/service.h"
 #include "net/transport.h"
 #include "sim/craft.h"
@@ -181,7 +182,8 @@ protected:
 // The command line says last, whichever comes first on it.
 TEST_F(ServerConfigFileTest, TheCommandLineOverridesTheFile)
 {
-    write("port=24811\nbots=3\nskill=1\nmaps=a.map b.map\nmaxplayers=5\nmotd=Hello\nbind=127.0.0.1\ntimelimit=9\n");
+    write("port=24811\nbots=3\nskill=1\nmaps=a.map b.map\nmaxplayers=5\nmotd=Hello\nbind=127.0.0.1\ntimelimit=9\n"
+          "secure=1\nbanfile=kept.bans\n");
     ASSERT_EQ(parse({"-dedicated", "-port", "24999", "-config", path, "-skill", "3"}), 0);
     EXPECT_EQ(settings.port, 24999);
     EXPECT_EQ(settings.skill, 3);
@@ -191,6 +193,8 @@ TEST_F(ServerConfigFileTest, TheCommandLineOverridesTheFile)
     EXPECT_EQ(players_max, 5);
     EXPECT_STREQ(entry_message, "Hello");
     EXPECT_STREQ(listen_address, "127.0.0.1");
+    EXPECT_TRUE(settings.secure);
+    EXPECT_STREQ(ban_file, "kept.bans");
     settings_defaults();
     ASSERT_EQ(parse({"-config", path, "-map", "c.map", "-bots", "1", "-timelimit", "4"}), 0);
     EXPECT_STREQ(settings.map_name, "c.map");
@@ -198,6 +202,11 @@ TEST_F(ServerConfigFileTest, TheCommandLineOverridesTheFile)
     EXPECT_EQ(settings.skill, 1);
     EXPECT_EQ(settings.time_limit, 4);
     EXPECT_EQ(settings.port, 24811);
+    settings_defaults();
+    write("secure=0\n");
+    ASSERT_EQ(parse({"-secure", "-config", path}), 0);
+    EXPECT_TRUE(settings.secure) << "-secure over secure=0";
+    EXPECT_STREQ(ban_file, "bans.txt");
 }
 
 TEST_F(ServerConfigFileTest, ReloadTakesAGoodFileAndKeepsTheOldOneOverABadOne)
