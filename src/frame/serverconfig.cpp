@@ -17,6 +17,7 @@
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "net/bans.h"
+#include "net/password.h"
 #include "net/service.h"
 #include "net/transport.h"
 #include "sim/craft.h"
@@ -278,6 +279,8 @@ void apply_server_config(bool starting)
         settings.bots = c.bots;
     if (c.skill >= 0 && !option_given("-skill"))
         set_one_skill(c.skill);
+    if (!option_given("-password"))
+        snprintf(join_password, sizeof join_password, "%.32s", c.password);
     if (c.secure >= 0 && !option_given("-secure"))
         settings.secure = c.secure == 1;
     ban_file = c.ban_file[0] ? c.ban_file : "bans.txt";

@@ -24,6 +24,7 @@
 #include "gui/windows.h"
 #include "net/lossy.h"
 #include "net/packets.h"
+#include "net/password.h"
 #include "net/session.h"
 #include "sim/pilot.h"
 #include "sim/bases.h"
@@ -106,6 +107,7 @@ static const OptionRule option_rules[] = {
     {"-config",    7,  OPT_TEXT},
     {"-control",   8,  OPT_TEXT},       // first on the line only: main sends the rest to that socket
     {"-master",    7,  OPT_NONE},
+    {"-password",  9,  OPT_TEXT},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -300,6 +302,13 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-headless")) settings.headless = true;
     else if (!strcmp(n, "-secure")) settings.secure = true;
     else if (!strcmp(n, "-master")) list_service_mode = true;
+    else if (!strcmp(n, "-password")) {
+        if (strlen(value) > JOIN_PASSWORD_MAX) {
+            printf("The password after -password is too long (at most %d characters).\n", JOIN_PASSWORD_MAX);
+            return 1;
+        }
+        snprintf(join_password, sizeof join_password, "%s", value);
+    }
     else if (!strcmp(n, "-control")) {
         printf("-control goes first: zarvel2 -control SOCKET COMMAND...\n");
         return 1;

@@ -34,6 +34,7 @@
 #include "frame/settings.h"
 #include "net/packets.h"
 #include "net/runs.h"
+#include "net/password.h"
 #include "net/service.h"
 #include "net/session.h"
 #include "net/transport.h"
@@ -150,6 +151,8 @@ static void on_initreq(const uint8_t *p, int len, int s)
 {
     if (!long_enough(INITREQ, len, INITREQ_LEN, s))
         return;
+    if (password_holds(s, p, len))
+        return;     // answered once the password came (on_joinpass)
     Player &e = peer_table[s];
     msg_printf(MSG_INFO, "Received initialization request from %s", e.address);
     Reader r = make_reader(p, static_cast<size_t>(len));
@@ -983,6 +986,15 @@ static void on_leave(int s)
         free_entry(s);
 }
 
+// A joiner's password: right, its kept INITREQ runs now.
+static void on_joinpass(const uint8_t *p, int len, int s)
+{
+    const uint8_t *initreq = nullptr;
+    int n = 0;
+    if (take_join_password(s, p, len, &initreq, &n))
+        on_initreq(initreq, n, s);
+}
+
 static bool server_request(int code)
 {
     switch (code) {
@@ -1006,6 +1018,8 @@ void dispatch_packet(const uint8_t *p, int len, int s)
     int code = p[0];
     if ((server_request(code) && !is_server()) || (client_record(code) && !is_client()))
         return unknown_packet(code, len, s);
+    if (server_request(code) && code != INITREQ && code != CONNECT && password_pending(s))
+        return dropped("a request before the join password", s);
     switch (code) {
     case CRAFT:      on_craft(p, len, s); break;
     case CONNECT:    on_connect(s); break;
@@ -1038,6 +1052,7 @@ void dispatch_packet(const uint8_t *p, int len, int s)
     case PING:       send_one(PONG, s); break;
     case PONG:       on_pong(s); break;
     case LEAVE:      on_leave(s); break;
+    case JOINPASS:   if (is_server()) on_joinpass(p, len, s); break;
     case MAPSUMREQ:  on_mapsumreq(s); break;
     case MAPSUM:     on_mapsum(p, len); break;
     case MAPPARTREQ: on_mappartreq(p, len, s); break;

@@ -10,6 +10,7 @@
 // knock is never checked, and the check starts afresh on each acceptance,
 // since a client that starts again counts from 0 again.
 #include "net/service.h"
+#include "net/password.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
@@ -179,6 +180,7 @@ static void start_link(int e, const char *from, int id)
     restart_sequence(e);
     stop_run(e);
     join_budget_reset(e);
+    password_forget(e);
 }
 
 int humans_in()
@@ -193,15 +195,21 @@ int humans_in()
 // No entry is free, or the players a server admits (maxplayers=) are in.
 static bool game_full() { return !room_for_newcomer() || (players_max > 0 && humans_in() >= players_max); }
 
-static void refuse_full(const char *from)
+// A knock turned away: the log says why (`why` after the address), the knocker hears `text` after the server's name.
+static void refuse_knock(const char *from, const char *why, const char *text)
 {
     if (!noise_allowed(NOISE_REFUSED, game_time))
         return;
-    msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
-    char text[128];
-    snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.", player.name);
-    uint8_t p[160];
-    send_plain(p, make_text_packet(text, p, sizeof p), from);
+    msg_printf(MSG_INFO, "Refused %s: %s", from, why);
+    char line[160];
+    snprintf(line, sizeof line, text, player.name);
+    uint8_t p[200];
+    send_plain(p, make_text_packet(line, p, sizeof p), from);
+}
+
+static void refuse_full(const char *from)
+{
+    refuse_knock(from, "the game is full.", "Sorry, but the game is full!  %s has no room for another player.");
 }
 
 // A knock: a player in the game at that address that speaks no extension
@@ -228,6 +236,9 @@ static void connection_request(const char *from, int n, bool marked)
         msg_printf(MSG_INFO, "Assigning ID %d to new client %s", peer_table[e].id, peer_table[e].name);
         return;
     }
+    if (!marked && password_needed())
+        return refuse_knock(from, "its client cannot send the password this server asks for.",
+                            "%s asks for a password, which this client cannot send.");
     if (!marked && settings.secure) {
         if (noise_allowed(NOISE_REFUSED, game_time))
             msg_printf(MSG_INFO, "Refused %s: its client does not prove who it is, and this server is secure.", from);

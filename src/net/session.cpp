@@ -6,6 +6,7 @@
 // server_target and entry 0, so replies compare equal whatever name the
 // player typed. The handshake takes an ACCEPT only from that address.
 #include "net/session.h"
+#include "net/password.h"
 #include "net/dispatch.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
@@ -297,6 +298,7 @@ void client_init_step()
         put_u8(w, INITREQ);
         put_field(w, player.name, 31);
         send_packet(p, INITREQ_LEN, server_target);
+        send_join_password();   // sealed; a server that asks for none lets it pass
         transfer_asked();
         msg_printf(MSG_INFO, "Initialization request sent to %s", server_target);
         init_state = 1;

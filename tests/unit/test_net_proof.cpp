@@ -4,8 +4,11 @@
 #include "test_net_fake.h"
 #include "net/flood.h"
 #include "net/joins.h"
+#include "net/password.h"
 #include "net/proof.h"
 #include "sim/units.h"
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -417,4 +420,100 @@ TEST_F(NetProof, AValueSealedUnderTheSecretOpensOnlyUnderIt)
     EXPECT_EQ(session_seal(2, password, 4, sealed, sizeof sealed), -1) << "no secret with that entry";
     EXPECT_EQ(session_seal(0, password, sizeof password, sealed, 10), -1) << "no room";
     EXPECT_EQ(session_unseal(0, sealed, 3, opened, sizeof opened), -1) << "shorter than its nonce";
+}
+
+// The join password: sealed under the session's secret, the INITREQ held
+// (and every request after it) until it came right; refused when wrong or
+// empty; a client without the extension cannot send it and is told so.
+static Bytes joinpass(int entry, const char *password)
+{
+    uint8_t plain[JOIN_PASSWORD_MAX + 1] = {};
+    memcpy(plain, password, strlen(password));
+    Bytes p(1 + JOINPASS_SEALED);
+    p[0] = JOINPASS;
+    EXPECT_EQ(session_seal(entry, plain, sizeof plain, p.data() + 1, JOINPASS_SEALED), 0);
+    return p;
+}
+
+static bool sent_code(const std::vector<Bytes> &sent, uint8_t code)
+{
+    for (const Bytes &d : sent)
+        if (!d.empty() && d[0] == code)
+            return true;
+    return false;
+}
+
+class NetPassword : public NetProof {
+protected:
+    void SetUp() override
+    {
+        NetProof::SetUp();
+        snprintf(join_password, sizeof join_password, "%s", "swordfish");
+    }
+    void TearDown() override
+    {
+        join_password[0] = 0;
+        NetProof::TearDown();
+    }
+};
+
+TEST_F(NetPassword, TheRightPasswordLetsTheHeldInitreqThrough)
+{
+    int e = secure_join("c:1", "Cid");
+    ASSERT_GE(e, 0);
+    EXPECT_FALSE(sent_code(raw_to("c:1"), INITACK)) << "held until the password";
+    send_tagged("c:1", Bytes{MAPREQ});
+    EXPECT_FALSE(sent_code(raw_to("c:1"), MAPINFO)) << "no step of the transfer before it";
+    Bytes pass = joinpass(e, "swordfish");
+    EXPECT_EQ(std::search(pass.begin(), pass.end(), "sword", "sword" + 5), pass.end()) << "never in the clear";
+    send_tagged("c:1", pass);
+    EXPECT_TRUE(sent_code(raw_to("c:1"), INITACK));
+    EXPECT_STREQ(peer_table[e].name, "Cid") << "the kept INITREQ's name";
+    send_tagged("c:1", Bytes{MAPREQ});
+    EXPECT_TRUE(sent_code(raw_to("c:1"), MAPINFO));
+}
+
+TEST_F(NetPassword, AWrongOrEmptyPasswordIsRefusedWithATextAndAKillcl)
+{
+    struct Case { const char *given; const char *said; };
+    for (Case k : {Case{"swordfisH", "Hostess refused the password: it is not this game's."},
+                   Case{"", "Hostess asks for a password: join again with -password WORD."},
+                   Case{"swordfish!", "refused the password"}}) {
+        std::string from = std::string("c") + std::to_string(strlen(k.given)) + ":1";
+        int e = secure_join(from, "Cid");
+        ASSERT_GE(e, 0);
+        shown_while([&] { send_tagged(from, joinpass(e, k.given)); });
+        auto sent = sent_to(from);
+        bool told = false;
+        for (const Bytes &d : sent)
+            told = told || (d[0] == TEXT && text_in(d).find(k.said) != std::string::npos);
+        EXPECT_TRUE(told) << k.given;
+        EXPECT_TRUE(sent_code(sent, KILLCL)) << k.given;
+        EXPECT_FALSE(sent_code(sent, INITACK)) << k.given;
+        EXPECT_EQ(peer_table[e].active, 0) << k.given;
+    }
+}
+
+TEST_F(NetPassword, AClientWithoutTheExtensionIsToldItCannotSendOne)
+{
+    std::string out = shown_while([] {
+        fake_inbox().push_back({"p:1", with_trailer(Bytes{CONNECT}, 0)});
+        net_service();
+    });
+    auto sent = sent_to("p:1");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(text_in(sent[0]), "Hostess asks for a password, which this client cannot send.");
+    EXPECT_NE(out.find("its client cannot send the password"), std::string::npos) << out;
+}
+
+TEST_F(NetPassword, AServerWithoutOneAnswersAtOnceAndIgnoresAPassword)
+{
+    join_password[0] = 0;
+    int e = secure_join("c:1", "Cid");
+    ASSERT_GE(e, 0);
+    EXPECT_TRUE(sent_code(raw_to("c:1"), INITACK));
+    size_t before = raw_to("c:1").size();
+    send_tagged("c:1", joinpass(e, "anything"));
+    EXPECT_EQ(raw_to("c:1").size(), before);
+    EXPECT_EQ(peer_table[e].active, 2);
 }
