@@ -21,6 +21,7 @@ enum {
     FINDQ = 74, FINDR = 75,             // who serves here: a query from anyone, one reply no larger
     LISTREG = 76, LISTQ = 77, LISTR = 78,   // the list service: a server registers, a player asks, the answer no larger
     JOINPASS = 79,                      // this game's client: the join password, sealed under the session's secret
+    REJOIN = 80,                        // a server that started again, to a tagged datagram it cannot place: join again
     LEAVE = 127
 };
 
@@ -37,6 +38,7 @@ enum {
 // FINDQ: the code, zeros, the asker's random u32 at FIND_NONCE_AT (padded to the reply's size).
 // FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, u8 humans, u8 computer players, zeros,
 //        the query's u32 at FIND_NONCE_AT.
+// REJOIN: the code alone (5 bytes with its trailer: never more than the tagged datagram it answers).
 // JOINPASS: the code, then JOINPASS_SEALED bytes: the password padded with zeros to 33, sealed (password.h).
 // LISTREG: the code, zeros to FIND_LEN (the list service's FINDQ challenge is no larger); a game server's trailer.
 // LISTQ: the code, the asker's random u32, zeros to the size of the answer it can take (LISTQ_MIN at least).

@@ -391,6 +391,31 @@ static void from_knock(int slot, int n, int code)
         from_peer(e, n, code);
 }
 
+// A tagged datagram from an address a server does not know is a client of
+// the session it had before it started again: it is told to join again, once
+// a second at most per address.
+static const uint8_t rejoin_code[1] = {REJOIN};
+struct RejoinTold { char address[ADDRESS_MAX]; uint32_t at; };
+static RejoinTold rejoin_told[16];
+
+static bool rejoin_allowed(const char *from)
+{
+    RejoinTold *slot = &rejoin_told[0];
+    for (RejoinTold &t : rejoin_told) {
+        if (!strcmp(t.address, from)) {
+            slot = &t;
+            break;
+        }
+        if (t.at < slot->at)
+            slot = &t;
+    }
+    if (!strcmp(slot->address, from) && game_time - slot->at < 1000)
+        return false;
+    snprintf(slot->address, sizeof slot->address, "%s", from);
+    slot->at = game_time;
+    return true;
+}
+
 static void handle_datagram(int n)
 {
     if (n < 5)
@@ -404,6 +429,8 @@ static void handle_datagram(int n)
     int s = find_peer_by_address(sender);
     if (is_client() && s > 0)
         s = -1;             // another client speaks to us only through the server
+    if (is_client() && s == 0 && code == REJOIN && n == 5)
+        return rejoin_server();     // untagged: the server lost the secret with the session
     bool tagged = false;
     if (s >= 0 && proof_on(s)) {
         tagged = proof_check(proofs[s].secret, is_client(), receive_buffer, n) && n - TAG_LEN >= 5;
@@ -434,6 +461,8 @@ static void handle_datagram(int n)
         return from_peer(s, n, code);
     if (request)
         return connection_request(sender, n, knock_has_mark(receive_buffer, n - 4));
+    if (is_server() && n >= 5 + TAG_LEN && code != CONNECT && code != LEAVE && rejoin_allowed(sender))
+        send_plain(rejoin_code, 1, sender);     // 5 bytes: less than the tagged datagram that asked
     if (code == CONNECT || code == LEAVE || !noise_allowed(NOISE_UNKNOWN_SENDER, game_time))
         return;
     msg_printf(MSG_INFO, "Received unknown packet of type %d, length %d, from %s", code, n - 4, sender);

@@ -6,6 +6,9 @@
 // server_target and entry 0, so replies compare equal whatever name the
 // player typed. The handshake takes an ACCEPT only from that address.
 #include "net/session.h"
+#include "frame/platform.h"
+#include "sim/projectiles.h"
+#include "sim/units.h"
 #include "net/password.h"
 #include "net/dispatch.h"
 #include "frame/clocks.h"
@@ -104,7 +107,7 @@ static void show_refusal(const uint8_t *p, int len)
 // after a plain one) and says whether it carried a session secret. The
 // knock is marked as this game's own and padded, so that the answer with
 // the secret is no larger than three times what asked for it.
-static bool knock(uint8_t *accept, uint8_t secret[SECRET_LEN])
+static bool knock(uint8_t *accept, uint8_t secret[SECRET_LEN], uint64_t give_up_at = 0, bool *late = nullptr)
 {
     static uint8_t buf[DATAGRAM_MAX];
     char from[ADDRESS_MAX];
@@ -133,12 +136,19 @@ static bool knock(uint8_t *accept, uint8_t secret[SECRET_LEN])
                 show_refusal(buf, n - 4);
             continue;
         }
+        if (give_up_at && monotonic_ms() >= give_up_at) {
+            printf("\n");
+            *late = true;
+            return false;
+        }
         printf(".");
         fflush(stdout);
         send_packet(connect, KNOCK_LEN, server_target);
         platform.rest_ms(10);   // a knock every 10 ms rather than a flood
     }
 }
+
+static void take_accept(const uint8_t *accept, bool proven, const uint8_t *secret);
 
 static void connect_client()
 {
@@ -162,7 +172,13 @@ static void connect_client()
         transport_stop();
         exit(1);
     }
+    take_accept(accept, proven, secret);
+}
 
+// The server's ACCEPT taken: its entry, our ID and the session's secret, an
+// empty world, and the initial transfer to come.
+static void take_accept(const uint8_t *accept, bool proven, const uint8_t *secret)
+{
     Reader r = make_reader(accept, sizeof accept);
     seek_to(r, 1);
     Player &server = peer_table[0];
@@ -215,6 +231,33 @@ void network_connect()
         connect_client();
     else if (settings.net_role == 2)
         connect_server();
+}
+
+// A server that started again lost our session: the old game's players,
+// units and shots go, and we knock again, for REJOIN_KNOCK_MS at most (a
+// forged notice from a server that is gone costs that wait, then the watch
+// on the server goes on).
+void rejoin_server()
+{
+    static uint64_t last = 0;
+    uint64_t now = monotonic_ms();
+    if (!is_client() || (last && now - last < REJOIN_GAP_MS))
+        return;
+    last = now;
+    msg_printf(MSG_INFO, "%s started again: joining it again...", peer_table[0].name[0] ? peer_table[0].name : "The server");
+    uint8_t accept[ACCEPT_EXT_LEN];
+    uint8_t secret[SECRET_LEN];
+    bool late = false;
+    bool proven = knock(accept, secret, now + REJOIN_KNOCK_MS, &late);
+    if (late) {
+        msg_printf(MSG_INFO, "The server did not take us back.");
+        return;
+    }
+    player.carried = nullptr;
+    reset_peer_table();
+    destroy_all_units();
+    clear_projectiles();
+    take_accept(accept, proven, secret);
 }
 
 void clear_world_for_client()

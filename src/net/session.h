@@ -14,3 +14,6 @@ void clear_world_for_client();      // the world wipe before the server's world 
 int  make_server_target(const char *address, int port, char *out, int cap);  // ":port" added when none typed; resolved to "a.b.c.d:port"; 0 on success
 extern bool (*console_key_waiting)();   // a key waits on the console (a terminal only); tests replace it
 extern void (*console_flush)();         // drops the waiting console keys
+
+enum { REJOIN_KNOCK_MS = 5000, REJOIN_GAP_MS = 5000 };  // how long a rejoin knocks at most; the least time between two
+void rejoin_server();               // a client told its server started again: the old game dropped, joined afresh

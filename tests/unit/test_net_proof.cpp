@@ -517,3 +517,29 @@ TEST_F(NetPassword, AServerWithoutOneAnswersAtOnceAndIgnoresAPassword)
     EXPECT_EQ(raw_to("c:1").size(), before);
     EXPECT_EQ(peer_table[e].active, 2);
 }
+
+// A server that started again: a tagged datagram from an address it does not
+// know gets a rejoin notice, no larger than it, once a second at most; a
+// datagram too short to carry a tag gets none.
+TEST_F(NetProof, AnUnknownTaggedDatagramIsToldToJoinAgain)
+{
+    uint8_t old_secret[SECRET_LEN] = {9, 9, 9};
+    game_time = 50000;
+    shown_while([&] {
+        fake_inbox().push_back({"x:1", tagged(Bytes{PING}, 7, old_secret, false)});
+        fake_inbox().push_back({"x:1", tagged(Bytes{PING}, 8, old_secret, false)});
+        fake_inbox().push_back({"y:1", with_trailer(Bytes{PING}, 3)});
+        net_service();
+    });
+    auto told = raw_to("x:1");
+    ASSERT_EQ(told.size(), 1u) << "once a second";
+    EXPECT_EQ(told[0], (Bytes{REJOIN, 0, 0, 0, 0}));
+    EXPECT_LT(told[0].size(), tagged(Bytes{PING}, 7, old_secret, false).size());
+    EXPECT_TRUE(raw_to("y:1").empty()) << "no tag, no notice";
+    game_time = 51001;
+    shown_while([&] {
+        fake_inbox().push_back({"x:1", tagged(Bytes{PING}, 9, old_secret, false)});
+        net_service();
+    });
+    EXPECT_EQ(raw_to("x:1").size(), 2u);
+}
