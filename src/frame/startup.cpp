@@ -35,6 +35,7 @@
 #include "sim/units.h"
 #include "world/random.h"
 #include "view/mapview.h"
+#include "view/sounds.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
@@ -782,6 +783,7 @@ void connect_layers()
     add_event_taker(net_take_event);
     add_event_taker(gui_take_event);
     add_event_taker(view_take_event);
+    add_event_taker(sound_take_event);
     seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
     save_author = player.name;
     show_first_frame = show_whole_frame;

@@ -559,3 +559,23 @@ TEST_F(BotWorld, AUnitReadyAtHomeComesBeforeACraftThatLeavesItAlone)
         EXPECT_EQ(decided_goal, c.goal) << "ready " << c.ready << " hurt " << c.hurt;
     }
 }
+
+// A craft's sounds leave the simulation as events for the player to hear:
+// the local pilot's cannon is heard, a computer pilot's fires as loud a
+// shot but is not the player's to hear.
+TEST_F(BotWorld, OnlyTheLocalPilotsCannonSoundsForThePlayer)
+{
+    tick_count = 100;
+    for (Pilot *p : {&local_pilot, &pilots[entry]}) {
+        SCOPED_TRACE(p->local ? "local pilot" : "computer pilot");
+        clear_outbox();
+        clear_projectiles();
+        p->weapon_last[0] = 0;
+        fire_weapons(*p);
+        EXPECT_EQ(projectile_count, 2);
+        int heard = 0;
+        for (const Event &e : outbox())
+            heard += e.kind == EV_SOUND && e.sound == OBJ_SND_CANNON && !e.placed && e.amount == 100;
+        EXPECT_EQ(heard, p->local ? 1 : 0);
+    }
+}

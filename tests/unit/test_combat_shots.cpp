@@ -1,5 +1,6 @@
 // test_combat_shots.cpp -- the projectile table, weapons, hits and the shared geometry.
 #include "test_combat_world.h"
+#include "view/sounds.h"
 
 class Shots : public CombatWorld {};
 
