@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 static const Pilot starting_pilot = {&player, -1, true, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, false,
-                                     {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, -1, 0, 0,
+                                     false, 10, 10, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, -1, 0, 0,
                                      &craft_clock, &speed_clock, &turn_clock, &repair_clock, 0};
 Pilot local_pilot = starting_pilot;
 Pilot pilots[PEER_MAX];

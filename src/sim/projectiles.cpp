@@ -545,7 +545,7 @@ static void step_once()
 {
     projectile_free = 0;
     read_unit_sizes();
-    if (debug_overlay && player.speed != 0)
+    if (local_pilot.overlay && player.speed != 0)
         frill_start(FRILL_SMALL, player.tile_x, player.tile_y, player.pix_x + 4, player.pix_y);
     unit_cells_build();
     for (int i = 0; i < projectile_count; i++)
