@@ -15,6 +15,7 @@
 #include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
@@ -26,11 +27,13 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/events.h"
 #include "sim/match.h"
+#include "sim/pass.h"
 #include "sim/projectiles.h"
 #include "world/grid.h"
 #include "world/tiles.h"
@@ -58,7 +61,7 @@ void park_server_craft()
     player.fuel = 0;
     player.dead = 1;
     player.carried = nullptr;
-    invulnerable = true;
+    local_pilot.invulnerable = true;
 }
 
 bool client_present()
@@ -79,30 +82,27 @@ uint32_t dedicated_clock_step(uint64_t now)
     return static_cast<uint32_t>(real > cap ? cap : real);
 }
 
-// The counters the timers would have moved, moved by ms of game time.
-static void run_clock(uint32_t ms)
+// The ticks a pass of ms adds, as a timer would have counted them; the
+// second latch likewise.
+static uint32_t ticks_in(uint32_t ms)
 {
-    advance_clocks(ms);
-    tick_share += ms * 182;
-    for (; tick_share >= 10000; tick_share -= 10000)
-        on_slow_tick();
     second_share += ms;
     for (; second_share >= 1000; second_share -= 1000)
         on_second();
+    return timer_ticks(ms, tick_share);
 }
 
-void dedicated_tick()
+// The server's commands of a pass: the lines on standard input.
+static void take_console(PassPilots &pilots)
 {
-    bots_tick();
-    while (craft_clock > 20) {
-        craft_clock -= 20;
-        remote_craft_step();
-    }
-    // the clocks of a pilot's own craft: there is none here
-    speed_clock = 0;
-    turn_clock = 0;
-    repair_clock = 0;
-    world_tick();
+    read_console_input();
+    pilots.world_runs = game_state != STATE_QUIT;
+}
+
+void dedicated_tick(uint32_t ms)
+{
+    WorldPass pass = {ms, ticks_in(ms), true, take_console};
+    world_pass(pass);
     if (match_over)
         next_match();
 }
@@ -127,11 +127,9 @@ bool dedicated_pass(uint64_t now)
         quit_game();
         return false;
     }
-    run_clock(dedicated_clock_step(now));
-    read_console_input();
+    dedicated_tick(dedicated_clock_step(now));
     if (game_state == STATE_QUIT)
         return false;
-    dedicated_tick();
     fps_frames.fetch_add(1);
     frame_count.fetch_add(1);
     net_service();
@@ -193,10 +191,15 @@ int initialise_dedicated()
     load_main_data();
     load_ships();
     make_room_for_bots();
+    if (settings.time_limit < 0)
+        settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
+    require_server_map();
     load_default_map();
+    require_server_bases();
     load_frill_gfx("frill.dat");
     player_reset();
     park_server_craft();
+    pilots_see_screen(DEDICATED_SCREEN_H);
     add_bots(settings.bots, settings.skill);
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     place_random_units();

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+enum { DEDICATED_TIME_LIMIT = 60 };     // game minutes a match of computer players may last on a server unless told
 enum { FAST_STEP_MS = 20, REAL_STEP_CAP_MS = 500, DEDICATED_REST_MS = 2 };  // a -fast pass's game time; the most one real pass adds; the sleep between passes
 
 extern uint64_t dedicated_started;  // monotonic_ms at the start of the loop
@@ -11,6 +12,6 @@ int  initialise_dedicated();        // start-up without display, sound or keyboa
 void park_server_craft();           // entry 0: dead for good at a fixed cell, its hurts ignored
 bool client_present();              // a client is in the game or joining
 uint32_t dedicated_clock_step(uint64_t now);  // the game time this pass adds (flat out, or the real time since the last)
-void dedicated_tick();              // one simulation pass of a server with no craft of its own
+void dedicated_tick(uint32_t ms);   // one world pass of ms with the console's commands, its craft parked; a won match starts the next
 bool dedicated_pass(uint64_t now);  // one pass at that moment: clock, standard input, tick, network; false when the game is over
 void dedicated_loop();              // passes until the game ends

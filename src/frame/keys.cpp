@@ -18,6 +18,7 @@
 #include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -287,8 +288,9 @@ static void make_unit_here(bool enemy)
 
 static void cheat_key()
 {
-    invulnerable = !invulnerable;
-    player.funds += 100;
+    local_pilot.invulnerable = !local_pilot.invulnerable;
+    if (settings.net_role == 0)     // a server counts what its players can buy
+        player.funds += 100;
     reveal_minimap();
 }
 

@@ -16,24 +16,26 @@
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/match.h"
+#include "sim/pass.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/alerts.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "view/results.h"
 #include "frame/startup.h"
 #include <allegro.h>
 
-// Under the result screen the world stands still and drops its steps, so a
-// new game does not begin with a burst of catch-up; Enter starts one, Esc quits.
-static void result_pass()
+static uint32_t pass_ms = 0, pass_ticks = 0;  // the time the pass took from the timers (or the recording)
+
+// The result screen's keys: Enter starts a new game, Esc quits.
+static void result_keys()
 {
-    base_clock = projectile_clock = craft_clock = speed_clock = turn_clock = repair_clock = 0;
-    expire_messages();
     while (platform.key_waiting()) {
         int k = platform.key_read() >> 8;
         if (k == KEY_ESC) {
@@ -47,33 +49,69 @@ static void result_pass()
     }
 }
 
-void game_tick()
+static uint8_t pass_state = STATE_PLAY;     // the state a pass began in, after the devices were taken: how it is drawn
+
+// The program's part of a pass once its clocks have moved: the devices taken
+// and recorded (or checked against a replay), then by the state the keys (or
+// the open console line), what the pilot holds, and whether the pilots stand
+// while the help text is up.
+static void take_devices()
 {
+    take_input();
+    record_pass(pass_ms, pass_ticks);
+    replay_check();     // a replay: the world as the recorded game had it here
+}
+
+static void take_commands(PassPilots &pilots)
+{
+    take_devices();
+    if (stop_requested() && game_state != STATE_QUIT)
+        quit_game();
+    pass_state = game_state;
+    if (game_state == STATE_QUIT || game_state == STATE_CONNECT) {
+        pilots.world_runs = false;
+        return;
+    }
     if (match_over) {
-        result_pass();
+        result_keys();
         return;
     }
     if (typing)
         edit_console_line();
     else
         handle_keys();
-    player_tick(read_pilot_input());
-    bots_tick();
-    world_tick();
-    if (match_over && settings.net_role == 2)
-        end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
+    pilots_see_screen(scr_h());
+    pilots.local = read_pilot_input();
+    pilots.stand = game_state == STATE_HELP;
 }
 
-void world_tick()
+static void devices_only(PassPilots &pilots)
 {
-    units_step();
-    production_tick();
-    projectiles_step();
-    frills_advance();
-    check_dead_bases();
-    match_tick();
-    animate_cycles();
-    expire_messages();
+    take_devices();
+    pilots.world_runs = false;
+}
+
+// A pass of that program part: the time taken from the timers (a replay:
+// the recorded pass's time and devices stand in for the timers and devices).
+static void pass_with(void (*commands)(PassPilots &))
+{
+    replay_pass();
+    take_time(pass_ms, pass_ticks);
+    WorldPass pass = {pass_ms, pass_ticks, false, commands};
+    world_pass(pass);
+}
+
+void begin_pass() { pass_with(devices_only); }
+
+bool game_pass()
+{
+    bool was_over = match_over;
+    pass_with(take_commands);
+    if (pass_state != STATE_QUIT && !match_over)
+        watch_alerts();
+    if (!was_over && match_over && settings.net_role == 2)
+        end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
+    return pass_state != STATE_QUIT;
 }
 
 void draw_frame()
@@ -110,41 +148,25 @@ static void connect_pass()
     draw_hud();
 }
 
-void begin_pass()
-{
-    uint32_t ms, ticks;
-    replay_pass();      // a replay: the recorded pass's time and devices stand in for the timers and the devices
-    take_time(ms, ticks);
-    move_clocks(ms, ticks);
-    take_input();
-    record_pass(ms, ticks);
-    replay_check();     // a replay: the world as the recorded game had it here
-}
-
 // One pass of the loop; false once the loop is to end before running it.
 bool main_loop_pass()
 {
     clear_outbox();
-    begin_pass();
-    if (stop_requested() && game_state != STATE_QUIT)
-        quit_game();
-    switch (game_state) {
+    game_pass();
+    switch (pass_state) {
     case STATE_QUIT:
         return false;
     case STATE_PLAY:
-        game_tick();
         draw_frame();
         draw_hud();
         if (game_state != STATE_PLAY)
             clear_both_pages();
         break;
     case STATE_MAP:
-        game_tick();
         draw_overview();
         draw_hud();
         break;
     case STATE_HELP:
-        game_tick();
         help_screen();
         break;
     case STATE_CONNECT:

@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -14,6 +15,7 @@
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/alerts.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include <cstdio>
@@ -38,18 +40,6 @@ static bool valid_type(int t) { return t >= 0 && t < 4; }
 
 // the Mini-Map
 
-// The Mini-Map's colours are entries of the game palette: the index itself
-// in 8-bit, that entry's colour at other depths.
-int minimap_pixel(int code)
-{
-    switch (code) {
-    case TERRAIN_WATER: return palette_pixel(minimap_terrain, MINIMAP_WATER);
-    case TERRAIN_LAND: return palette_pixel(minimap_terrain, MINIMAP_LAND);
-    case TERRAIN_SHORE: return palette_pixel(minimap_terrain, MINIMAP_SHORE);
-    default: return palette_pixel(minimap_terrain, MINIMAP_BLOCKED);    // blocked, and any code a map file should not hold
-    }
-}
-
 void repaint_minimap_terrain()
 {
     map_dirty = 0;
@@ -57,7 +47,7 @@ void repaint_minimap_terrain()
         return;
     for (int y = 0; y < map_height; y++)
         for (int x = 0; x < map_width; x++)
-            putpixel(minimap_terrain, x, y, minimap_pixel(terrain[x + y * map_width]));
+            putpixel(minimap_terrain, x, y, terrain_pixel(minimap_terrain, terrain[x + y * map_width]));
 }
 
 void reveal_minimap()
@@ -92,19 +82,36 @@ static void cross(int x, int y, int c)
     putpixel(draw_page, sx(x), sx(y + 1), c);
 }
 
+// Every other player's main-base, a 3 x 3 block in its colour.
+static void draw_other_bases(int D, int E)
+{
+    for (const MainBase *b = mbases; b; b = b->next) {
+        if (b->owner == player.id || b->health <= 0 || !owner_playing(b->owner))
+            continue;
+        int bx = D + b->tile_x + 2, by = E + b->tile_y + 2;
+        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), owner_colour(draw_page, b->owner));
+    }
+}
+
+// The local craft and home base blink through the palette's ramps; every
+// other craft in the game, a computer player's or a remote one, in its
+// player's colour.
 static void draw_markers(int D, int E)
 {
+    draw_other_bases(D, E);
     cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
     if (player.home_base) {
         int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
-        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
+        if (home_base_alarm())      // under attack: a larger mark flashing white and red
+            rectfill(draw_page, sx(bx - 2), sx(by - 2), sx(bx + 2), sx(by + 2),
+                     tick_count & 2 ? makecol(255, 255, 255) : makecol(255, 0, 0));
+        else
+            rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
     }
-    if (settings.net_role == 0)
-        return;
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
-            cross(D + p.tile_x, E + p.tile_y, palette_pixel(draw_page, (tick_count & 7) + 100));
+            cross(D + p.tile_x, E + p.tile_y, owner_blink(draw_page, p.id, tick_count));
     }
 }
 
@@ -252,9 +259,9 @@ void set_order_window_titles(const char *title)
 
 static void order_draw(GuiWindow *w)
 {
-    if (valid_type(pending_type)) {
-        const UnitType &t = unit_types[pending_type];
-        double p = (static_cast<double>(game_time) - order_start) / t.build_ms * 100.0;
+    if (valid_type(local_pilot.pending_type)) {
+        const UnitType &t = unit_types[local_pilot.pending_type];
+        double p = (static_cast<double>(game_time) - local_pilot.order_start) / t.build_ms * 100.0;
         if (p < 100) {
             char title[WIN_TITLE_MAX + 1];
             snprintf(title, sizeof title, "%s Order: %.0f%%", t.name, p);
@@ -277,7 +284,7 @@ static void order_draw(GuiWindow *w)
 // A press on a picture buys (or is refused) once, on the frame it began.
 static int order_client(GuiWindow *w)
 {
-    if (pending_type != -1 || !press_began)
+    if (local_pilot.pending_type != -1 || !press_began)
         return 0;
     if (!(seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch))
         return 0;
@@ -315,12 +322,12 @@ void toggle_order_window()
     if (closed)
         return;
     char title[WIN_TITLE_MAX + 1];
-    if (!valid_type(pending_type))
+    if (!valid_type(local_pilot.pending_type))
         snprintf(title, sizeof title, "Place Unit Orders");
-    else if (order_ready)
-        snprintf(title, sizeof title, "%s Ready", unit_types[pending_type].name);
+    else if (local_pilot.order_ready)
+        snprintf(title, sizeof title, "%s Ready", unit_types[local_pilot.pending_type].name);
     else
-        snprintf(title, sizeof title, "Ordering a %s", unit_types[pending_type].name);
+        snprintf(title, sizeof title, "Ordering a %s", unit_types[local_pilot.pending_type].name);
     int maxw, maxh;
     picture_extent(maxw, maxh);
     GuiWindow *o = open_window(scr_w() / 2 - 94, 32, 4 * maxw + 28, maxh + 16, 0, title,

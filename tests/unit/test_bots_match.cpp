@@ -66,13 +66,7 @@ protected:
     // computer player's turn, the world's.
     void pass(const CraftInput &pilot)
     {
-        advance_clocks(20);
-        if (game_time / 55 != (game_time - 20) / 55)
-            tick_count++;   // the 18.2 Hz ticks the weapons reload by
-        player_tick(pilot);
-        bots_tick();
-        world_tick();
-        clear_outbox();     // as the game's loop does each pass
+        play_pass(20, pilot);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "frame/console_in.h"
 #include "frame/dedicated.h"
 #include "frame/signals.h"
+#include "sim/pilot.h"
 #include "sim/bots.h"
 #include "sim/match.h"
 #include <algorithm>
@@ -34,7 +35,7 @@ protected:
         close(pipe_fd[0]);
         close(pipe_fd[1]);
         console_fd = 0;
-        invulnerable = false;
+        local_pilot.invulnerable = false;
         stop_signal = 0;
         game_state = STATE_PLAY;
         NetTest::TearDown();
@@ -90,8 +91,7 @@ TEST_F(Dedicated, TheServersCraftStaysDeadAtItsCellAndIgnoresHurts)
     for (int i = 0; i < 10; i++)
         dispatch_exact(hurt, 0);
     for (int pass = 0; pass < 400; pass++) {
-        advance_clocks(50);
-        dedicated_tick();
+        dedicated_tick(50);
     }
     EXPECT_EQ(player.health, 0);
     EXPECT_EQ(player.dead, 1);

@@ -250,13 +250,11 @@ uint32_t record_game(const char *name)
     char arg0[] = "zarvel2";
     char *argv[] = {arg0};
     EXPECT_EQ(start_recording(1, argv), 0);
-    for (int i = 0; game_state != STATE_QUIT; i++) {
+    for (int i = 0;; i++) {
         scripted_pass(i);
-        begin_pass();
-        if (game_state != STATE_QUIT)
-            game_tick();
+        if (!game_pass())
+            break;
     }
-    begin_pass();
     stop_recording();
     uint32_t sum = 0;
     EXPECT_TRUE(recorded_checksum(&sum));
@@ -272,11 +270,7 @@ int replay_game_here(const char *name, void (*spoil)())
     if (open_replay(name))
         return -1;
     replay_seams(true);
-    for (;;) {
-        begin_pass();
-        if (game_state == STATE_QUIT)
-            break;
-        game_tick();
+    while (game_pass()) {
     }
     return finish_replay();
 }

@@ -8,6 +8,7 @@
 #include "frame/settings.h"
 #include "net/packets.h"
 #include "net/service.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/pathfind.h"
@@ -106,9 +107,11 @@ TEST_F(HudTest, OutOfRangeValuesKeepTheBarsInTheirFrames)
     draw_hud();
     EXPECT_EQ(getpixel(page, 133, vh - 45), 0) << "health bar stops at 100";
     EXPECT_EQ(getpixel(page, 31, vh - 36), 0) << "fuel bar never grows left";
+    clear_to_color(page, 0);
     player.health = -7;
     draw_hud();
-    EXPECT_EQ(player.health, 0);
+    EXPECT_EQ(getpixel(page, 31, vh - 45), 0) << "health bar never grows left";
+    EXPECT_EQ(player.health, -7) << "the HUD only reads the craft (the world pass keeps its health at 0 or more)";
 }
 
 TEST_F(HudTest, WithoutAHomeBaseOnlyItsFrame)
@@ -167,8 +170,8 @@ TEST_F(HudTest, DebugBlockReadsTheCraft)
     player.speed = 5 * 65536 / 2;
     player.dir = 77;
     player.input_bits = 0xff;
-    slide_x = 3;
-    slide_y = -4;
+    local_pilot.slide_x = 3;
+    local_pilot.slide_y = -4;
     alloc_tally = 4321;
     draw_hud();
     EXPECT_TRUE(shows(32, 130, "slide: 3,-4"));
@@ -177,7 +180,7 @@ TEST_F(HudTest, DebugBlockReadsTheCraft)
     EXPECT_TRUE(shows(400, 170, "input=-1"));
     EXPECT_TRUE(shows(32, 220, "Allocated: 4321"));
     EXPECT_TRUE(shows(32, 190, "Base health: 0/1 (0.0%)")) << "no bases yet: divides by 1";
-    slide_x = slide_y = 0;
+    local_pilot.slide_x = local_pilot.slide_y = 0;
     alloc_tally = 0;
 }
 

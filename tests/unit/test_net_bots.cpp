@@ -39,8 +39,7 @@ protected:
         player.home_base = base_with_owner(0);
         player_reset();
         ASSERT_EQ(add_bots(2, 2), 2);
-        arrive(address, Bytes{CONNECT});
-        net_service();
+        plain_join(address, "Joiner");
         client = find_peer_by_address(address);
         ASSERT_GE(client, 0);
     }
@@ -79,14 +78,7 @@ protected:
     void play(int ms)
     {
         for (int t = 0; t < ms; t += 20) {
-            advance_clocks(20);
-            if (game_time / 55 != (game_time - 20) / 55)
-                tick_count++;
-            player_tick(no_input());
-            bots_tick();
-            units_step();
-            production_tick();
-            projectiles_step();
+            play_pass(20, no_input());
             send_clock = 100;
             net_service();
         }
@@ -116,7 +108,8 @@ TEST_F(HostedBots, AJoiningClientTakesNeitherAComputerPlayersIdNorItsBase)
     EXPECT_EQ(bot_ids.count(peer_table[client].id), 0u);
     EXPECT_NE(peer_table[client].id, player.id);
     auto a = sent_to(address);
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1], (Bytes{INITACK}));
     EXPECT_EQ(a[0][0], ACCEPT);
     EXPECT_EQ(a[0][31], peer_table[client].id);
 }
@@ -152,6 +145,8 @@ TEST_F(HostedBots, AClientsHitOnAComputerPlayersCraftHurtsItHere)
     Player &b = peer_table[victim];
     int before = b.health;
     uint8_t cid = peer_table[client].id;
+    peer_table[client].tile_x = b.tile_x + 3;      // the client flies beside it
+    peer_table[client].tile_y = b.tile_y;
     struct Case { int victim_id; int damage; int expected; };
     const Case cases[] = {
         {b.id, 5, before - 5},      // a hit the Parts allow

@@ -7,6 +7,7 @@
 #include "frame/game.h"
 #include "frame/keys.h"
 #include "frame/settings.h"
+#include "net/claims.h"
 #include "net/dispatch.h"
 #include "net/gaps.h"
 #include "net/packets.h"
@@ -62,7 +63,7 @@ inline void fake_broadcast(Channel *c, int port, const void *bytes, int len)
 inline void use_fake_transport()
 {
     transport = Transport{fake_start, fake_select, fake_stop, fake_open, fake_close,
-                          fake_waiting, fake_receive, fake_send, fake_broadcast};
+                          fake_waiting, fake_receive, fake_send, fake_broadcast, nullptr};
     fake_inbox().clear();
     fake_outbox().clear();
     fake_start_result() = 0;
@@ -118,6 +119,25 @@ inline void dispatch_exact(const std::vector<uint8_t> &payload, int sender)
     dispatch_packet(exact.data(), static_cast<int>(exact.size()), sender);
 }
 
+// An INITREQ payload with a name.
+inline std::vector<uint8_t> initreq_payload(const std::string &name)
+{
+    std::vector<uint8_t> p(INITREQ_LEN, 0);
+    p[0] = INITREQ;
+    memcpy(p.data() + 1, name.data(), name.size() < 31 ? name.size() : 31);
+    return p;
+}
+
+// A client built without this game's extension knocks and sends its
+// INITREQ (trailer 0), as it does once accepted: it then holds an entry.
+inline void plain_join(const std::string &from, const std::string &name = "")
+{
+    arrive(from, std::vector<uint8_t>{CONNECT});
+    net_service();
+    arrive(from, initreq_payload(name), 0);
+    net_service();
+}
+
 // A peer entry in a given state.
 inline Player &seat(int index, int id, const char *name, const char *address, int active = 1)
 {
@@ -130,6 +150,15 @@ inline Player &seat(int index, int id, const char *name, const char *address, in
     if (peer_count <= index)
         peer_count = index + 1;
     return e;
+}
+
+// The seated peers asked to join `ms` ago: each has earned that much income
+// to buy units with, as far as the server believes it.
+inline void seated_for(uint32_t ms)
+{
+    for (int i = 0; i < peers_used(); i++)
+        claims_joined(i);
+    game_time = game_time + ms;
 }
 
 // A quiet network game: the fake transport, an empty peer table, a small map.
