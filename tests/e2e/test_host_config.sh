@@ -29,7 +29,7 @@ out=$(cd "$RUN_DIR" && env -u DISPLAY ./zarvel2 -dedicated -config "$CFG_DIR/non
 printf '%s' "$out" | grep -q "none.cfg cannot be read" || net_fail "a missing file was not named: $out"
 
 # --- the man page lists every key of the file below, and every command
-MAN="$(dirname "$0")/../../dist/zarvel2.6"
+MAN="$(dirname "$0")/../../dist/zarvel2.6.in"
 for k in name motd port bind password maxplayers maps bots skill timelimit secure banfile log master control; do
     grep -q "^\.B $k=\$" "$MAN" || net_fail "the man page does not list the key $k="
 done
