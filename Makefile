@@ -80,11 +80,13 @@ UNINSTALL_FILES = games/zarvel2 games/zarvel2-bin share/man/man6/zarvel2.6 share
 	share/applications/zarvel2.desktop share/metainfo/zarvel2.metainfo.xml share/pixmaps/zarvel2.xpm \
 	share/icons/hicolor/48x48/apps/zarvel2.png share/icons/hicolor/64x64/apps/zarvel2.png \
 	share/icons/hicolor/128x128/apps/zarvel2.png share/icons/hicolor/256x256/apps/zarvel2.png \
-	share/icons/hicolor/scalable/apps/zarvel2.svg
+	share/icons/hicolor/scalable/apps/zarvel2.svg lib/systemd/system/zarvel2-server@.service
+# the logrotate file: in /etc for the prefix /usr, else under the prefix
+UNINSTALL_LOGROTATE = $(if $(filter /usr,$(PREFIX)),$(DESTDIR)/etc,$(DESTDIR)$(PREFIX)/etc)/logrotate.d/zarvel2-server
 UNINSTALL_FOLDERS = share/games/zarvel2 share/doc/zarvel2/examples share/doc/zarvel2
 uninstall:
 	cd "$(DESTDIR)$(PREFIX)" 2>/dev/null || exit 0; \
-	rm -f $(UNINSTALL_FILES); \
+	rm -f $(UNINSTALL_FILES) "$(UNINSTALL_LOGROTATE)"; \
 	rm -f share/games/zarvel2/*.dat share/games/zarvel2/*.ani share/games/zarvel2/*.mid \
 	      share/games/zarvel2/*.map share/games/zarvel2/zarvel2.txt share/doc/zarvel2/examples/*.service \
 	      share/doc/zarvel2/examples/*.socket; \
