@@ -180,7 +180,7 @@ static void connect_client()
 // empty world, and the initial transfer to come.
 static void take_accept(const uint8_t *accept, bool proven, const uint8_t *secret)
 {
-    Reader r = make_reader(accept, sizeof accept);
+    Reader r = make_reader(accept, ACCEPT_EXT_LEN);
     seek_to(r, 1);
     Player &server = peer_table[0];
     memset(&server, 0, sizeof server);
