@@ -27,6 +27,7 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/craft.h"
@@ -60,7 +61,7 @@ void park_server_craft()
     player.fuel = 0;
     player.dead = 1;
     player.carried = nullptr;
-    invulnerable = true;
+    local_pilot.invulnerable = true;
 }
 
 bool client_present()
@@ -198,6 +199,7 @@ int initialise_dedicated()
     load_frill_gfx("frill.dat");
     player_reset();
     park_server_craft();
+    pilots_see_screen(DEDICATED_SCREEN_H);
     add_bots(settings.bots, settings.skill);
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     place_random_units();

@@ -21,8 +21,10 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/alerts.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "view/results.h"
@@ -78,6 +80,7 @@ static void take_commands(PassPilots &pilots)
         edit_console_line();
     else
         handle_keys();
+    pilots_see_screen(scr_h());
     pilots.local = read_pilot_input();
     pilots.stand = game_state == STATE_HELP;
 }
@@ -104,6 +107,8 @@ bool game_pass()
 {
     bool was_over = match_over;
     pass_with(take_commands);
+    if (pass_state != STATE_QUIT && !match_over)
+        watch_alerts();
     if (!was_over && match_over && settings.net_role == 2)
         end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
     return pass_state != STATE_QUIT;

@@ -24,6 +24,7 @@
 #include "net/lossy.h"
 #include "net/packets.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/match.h"
@@ -99,6 +100,7 @@ static const OptionRule option_rules[] = {
     {"-replay",    7,  OPT_TEXT},
     {"-headless",  9,  OPT_NONE},
     {"-timelimit", 10, OPT_NUMBER},
+    {"-secure",    7,  OPT_NONE},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -291,6 +293,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
+    else if (!strcmp(n, "-secure")) settings.secure = true;
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed") || !strcmp(n, "-timelimit"))
         return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
@@ -393,6 +396,7 @@ void print_usage()
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
     printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
     printf("zarvel2 -find                   // Lists the servers nearby and joins the one picked\n");
+    printf("zarvel2 -secure                 // Plays only with peers that prove who they are\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
     printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
     printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");
@@ -725,13 +729,7 @@ static void fresh_local_craft()
     player.carried = nullptr;
     player.kills = player.deaths = 0;
     player.lastattacker = 255;
-    spawn_first = 1;
-    heading = -1;
-    death_tick = death_frill_tick = 0;
-    death_reported = 0;
-    respawn_time = last_nuke_time = last_income_time = 0;
-    pending_type = -1;
-    order_ready = 0;
+    reset_pilot(local_pilot);
 }
 
 void new_game()
@@ -798,6 +796,7 @@ void enter_mode()
     settings.virtual_h = settings.screen_h + 64;
     set_color_depth(settings.color_depth);
     set_mode();
+    pilots_see_screen(scr_h());     // the muzzle rule reads the height of the screen
     set_game_palette();     // before the conversion, which reads the palette in force
     keep_masks_in_depth();
     copy_driver_names();

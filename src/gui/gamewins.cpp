@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -14,6 +15,7 @@
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/alerts.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include <cstdio>
@@ -100,7 +102,11 @@ static void draw_markers(int D, int E)
     cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
     if (player.home_base) {
         int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
-        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
+        if (home_base_alarm())      // under attack: a larger mark flashing white and red
+            rectfill(draw_page, sx(bx - 2), sx(by - 2), sx(bx + 2), sx(by + 2),
+                     tick_count & 2 ? makecol(255, 255, 255) : makecol(255, 0, 0));
+        else
+            rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
     }
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
@@ -253,9 +259,9 @@ void set_order_window_titles(const char *title)
 
 static void order_draw(GuiWindow *w)
 {
-    if (valid_type(pending_type)) {
-        const UnitType &t = unit_types[pending_type];
-        double p = (static_cast<double>(game_time) - order_start) / t.build_ms * 100.0;
+    if (valid_type(local_pilot.pending_type)) {
+        const UnitType &t = unit_types[local_pilot.pending_type];
+        double p = (static_cast<double>(game_time) - local_pilot.order_start) / t.build_ms * 100.0;
         if (p < 100) {
             char title[WIN_TITLE_MAX + 1];
             snprintf(title, sizeof title, "%s Order: %.0f%%", t.name, p);
@@ -278,7 +284,7 @@ static void order_draw(GuiWindow *w)
 // A press on a picture buys (or is refused) once, on the frame it began.
 static int order_client(GuiWindow *w)
 {
-    if (pending_type != -1 || !press_began)
+    if (local_pilot.pending_type != -1 || !press_began)
         return 0;
     if (!(seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch))
         return 0;
@@ -316,12 +322,12 @@ void toggle_order_window()
     if (closed)
         return;
     char title[WIN_TITLE_MAX + 1];
-    if (!valid_type(pending_type))
+    if (!valid_type(local_pilot.pending_type))
         snprintf(title, sizeof title, "Place Unit Orders");
-    else if (order_ready)
-        snprintf(title, sizeof title, "%s Ready", unit_types[pending_type].name);
+    else if (local_pilot.order_ready)
+        snprintf(title, sizeof title, "%s Ready", unit_types[local_pilot.pending_type].name);
     else
-        snprintf(title, sizeof title, "Ordering a %s", unit_types[pending_type].name);
+        snprintf(title, sizeof title, "Ordering a %s", unit_types[local_pilot.pending_type].name);
     int maxw, maxh;
     picture_extent(maxw, maxh);
     GuiWindow *o = open_window(scr_w() / 2 - 94, 32, 4 * maxw + 28, maxh + 16, 0, title,

@@ -41,6 +41,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/pathfind.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -162,15 +163,16 @@ static void on_initreq(const uint8_t *p, int len, int s)
         send_text_to(e.address, text);
     } else if (name_refused(name, s, text, sizeof text)) {
         msg_printf(MSG_INFO, "Refused the player name \"%s\" from %s.", name, e.address);
-        send_text_to(e.address, text);
+        refuse_join(s, text);
         return;
     }
     snprintf(e.name, sizeof e.name, "%.15s", name);     // name_refused let no longer one through
-    snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
+    // the players hear the name alone; the address stays in the server's own log
+    snprintf(text, sizeof text, "%s is connecting...", e.name);
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active == 1)
+        if (remote_peer(i))
             send_text_to(peer_table[i].address, text);
-    msg_printf(MSG_INFO, "%s", text);
+    msg_printf(MSG_INFO, "%s from %s is connecting...", e.name, e.address);
     claims_joined(s);
     send_one(INITACK, s);
 }
@@ -223,11 +225,16 @@ static void on_unitsreq(int s)
     start_run(s, UNIT);
 }
 
+// A player's record as the clients get it: no address but the server's own,
+// so no client learns where another plays from.
 static void send_player_record(const Player &who, const char *address)
 {
     uint8_t p[PLAYER_LEN];
     p[0] = PLAYER;
-    encode_player(who, p + 1);
+    Player shown = who;
+    if (&who != &player)
+        memset(shown.address, 0, sizeof shown.address);
+    encode_player(shown, p + 1);
     send_packet(p, PLAYER_LEN, address);
 }
 
@@ -558,7 +565,7 @@ static void on_craft(const uint8_t *in, int len, int s)
 
 static void hurt_local(int attacker, int damage, const char *who)
 {
-    if (invulnerable || player.health <= 0)
+    if (local_pilot.invulnerable || player.health <= 0)
         return;
     if (diagnostics)
         msg_printf(MSG_INFO, "%s hit, player.lastattacker = %d", who, attacker);
@@ -679,7 +686,7 @@ static void on_projectile(const uint8_t *in, int len, int s)
     if (!projectile_kind_ok(kind) || !cell_ok(tx, ty))
         return dropped("a projectile with a bad kind or cell", s);
     relay_packet(p, PROJECTILE_LEN, s);
-    int slot = fire_projectile(static_cast<float>(speed) / 65536.0f, kind, owner, nullptr, nullptr,
+    int slot = fire_projectile(static_cast<float>(speed) / 65536.0f, kind, owner, TARGET_NONE, nullptr,
                                tx, ty, px, py, dir);
     readout("Recv: projectile");
     if (slot < 0 || slot >= PROJECTILE_SLOTS)
@@ -687,7 +694,7 @@ static void on_projectile(const uint8_t *in, int len, int s)
     Projectile &shot = projectiles[slot];
     if (target_id != 255) {
         int e = entry_known(target_id);
-        shot.target_craft = target_id == player.id ? &player : e >= 0 ? &peer_table[e] : nullptr;
+        shot.target_craft = static_cast<int8_t>(target_id == player.id ? TARGET_LOCAL : e >= 0 ? e : TARGET_NONE);
     }
     if (target_uid != -1)
         for (Unit *u = units; u; u = u->next)

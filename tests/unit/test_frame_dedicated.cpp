@@ -4,6 +4,7 @@
 #include "frame/console_in.h"
 #include "frame/dedicated.h"
 #include "frame/signals.h"
+#include "sim/pilot.h"
 #include "sim/bots.h"
 #include "sim/match.h"
 #include <algorithm>
@@ -34,7 +35,7 @@ protected:
         close(pipe_fd[0]);
         close(pipe_fd[1]);
         console_fd = 0;
-        invulnerable = false;
+        local_pilot.invulnerable = false;
         stop_signal = 0;
         game_state = STATE_PLAY;
         NetTest::TearDown();

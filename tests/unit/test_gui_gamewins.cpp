@@ -2,6 +2,7 @@
 // the click on the map that opens them.
 #include "test_gui_world.h"
 #include "test_world_helpers.h"
+#include "view/alerts.h"
 #include "net/packets.h"
 #include <cstdio>
 
@@ -50,15 +51,6 @@ static bool said(const std::string &out, const char *text)
         if (strstr(m->text, text))
             return true;
     return out.find(text) != std::string::npos;
-}
-
-// how often text appears in what was printed
-static int times_said(const std::string &out, const char *text)
-{
-    int n = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-        n++;
-    return n;
 }
 
 // the Mini-Map
@@ -163,6 +155,36 @@ TEST_F(GameWinTest, MiniMapShowsTheRadarImageAndBlinkingMarkers)
     m->draw(m);
     EXPECT_EQ(at(cx + 10, cy + 12), (12 & 7) + 36);
     EXPECT_EQ(at(cx + 22, cy + 17), (12 & 15) | 80);
+}
+
+// Under attack the home base's mark grows to 5 x 5 and flashes white and red.
+TEST_F(GameWinTest, MiniMapFlashesTheHomeBaseUnderAttack)
+{
+    MainBase home{};
+    home.tile_x = 20;                       // centre cell (22, 17)
+    home.tile_y = 15;
+    player.home_base = &home;
+    game_time = 5000;
+    home_attack = AttackWatch{true, 4000};
+    GuiWindow *m = open_minimap_window();
+    int seen[2] = {0, 0};
+    for (unsigned t : {0u, 2u}) {
+        tick_count = t;
+        m->draw(m);
+        seen[t / 2] = at(m->cx + 24, m->cy + 19);
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -2; dx <= 2; dx++)
+                EXPECT_EQ(at(m->cx + 22 + dx, m->cy + 17 + dy), seen[t / 2]) << dx << "," << dy;
+    }
+    EXPECT_EQ(seen[0], makecol(255, 0, 0));
+    EXPECT_EQ(seen[1], makecol(255, 255, 255));
+    game_time = 4000 + ATTACK_QUIET_MS;     // the attack is over: the gold mark again
+    tick_count = 3;
+    m->draw(m);
+    EXPECT_EQ(at(m->cx + 22, m->cy + 17), (3 & 15) | 80);
+    EXPECT_EQ(at(m->cx + 24, m->cy + 19), 0);
+    home_attack = AttackWatch{};
+    player.home_base = nullptr;
 }
 
 // Every other craft in the game blinks in its player's colour, in a
@@ -330,8 +352,8 @@ TEST_F(GameWinTest, OrderWindowTitleFollowsThePurchase)
         {3, 1, "Gunship Ready"},
     };
     for (const Case &c : cases) {
-        pending_type = c.type;
-        order_ready = static_cast<uint8_t>(c.ready);
+        local_pilot.pending_type = c.type;
+        local_pilot.order_ready = static_cast<uint8_t>(c.ready);
         toggle_order_window();
         GuiWindow *o = topmost_window();
         EXPECT_STREQ(o->title, c.title);
@@ -361,8 +383,8 @@ TEST_F(GameWinTest, OrderProgressShowsInTheTitle)
         {UNIT_GUNSHIP, 100, 7079, "Gunship Order: 100%"},
     };
     for (const Case &c : cases) {
-        pending_type = c.type;
-        order_start = c.start;
+        local_pilot.pending_type = c.type;
+        local_pilot.order_start = c.start;
         game_time = c.now;
         toggle_order_window();
         GuiWindow *o = topmost_window();
@@ -374,8 +396,8 @@ TEST_F(GameWinTest, OrderProgressShowsInTheTitle)
 
 TEST_F(GameWinTest, OrderTitleStaysOnceTheBuildTimeIsUp)
 {
-    pending_type = UNIT_TANK;
-    order_start = 1000;
+    local_pilot.pending_type = UNIT_TANK;
+    local_pilot.order_start = 1000;
     game_time = 9000;
     toggle_order_window();
     GuiWindow *o = topmost_window();
@@ -417,15 +439,15 @@ TEST_F(GameWinTest, OrderWindowShowsPicturesAndPrices)
 
 TEST_F(GameWinTest, AClickOnTheOrderWindowWhilePendingChangesNothing)
 {
-    pending_type = UNIT_TANK;
-    order_start = 0;
+    local_pilot.pending_type = UNIT_TANK;
+    local_pilot.order_start = 0;
     toggle_order_window();
     GuiWindow *o = topmost_window();
     int X = o->cx + 14 + 5, Y = o->cy + 10;
     add_unit(X / 32, Y / 32);
     frame(X, Y, 1);
     frame(X, Y, 0);
-    EXPECT_EQ(pending_type, UNIT_TANK);
+    EXPECT_EQ(local_pilot.pending_type, UNIT_TANK);
     EXPECT_EQ(count_unit_windows(), 0);     // taken by the window
     EXPECT_TRUE(window_is_open(o));
 }
@@ -636,7 +658,7 @@ TEST_F(GameWinTest, AClickOnAPictureBuysThatUnit)
         {UNIT_GUNSHIP, 3, 3, 699, -1},          // short of its price
     };
     for (const Case &c : cases) {
-        pending_type = -1;
+        local_pilot.pending_type = -1;
         player.funds = c.funds;
         game_time = 1234;
         toggle_order_window();
@@ -644,10 +666,10 @@ TEST_F(GameWinTest, AClickOnAPictureBuysThatUnit)
         int X = o->cx + 14 + c.type * 32, Y = o->cy + 4;
         frame(X + c.dx, Y + c.dy, 1);
         frame(X + c.dx, Y + c.dy, 0);
-        EXPECT_EQ(pending_type, c.bought) << c.type << " " << c.dx << "," << c.dy;
+        EXPECT_EQ(local_pilot.pending_type, c.bought) << c.type << " " << c.dx << "," << c.dy;
         if (c.bought >= 0) {
             EXPECT_EQ(player.funds, c.funds - unit_types[c.type].price);
-            EXPECT_EQ(order_start, 1234u);
+            EXPECT_EQ(local_pilot.order_start, 1234u);
             char want[64];
             snprintf(want, sizeof want, "%s Order: 0%%", unit_types[c.type].name);
             EXPECT_STREQ(o->title, want);
@@ -669,7 +691,7 @@ TEST_F(GameWinTest, BuyingWithoutTheMoneyIsRefused)
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(said(out, "Insufficient funds to purchase a Truck!"));
-    EXPECT_EQ(pending_type, -1);
+    EXPECT_EQ(local_pilot.pending_type, -1);
     EXPECT_EQ(player.funds, 100);
 }
 
@@ -692,10 +714,10 @@ TEST_F(GameWinTest, AHeldPressBuysOrIsRefusedOncePerPress)
 
     player.funds = unit_types[UNIT_TRUCK].price;
     frame(X, Y, 1);
-    pending_type = -1;                  // the order was taken at once: the press goes on
+    local_pilot.pending_type = -1;                  // the order was taken at once: the press goes on
     for (int i = 0; i < 30; i++)
         frame(X, Y, 1);
-    EXPECT_EQ(pending_type, -1) << "a held press does not buy again";
+    EXPECT_EQ(local_pilot.pending_type, -1) << "a held press does not buy again";
     EXPECT_EQ(player.funds, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "net/flood.h"
 #include "sim/bases.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include <functional>
@@ -186,8 +187,8 @@ TEST_F(NetClaims, TheSameSeatForANewPeerStartsWithNoFunds)
 TEST_F(NetClaims, HurtRateMatchesWhatTheWeaponsFireInASecond)
 {
     for (int i = 0; i < WEAPON_SLOTS; i++) {
-        weapon_on[i] = 1;
-        weapon_last[i] = 0;
+        local_pilot.weapon_on[i] = 1;
+        local_pilot.weapon_last[i] = 0;
     }
     player.tile_x = player.tile_y = 30;
     int shots = 0;
@@ -195,7 +196,7 @@ TEST_F(NetClaims, HurtRateMatchesWhatTheWeaponsFireInASecond)
         tick_count = t;
         for (Projectile &p : projectiles)
             p.kind = KIND_FREE;
-        fire_weapons();
+        fire_weapons(local_pilot);
         for (const Projectile &p : projectiles)
             if (p.kind != KIND_FREE)
                 shots++;
@@ -327,10 +328,13 @@ TEST_F(NetClaims, NamesThatCannotBeToldApartAreRefusedWithTheReason)
     };
     for (const Case &c : cases) {
         fake_outbox().clear();
+        seat(3, 4, "", "d:1", 2);
         logged_while([&] { dispatch_exact(initreq(c.name), 3); });
         auto to_d = sent_to("d:1");
-        ASSERT_EQ(to_d.size(), 1u) << c.name;
+        ASSERT_EQ(to_d.size(), 2u) << c.name;
         EXPECT_EQ(to_d[0][0], TEXT);
+        EXPECT_EQ(to_d[1], (Bytes{KILLCL, 4})) << "the refusal ends its game: " << c.name;
+        EXPECT_EQ(peer_table[3].active, 0) << "its entry is free at once: " << c.name;
         EXPECT_NE(text_in(to_d[0]).find(c.said), std::string::npos) << c.name << ": " << text_in(to_d[0]);
         EXPECT_STREQ(peer_table[3].name, "") << c.name;
         EXPECT_TRUE(sent_to("a:1").empty()) << c.name;
@@ -338,6 +342,7 @@ TEST_F(NetClaims, NamesThatCannotBeToldApartAreRefusedWithTheReason)
     const char *fair[] = {"Dan", "Bot", "Botany 1", "Server 2", "An n"};
     for (const char *name : fair) {
         fake_outbox().clear();
+        seat(3, 4, "", "d:1", 2);
         logged_while([&] { dispatch_exact(initreq(name), 3); });
         EXPECT_STREQ(peer_table[3].name, name);
         EXPECT_EQ(sent_to("d:1").back(), (Bytes{INITACK})) << name;
