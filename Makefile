@@ -57,9 +57,11 @@ e2e: all
 bench: all
 	bash bench/run.sh $(BUILD)
 
-# join times on 127.0.0.1: at 20 % loss (first joins and rejoins) and from a 2000-unit server
+# join times on 127.0.0.1: at 20 % loss (first joins and rejoins) and from a 2000-unit server;
+# a server under attack: the traffic a forged address gets, and a player's chat in a flood
 netbench: all
 	bash bench/net_join.sh $(RUN)
+	bash bench/net_flood.sh $(RUN)
 
 # The game's own CPU use over 5 s of idle play, paced and unpaced, and in the dialogs.
 bench-cpu: all
