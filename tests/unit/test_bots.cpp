@@ -616,3 +616,47 @@ TEST_F(BotWorld, AUnitReadyAtHomeComesBeforeACraftThatLeavesItAlone)
         EXPECT_EQ(decided_goal, c.goal) << "ready " << c.ready << " hurt " << c.hurt;
     }
 }
+
+// A craft's sounds leave the simulation as events for the player to hear:
+// the local pilot's cannon is heard, a computer pilot's fires as loud a
+// shot but is not the player's to hear.
+TEST_F(BotWorld, OnlyTheLocalPilotsCannonSoundsForThePlayer)
+{
+    tick_count = 100;
+    for (Pilot *p : {&local_pilot, &pilots[entry]}) {
+        SCOPED_TRACE(p->local ? "local pilot" : "computer pilot");
+        clear_outbox();
+        clear_projectiles();
+        p->weapon_last[0] = 0;
+        fire_weapons(*p);
+        EXPECT_EQ(projectile_count, 2);
+        int heard = 0;
+        for (const Event &e : outbox())
+            heard += e.kind == EV_SOUND && e.sound == OBJ_SND_CANNON && !e.placed && e.amount == 100;
+        EXPECT_EQ(heard, p->local ? 1 : 0);
+    }
+}
+
+// The editing keys' commands are the input record's like the others: given
+// to a pilot, they act on that pilot's craft and record alone.
+TEST_F(BotWorld, EditingCommandsActOnThePilotGivenTheRecord)
+{
+    ship_count = 3;
+    bot().funds = 0;
+    player.funds = 0;
+    CraftInput in = no_input();
+    in.next_picture = in.cheat = in.mark_cell = in.overlay = true;
+    pilot_commands(pilots[entry], in);
+    EXPECT_EQ(bot().sprite, 1);
+    EXPECT_EQ(bot().funds, 100);
+    EXPECT_TRUE(pilots[entry].invulnerable);
+    EXPECT_TRUE(pilots[entry].overlay);
+    EXPECT_EQ(pilots[entry].mark_x, bot().tile_x);
+    EXPECT_EQ(pilots[entry].mark_y, bot().tile_y);
+    EXPECT_EQ(player.sprite, 0);
+    EXPECT_EQ(player.funds, 0);
+    EXPECT_FALSE(local_pilot.invulnerable);
+    EXPECT_FALSE(local_pilot.overlay);
+    EXPECT_EQ(local_pilot.mark_x, 10);
+    EXPECT_EQ(local_pilot.mark_y, 10);
+}
