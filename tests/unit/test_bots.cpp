@@ -197,20 +197,37 @@ TEST_F(BotWorld, TheLocalCraftsShotsHurtIt)
 #include "frame/startup.h"
 #include "sim/match.h"
 
-TEST_F(BotWorld, APlayerWithoutABaseIsOutWhenItsCraftDiesAndTheLastOneWins)
+// Out means out: a player whose last main-base falls is out at once, its
+// craft however healthy; the craft leaves the map with what it carried and
+// its units stay as nobody's. The last player with a main-base wins.
+TEST_F(BotWorld, APlayerWithoutABaseIsOutAtOnceAndTheLastOneWins)
 {
     snprintf(player.name, sizeof player.name, "Ann");
     MainBase *second = place_mainbase(30, 4, 2);
     ASSERT_EQ(add_bots(1, 2), 1);
     place_mainbase(12, 30, 5);    // nobody's: neutral, it does not count
     start_match(true);
+    Unit *left = unit_create(UNIT_TANK, 10, 10, 0, 1);
+    Unit *carried = unit_create(UNIT_TANK, 11, 10, 0, 1);
+    ASSERT_TRUE(left && carried);
+    carried->carrier = 1;
+    bot().carried = carried;
+    bot().health = 100;
     theirs->health = 0;
     check_dead_bases();
+    testing::internal::CaptureStdout();
     match_tick();
-    EXPECT_FALSE(tallies[1].out) << "its craft still flies";
-    bot().health = 0;
-    match_tick();
-    EXPECT_TRUE(tallies[1].out);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(tallies[1].out) << "out at once, its craft unhurt";
+    EXPECT_NE(out.find("Bot 1 is out of the game."), std::string::npos) << out;
+    EXPECT_EQ(bot().tile_x, OFF_MAP) << "its craft has left the map";
+    EXPECT_EQ(bot().carried, nullptr);
+    EXPECT_EQ(left->owner, 255) << "its unit stays, as nobody's";
+    int count = 0;
+    for (Unit *u = units; u; u = u->next)
+        count++;
+    EXPECT_EQ(count, 1) << "the unit it carried went with the craft";
+    EXPECT_FALSE(local_out());
     EXPECT_FALSE(match_over) << "Bot 2 still has its base";
     second->health = 0;
     check_dead_bases();
@@ -218,6 +235,35 @@ TEST_F(BotWorld, APlayerWithoutABaseIsOutWhenItsCraftDiesAndTheLastOneWins)
     EXPECT_TRUE(match_over);
     EXPECT_STREQ(match_winner, "Ann");
     EXPECT_FALSE(tallies[0].out);
+}
+
+// The local player out: its craft is parked off the map, passes no longer
+// fly it, and the rest of the world goes on.
+TEST_F(BotWorld, TheLocalPlayerOutLeavesTheMapAndTheWorldGoesOn)
+{
+    MainBase *second = place_mainbase(30, 4, 2);
+    ASSERT_EQ(add_bots(1, 2), 1);
+    start_match(true);
+    home->health = 0;
+    check_dead_bases();
+    testing::internal::CaptureStdout();
+    match_tick();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(local_out());
+    EXPECT_EQ(player.tile_x, OFF_MAP);
+    CraftInput full = no_input();
+    full.forward = true;
+    int fuel = player.fuel;
+    uint32_t before = game_time;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 50; i++)
+        play_pass(20, full);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(player.tile_x, OFF_MAP) << "no pass flies it back";
+    EXPECT_EQ(player.fuel, fuel);
+    EXPECT_GT(game_time - before, 900u);
+    EXPECT_FALSE(match_over) << "the two computer players play on";
+    (void)second;
 }
 
 // What a computer player says of its game, each once: an attack on its base
@@ -613,4 +659,31 @@ TEST_F(BotWorld, EditingCommandsActOnThePilotGivenTheRecord)
     EXPECT_FALSE(local_pilot.overlay);
     EXPECT_EQ(local_pilot.mark_x, 10);
     EXPECT_EQ(local_pilot.mark_y, 10);
+}
+
+// The muzzle of a ring burst sits higher on a screen over 240 lines: each
+// pilot's record says how high its host's screen is (a dedicated server's
+// pilots aim as from 480 lines), so the local pilot and a computer pilot
+// each fire by their own.
+TEST_F(BotWorld, EachPilotsMuzzleFollowsTheScreenItsRecordNames)
+{
+    struct Case { int local_h, bot_h; } cases[] = {{480, 200}, {200, 240}, {241, 480}, {DEDICATED_SCREEN_H, 0}};
+    player.tile_x = 30;
+    player.tile_y = 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "local " << c.local_h << ", computer " << c.bot_h);
+        local_pilot.screen_h = c.local_h;
+        pilots[entry].screen_h = c.bot_h;
+        for (Pilot *p : {&local_pilot, &pilots[entry]}) {
+            clear_projectiles();
+            p->craft->speed = 0;
+            pilot_burst(*p);
+            const Projectile &first = projectiles[0];     // the one fired at angle 0
+            int dx = (first.tile_x - p->craft->tile_x) * 32 + first.pix_x - p->craft->pix_x;
+            int dy = (first.tile_y - p->craft->tile_y) * 32 + first.pix_y - p->craft->pix_y;
+            bool high = p->screen_h > 240;
+            EXPECT_EQ(dx, high ? 29 : 31) << (p->local ? "local" : "computer");
+            EXPECT_EQ(dy, high ? -8 : 2) << (p->local ? "local" : "computer");
+        }
+    }
 }
