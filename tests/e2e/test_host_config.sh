@@ -33,7 +33,7 @@ MAN="$(dirname "$0")/../../dist/zarvel2.6.in"
 for k in name motd port bind password maxplayers maps bots skill timelimit secure banfile log master control; do
     grep -q "^\.B $k=\$" "$MAN" || net_fail "the man page does not list the key $k="
 done
-for c in status players kick say map next bots skill reload quit; do
+for c in status players kick ban unban say map next bots skill reload quit; do
     grep -qE "^\.B[IR]? \"?$c" "$MAN" || net_fail "the man page does not list the command $c"
 done
 
@@ -51,11 +51,12 @@ bots=1
 skill=3
 timelimit=0
 secure=0
-banfile=bans.txt
+banfile=@CFG@/kept.bans
 log=server.log
 master=127.0.0.1:24784
 control=ctl.sock
 CFG
+sed -i "s|@CFG@|$CFG_DIR|" "$CFG_DIR/srv.cfg"
 ded_start SRV -dedicated -config "$CFG_DIR/srv.cfg" -port 24812
 cp "$SRV_DIR/islands.map" "$SRV_DIR/second.map"
 for _ in $(seq 300); do grep -q "serves on port" "$SRV_DIR/stdout.txt" 2>/dev/null && break; sleep 0.1; done
@@ -124,10 +125,23 @@ sed -i '$d' "$CFG_DIR/srv.cfg"
 out=$(ctl reload); printf '%s' "$out" | grep -q "Read the configuration" || net_fail "reload: $out"
 out=$(ctl status); printf '%s' "$out" | grep -q "1 human, 2 computer players, room for 1 more" || net_fail "status after reload: $out"
 
+out=$(ctl ban 10.9.8.7); printf '%s' "$out" | grep -q "10.9.8.7" || net_fail "ban: $out"
+grep -q "^10.9.8.7" "$CFG_DIR/kept.bans" || net_fail "the ban was not kept in banfile=: $(cat "$CFG_DIR/kept.bans" 2>&1)"
 out=$(ctl quit)
 net_exit "$SRV_PID" 20
 [ "$NET_STATUS" -eq 0 ] || net_fail "quit through the socket ended the server with status $NET_STATUS"
 [ -e "$SRV_DIR/ctl.sock" ] && net_fail "the control socket was left behind"
+exec 7>&-
+# the ban survives a restart: the same configuration, a new server
+ded_start SRV2 -dedicated -config "$CFG_DIR/srv.cfg" -port 24812
+for _ in $(seq 300); do [ -S "$SRV2_DIR/ctl.sock" ] && break; sleep 0.1; done
+out=$(cd "$SRV2_DIR" && ./zarvel2 -control ctl.sock bans)
+printf '%s' "$out" | grep -q "10.9.8.7" || net_fail "the ban did not survive the restart: $out"
+out=$(cd "$SRV2_DIR" && ./zarvel2 -control ctl.sock unban 10.9.8.7)
+out=$(cd "$SRV2_DIR" && ./zarvel2 -control ctl.sock bans)
+printf '%s' "$out" | grep -q "10.9.8.7" && net_fail "unban left the ban: $out"
+(cd "$SRV2_DIR" && ./zarvel2 -control ctl.sock quit) >/dev/null
+net_exit "$SRV2_PID" 20
 out=$(ctl status); st=$?
 [ "$st" -eq 1 ] || net_fail "-control with nobody there ended with status $st: $out"
 printf '%s' "$out" | grep -q "No server answers at ctl.sock" || net_fail "-control with nobody there: $out"
