@@ -3,7 +3,8 @@
 // Only a game with computer players has an end; the sandbox (no computer
 // players) never reaches one. A player whose main-base is gone and whose
 // craft then dies is out; main-bases of no player in the game are neutral
-// and do not count. The last player with a main-base wins.
+// and do not count. The last player with a main-base wins. A dedicated
+// server's parked craft and its main-base stand outside the match.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +23,9 @@ extern bool match_over;         // somebody won: the result screen is up
 extern char match_winner[16];   // the winner's name
 extern uint32_t match_started;  // game_time the game began
 extern Tally tallies[TALLY_MAX];
+extern int parked_owner;        // the owner id of a parked local craft (a dedicated server's own), or -1
+
+bool stands_outside(int owner);     // the parked craft's owner: in no match, its main-base nobody's target, counting for no one
 
 void start_match(bool can_end);     // every tally cleared, the players of the game taken in
 void tally_unit_bought(int owner);
@@ -31,3 +35,8 @@ bool has_mainbase(int id);          // a live main-base of that owner stands
 void match_tick();                  // the out and the win, told once each
 int  kills_of(int id);              // the player's kills and deaths as its record has them
 int  deaths_of(int id);
+
+// How a match ended, for its result lines.
+enum MatchEnd { END_WON, END_WON_ON_POINTS, END_DRAW };
+void match_headline(char *out, int size, int number, int end, const char *winner, uint32_t ms);   // "Match N: NAME wins after M.M game minutes." (or on points, or a draw)
+void player_result_line(char *out, int size, int id);  // "  NAME: K kills, D deaths, B bought, L lost, X bases" of a player in the match

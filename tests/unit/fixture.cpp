@@ -34,6 +34,7 @@
 #include "sim/pass.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
+#include "sim/start.h"
 #include "sim/unitcells.h"
 #include "sim/units.h"
 #include "view/fastdraw.h"
@@ -118,6 +119,7 @@ static void fresh_world_grids()
 
 static void fresh_sim()
 {
+    parked_owner = -1;
     bot_count = 0;
     bot_skill = SKILL_DEFAULT;
     start_match(false);
