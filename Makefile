@@ -33,16 +33,13 @@ demo: all
 # Unit tests under AddressSanitizer and UBSan, then the end-to-end tests
 # against the plain build, each fuzz target briefly, and a 30-second soak of
 # a network game on a lossy line with the sanitizer build of the game.
-# An end-to-end test plays the real game against the wall clock beside the
-# others, so one that fails is played once more: a fault fails both times,
-# a machine too busy to keep its timings seldom does. Each retry is shown.
 test: all
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
 		-DZARVEL_DATA=OFF -DZARVEL_GAME=ON -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
 	cmake --build $(ASAN) -j $(JOBS) --target unit_tests zarvel2
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -L unit -j $(JOBS) --output-on-failure
-	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure --repeat until-pass:2
+	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 	$(MAKE) --no-print-directory fuzz-ci
 	bash tests/e2e/soak.sh $(RUN) 30 $(ASAN)/run/zarvel2
 
@@ -53,7 +50,7 @@ unit: all
 	cd $(ASAN) && ctest -L unit -j $(JOBS) --output-on-failure
 
 e2e: all
-	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure --repeat until-pass:2
+	cd $(BUILD) && ctest -L e2e -j $(E2E_JOBS) --output-on-failure
 
 # Every benchmark, the frame on virtual X servers of 640 x 480 and 1024 x
 # 768 and the idle CPU use among them, then one table of every goal.

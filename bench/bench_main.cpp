@@ -29,6 +29,7 @@ const BenchGoal goals[] = {
     {"world, 50 ms of 5000 units (us)", {"BM_World/5000", nullptr}, {nullptr, nullptr}, 0, 0, 1e6},
     {"dedicated server, 63 clients, 2000 units: one 5 ms pass (ms)", {"BM_DedicatedServer", nullptr},
      {nullptr, nullptr}, '<', 5, 1e3},
+    {"a recall of 700 guards on islands.map (ms)", {"BM_Recall", nullptr}, {nullptr, nullptr}, '<', 1, 1e3},
 };
 
 } // namespace

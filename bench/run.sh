@@ -6,7 +6,8 @@
 # spread, the goal, the verdict and the repetitions it rests on.
 build=${1:-build}
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+cpu_log=$(mktemp)
+trap 'rm -f "$summary" "$cpu_log"' EXIT
 export ZARVEL_BENCH_SUMMARY=$summary
 
 row() {  # row FIGURE MEDIAN GOAL VERDICT REPS: a line of the table not made by a benchmark binary
@@ -45,7 +46,10 @@ echo
 bash "$(dirname "$0")/record_size.sh" "$build/run"
 
 echo
-cpu=$(bash "$(dirname "$0")/cpu_idle.sh" "$build/run" | tee /dev/stderr | grep '^paced idle play:')
+# shown as it comes and kept aside for the table (a tee to /dev/stderr would
+# open a log that standard error goes to afresh, and cut what it held)
+bash "$(dirname "$0")/cpu_idle.sh" "$build/run" | tee "$cpu_log"
+cpu=$(grep '^paced idle play:' "$cpu_log")
 share=$(echo "$cpu" | awk '{ print $4 }')
 case "$cpu" in
     *"goal met"*) row "game's CPU, idle play paced, share of a core over 5 s" "$share" "<= 0.15" "met" 1 ;;

@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     if (r < 0)
         return 0;
     if (r > 0)
-        return 1;
+        return r;
     if (replay_name[0])
         return replay_game();
     if (settings.headless) {

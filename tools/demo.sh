@@ -27,7 +27,7 @@ for tool in Xvfb xdotool import montage; do
 done
 
 f=$(mktemp)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$f" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$f" 2>/dev/null &
 XPID=$!
 for _ in $(seq 100); do [ -s "$f" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$f")"

@@ -61,19 +61,26 @@ static void list_players(const char *)
     msg_printf(MSG_INFO, "%d player%s connected.", n, n == 1 ? "" : "s");
 }
 
+enum { NAMED_NONE = -1, NAMED_MANY = -2 };
+
 // The entry in the game or joining with that name, or with that ID when
-// the name is "#" and a number (a name may be empty); -1 when none.
+// the name is "#" and a number (a name may be empty); NAMED_NONE when none,
+// NAMED_MANY when more than one player answers to the name.
 static int entry_named(const char *name)
 {
     int id = -1;
     if (name[0] == '#' && name[1] && strspn(name + 1, "0123456789") == strlen(name + 1) && strlen(name) < 5)
         id = atoi(name + 1);
+    int found = NAMED_NONE;
     for (int i = 0; i < peers_used(); i++) {
         const Player &e = peer_table[i];
-        if (e.active != 0 && (id >= 0 ? e.id == id : !strcasecmp(e.name, name)))
-            return i;
+        if (e.active == 0 || (id >= 0 ? e.id != id : strcasecmp(e.name, name) != 0))
+            continue;
+        if (found >= 0)
+            return NAMED_MANY;
+        found = i;
     }
-    return -1;
+    return found;
 }
 
 // Ends that client's game: it hears why, then its KILLCL, as do the others.
@@ -94,6 +101,11 @@ static void kick_player(const char *name)
         return;
     }
     int e = entry_named(name);
+    if (e == NAMED_MANY) {
+        msg_printf(MSG_INFO, "More than one player is named %s: kick one by its ID (#N, as players lists them).",
+                   name);
+        return;
+    }
     if (e < 0) {
         msg_printf(MSG_INFO, "No player named %s is connected.", name);
         return;
@@ -138,8 +150,9 @@ static void restart_world()
 
 void end_match_for_clients()
 {
-    char why[120];
-    snprintf(why, sizeof why, "%.15s wins! The game is over: join again for the next one.", match_winner);
+    char line[64], why[120];
+    result_line(line, sizeof line);
+    snprintf(why, sizeof why, "%s The game is over: join again for the next one.", line);
     end_every_client_game(why);
 }
 

@@ -15,6 +15,7 @@
 #include "world/random.h"
 #include "frame/console_in.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/keys.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
@@ -89,7 +90,7 @@ int matches_ended = 0;
 void print_match_result()
 {
     char line[128];
-    match_headline(line, sizeof line, ++matches_ended, END_WON, match_winner, game_time - match_started);
+    match_headline(line, sizeof line, ++matches_ended, match_result, match_winner, game_time - match_started);
     printf("%s\n", line);
     for (int id = 0; id < TALLY_MAX; id++) {
         if (!tallies[id].in_game)
@@ -200,9 +201,13 @@ int initialise_dedicated()
     load_main_data();
     load_ships();
     make_room_for_bots();
+    if (settings.time_limit < 0)
+        settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
+    require_server_map();
     load_frill_gfx("frill.dat");
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     start_game();
+    require_server_bases();
     start_messages();
     messages_echo = true;
     game_state = STATE_PLAY;

@@ -288,7 +288,8 @@ static void make_unit_here(bool enemy)
 static void cheat_key()
 {
     invulnerable = !invulnerable;
-    player.funds += 100;
+    if (settings.net_role == 0)     // a server counts what its players can buy
+        player.funds += 100;
     reveal_minimap();
 }
 

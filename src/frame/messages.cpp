@@ -134,6 +134,9 @@ static ScreenMessage *new_message(int level, const char *text)
     return m;
 }
 
+// The widest a listed line may be: four fifths of the screen.
+static int limit_of_screen() { return scr_w() - scr_w() / 5; }
+
 static void list_message(int level, const char *text)
 {
     // checked here, before every single entry, so that the parts of a split
@@ -163,69 +166,133 @@ static void list_message(int level, const char *text)
     message_count++;
 }
 
-// Whether a part fits, a trailing space not counted.
-static bool part_fits(const char *part, int limit)
+// The widths of a text's characters summed: width(a, b) is the pixel width of
+// characters a to b - 1, as text_length gives it (the library's fonts add up
+// the widths of their glyphs), so no cut of a long text is measured twice.
+struct Widths {
+    const char *text;
+    int len;
+    int sum[MSG_BUF + 1];
+    int width(int a, int b) const { return sum[b] - sum[a]; }
+};
+
+static void measure(Widths &w, const char *text, int len)
 {
-    char trimmed[MSG_BUF];
-    snprintf(trimmed, sizeof trimmed, "%s", part);
-    size_t n = strlen(trimmed);
-    if (n > 0 && trimmed[n - 1] == ' ')
-        trimmed[n - 1] = 0;
-    return text_length(font, trimmed) <= limit;
+    w.text = text;
+    w.len = len;
+    w.sum[0] = 0;
+    char one[2] = {0, 0};
+    for (int i = 0; i < len; i++) {
+        one[0] = text[i];
+        w.sum[i + 1] = w.sum[i] + text_length(font, one);
+    }
 }
 
-// Adds the first parts of a too-wide text as their own entries; returns what
-// is left. A part that ends at a space is listed as it is (its space may hang
-// over the limit); a part from a middle split is split again, and it is
-// always shorter than the text it came from, so the splitting ends.
-static char *split_message(int level, char *text)
+// Whether characters a to b - 1 fit, a trailing space not counted.
+static bool part_fits(const Widths &w, int a, int b)
 {
-    int limit = scr_w() - scr_w() / 5;
-    char work[MSG_BUF];
-    while (text_length(font, text) > limit) {
-        int len = (int)strlen(text);
-        snprintf(work, sizeof work, "%s", text);
-        int i = len - 1;
-        while (i > 0) {
-            work[i] = 0;
-            if (text_length(font, work) <= limit)
-                break;
-            i--;
-        }
+    if (b > a && w.text[b - 1] == ' ')
+        b--;
+    return w.width(a, b) <= limit_of_screen();
+}
+
+// Lists characters a to b - 1 as one entry.
+static void list_part(int level, const Widths &w, int a, int b)
+{
+    char part[MSG_BUF];
+    snprintf(part, sizeof part, "%.*s", b - a, w.text + a);
+    list_message(level, part);
+}
+
+// Lists the first parts of characters a to b - 1 that are too wide as their
+// own entries and returns where the rest begins. A part that ends at a space
+// is listed as it is (its space may hang over the limit); a part from a
+// middle split is split again, and it is always shorter than the text it came
+// from, so the splitting ends. Each cut is found by walking forward from the
+// part's start, so a text costs time in proportion to its length.
+static int split_range(int level, const Widths &w, int a, int b)
+{
+    int limit = limit_of_screen();
+    while (w.width(a, b) > limit) {
+        int len = b - a;
+        int i = 0;      // the longest prefix that fits, of 1 to len - 1 characters
+        while (i + 1 < len && w.width(a, a + i + 1) <= limit)
+            i++;
         if (i > 0)
-            while (i > 0 && text[i] != ' ')
+            while (i > 0 && w.text[a + i] != ' ')
                 i--;
         if (i == 0)
             i = len / 2;
         if (i + 1 >= len)
             break;      // a single character too wide for the screen: listed as it is
-        char part[MSG_BUF];
-        snprintf(part, sizeof part, "%.*s", i + 1, text);
-        if (part_fits(part, limit)) {
-            list_message(level, part);
+        int end = a + i + 1;
+        if (part_fits(w, a, end)) {
+            list_part(level, w, a, end);
         } else {
-            splitting = true;
-            add_message(level, part);
+            int rest = split_range(level, w, a, end);
+            list_part(level, w, rest, end);
         }
-        splitting = true;
-        text += i + 1;
+        a = end;
     }
-    return text;
+    return a;
+}
+
+// Lists a formatted text, split into parts that fit the screen. A host with
+// no screen (a dedicated server) lists it whole: there is nothing to fit.
+static void split_message(int level, const char *text)
+{
+    static Widths w;
+    int len = static_cast<int>(strnlen(text, MSG_BUF - 1));
+    if (limit_of_screen() <= 0) {
+        list_message(level, text);
+        return;
+    }
+    measure(w, text, len);
+    list_part(level, w, split_range(level, w, 0, len), len);
+}
+
+bool is_control_char(unsigned char c) { return c < 32 || (c >= 127 && c < 160); }
+
+void escape_controls(const char *in, char *out, size_t cap, bool keep_line_ends)
+{
+    if (cap == 0)
+        return;
+    size_t end = strlen(in);
+    size_t raw_from = end;      // the trailing line ends a message of the game's own may carry
+    if (keep_line_ends)
+        while (raw_from > 0 && in[raw_from - 1] == '\n')
+            raw_from--;
+    size_t k = 0;
+    for (size_t i = 0; i < end; i++) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        if (i >= raw_from || !is_control_char(c)) {
+            if (k + 1 >= cap)
+                break;
+            out[k++] = static_cast<char>(c);
+            continue;
+        }
+        if (k + 4 >= cap)
+            break;
+        snprintf(out + k, cap - k, "\\x%02x", c);
+        k += 4;
+    }
+    out[k] = 0;
 }
 
 void add_message(int level, char *text)
 {
-    if (messages_echo && !splitting)
-        printf("%s\n", text);
+    // Whatever came from outside is shown as it is, but never as bytes that
+    // drive a terminal or start a line of their own in the log.
     char keep[MSG_BUF];
-    snprintf(keep, sizeof keep, "%s", text);
+    escape_controls(text, keep, sizeof keep, true);
+    if (messages_echo && !splitting)
+        printf("%s\n", keep);
     if (log_enabled && !splitting) {
-        append_log(text);
+        append_log(keep);
         append_log("\n");
     }
-    char *rest = split_message(level, keep);
-    if (*rest || !keep[0])
-        list_message(level, rest);
+    splitting = true;
+    split_message(level, keep);
     splitting = false;
 }
 

@@ -1,5 +1,6 @@
 // messages.h -- the on-screen message list, the message log and the console line.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum { MSG_TYPED = 0, MSG_INFO = 1, MSG_CHAT = 2, MSG_KILL = 3, MSG_STATUS = 4 };  // levels of msg_printf
@@ -34,3 +35,5 @@ void draw_messages();                       // the list and the open console lin
 void clear_messages();                      // frees the whole list (shutdown and tests)
 void append_log(const char *text);          // appends to the log; skipped when it cannot be opened
 int  message_color(int level);              // the drawing colour of a level
+bool is_control_char(unsigned char c);      // a byte below 32, or 127 to 159: it drives a terminal rather than showing
+void escape_controls(const char *in, char *out, size_t cap, bool keep_line_ends);  // control bytes as "\xHH"; keep_line_ends: trailing line ends stay

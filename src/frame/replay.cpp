@@ -686,7 +686,7 @@ void replay_seams(bool headless)
         platform_allegro();
     watcher = platform;
     transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
-                          nullptr, nullptr, quiet_send, quiet_broadcast};
+                          nullptr, nullptr, quiet_send, quiet_broadcast, nullptr};
     set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
                     replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve});
     platform.clear_keys = no_keys;

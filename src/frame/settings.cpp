@@ -33,6 +33,7 @@ void settings_defaults()
     settings.midi_volume = 255;
     settings.fps = FPS_DEFAULT;
     settings.skill = SKILL_DEFAULT;
+    settings.time_limit = -1;   // none, but a dedicated server with computer players takes its own
 }
 
 // The check boxes are items 7 to 13; then the opponents: a row of radio

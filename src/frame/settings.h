@@ -38,10 +38,13 @@ struct Settings {
     bool dedicated;         // -dedicated: a server with no screen, sound or keyboard of its own
     bool fast;              // -fast: a dedicated server's clock runs flat out while no client is in
     int  duration;          // -duration: seconds a dedicated server runs; 0 until stopped
+    int  time_limit;        // -timelimit: game minutes a match with computer players may last; 0 none
     bool find;              // -find: list the servers that answer and join the one picked
     bool windowed;          // --windowed or the dialog's box (kept in zarvel2.cfg): the game in a window
     int  bots;              // -bots: computer players, 0 .. BOTS_MAX; 0 is the sandbox
-    int  skill;             // -skill: how well they aim, react and spend, 1 .. 3
+    int  skill;             // -skill: how well they aim, react and spend, 1 .. 3 (the first of a list)
+    int  skills[BOTS_MAX];  // -skill 3,1,2: each computer player's skill in turn
+    int  skill_count;       // entries of skills given; a computer player past them takes the last
     bool bots_given;        // -bots was given: the options dialog starts on it
     bool skill_given;       // -skill was given: the options dialog starts on it
     bool seeded;            // -seed given: the random numbers start from `seed`, not the time

@@ -9,6 +9,7 @@
 #include "frame/startup.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/hosting.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
@@ -98,6 +99,7 @@ static const OptionRule option_rules[] = {
     {"-seed",      5,  OPT_NUMBER},
     {"-replay",    7,  OPT_TEXT},
     {"-headless",  9,  OPT_NONE},
+    {"-timelimit", 10, OPT_NUMBER},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -211,6 +213,31 @@ static int set_ranged(const char *option, const char *value, long lo, long hi, l
     return 1;
 }
 
+// -skill 3 or -skill 3,1,2: one skill for all, or each computer player's in turn.
+static int set_skill_list(const char *value)
+{
+    int skills[BOTS_MAX], n = 0;
+    const char *p = value;
+    for (;;) {
+        char *end = nullptr;
+        long v = strtol(p, &end, 10);
+        if (end == p || v < 1 || v > 3 || n == BOTS_MAX || (*end != ',' && *end != 0)) {
+            printf("The value after -skill must be a whole number from 1 to 3, or a list of them such as 3,1,2 (at most %d).\n",
+                   BOTS_MAX);
+            return 1;
+        }
+        skills[n++] = static_cast<int>(v);
+        if (*end == 0)
+            break;
+        p = end + 1;
+    }
+    settings.skill = skills[0];
+    settings.skill_count = n;
+    settings.skill_given = true;
+    memcpy(settings.skills, skills, sizeof skills);
+    return 0;
+}
+
 static int set_bots_option(const char *n, const char *value)
 {
     long v = 0;
@@ -220,10 +247,11 @@ static int set_bots_option(const char *n, const char *value)
         settings.bots = static_cast<int>(v);
         settings.bots_given = true;
     } else if (!strcmp(n, "-skill")) {
-        if (set_ranged(n, value, 1, 3, &v))
+        return set_skill_list(value);
+    } else if (!strcmp(n, "-timelimit")) {
+        if (set_ranged(n, value, 0, 100000, &v))
             return 1;
-        settings.skill = static_cast<int>(v);
-        settings.skill_given = true;
+        settings.time_limit = static_cast<int>(v);
     } else {
         if (set_ranged(n, value, 0, 2147483647L, &v))
             return 1;
@@ -264,7 +292,8 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
-    else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed")) return set_bots_option(n, value);
+    else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed") || !strcmp(n, "-timelimit"))
+        return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
         if (strlen(value) >= sizeof settings.map_name) {
             printf("The map name after -map is too long (at most %d characters).\n",
@@ -286,6 +315,35 @@ static int apply_option(const OptionRule &o, const char *value)
     return 0;   // -delay is accepted and does nothing
 }
 
+static bool matches_rule(const char *arg, const OptionRule &o) { return !strncasecmp(arg, o.name, o.compared); }
+
+static bool takes_value(const char *arg)
+{
+    for (const OptionRule &o : option_rules)
+        if (matches_rule(arg, o) && o.value != OPT_NONE)
+            return true;
+    return false;
+}
+
+static bool known_option(const char *arg)
+{
+    for (const OptionRule &o : option_rules)
+        if (matches_rule(arg, o))
+            return true;
+    return false;
+}
+
+// An argument that begins with '-', matches no option and is no option's
+// value (the argument after one that takes a value): a typing error the
+// player should hear of rather than a setting silently lost.
+static const char *unknown_option(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && !known_option(argv[i]) && !(i > 1 && takes_value(argv[i - 1])))
+            return argv[i];
+    return nullptr;
+}
+
 int parse_options(int argc, char **argv)
 {
     if (wants_usage(argc, argv)) {
@@ -296,9 +354,14 @@ int parse_options(int argc, char **argv)
         printf("%s\n", zarvel_name_version);
         return -1;
     }
+    if (const char *unknown = unknown_option(argc, argv)) {
+        printf("Unknown option %s.\n\n", unknown);
+        print_usage();
+        return 2;
+    }
     for (const OptionRule &o : option_rules) {
         for (int i = 1; i < argc; i++) {
-            if (strncasecmp(argv[i], o.name, o.compared))
+            if (!matches_rule(argv[i], o))
                 continue;
             const char *value = nullptr;
             if (o.value != OPT_NONE) {
@@ -691,9 +754,11 @@ int initialise()
         name_the_window();
     load_ships();
     make_room_for_bots();
+    require_server_map();
     load_frill_gfx("frill.dat");
     msg_printf(1, "Initializing units and projectiles...");
     start_game();
+    require_server_bases();
     if (!tile_datafile) {
         set_game_palette();
         build_rgb_map();

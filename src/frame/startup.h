@@ -5,7 +5,7 @@
 extern MIDI *game_music;        // "zarvel2.mid", loaded when sound is on
 extern bool timer_catch_up;     // -win: the library's timer has no catch-up mode here; noted only
 
-int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage or version shown (exit 0), 1 bad option (exit 1)
+int  parse_options(int argc, char **argv);  // fills settings; 0 go on, -1 usage or version shown (exit 0), 1 bad value (exit 1), 2 unknown option (exit 2, the usage shown)
 void print_usage();                         // the usage text on standard output
 void connect_layers();                      // the network, the windows and the view take the simulation's events (in that order); the seams that point up a layer are set
 void choose_seed();                         // the game's seed: -seed's, else the time; settings.seeded from then on

@@ -38,18 +38,6 @@ static bool valid_type(int t) { return t >= 0 && t < 4; }
 
 // the Mini-Map
 
-// The Mini-Map's colours are entries of the game palette: the index itself
-// in 8-bit, that entry's colour at other depths.
-int minimap_pixel(int code)
-{
-    switch (code) {
-    case TERRAIN_WATER: return palette_pixel(minimap_terrain, MINIMAP_WATER);
-    case TERRAIN_LAND: return palette_pixel(minimap_terrain, MINIMAP_LAND);
-    case TERRAIN_SHORE: return palette_pixel(minimap_terrain, MINIMAP_SHORE);
-    default: return palette_pixel(minimap_terrain, MINIMAP_BLOCKED);    // blocked, and any code a map file should not hold
-    }
-}
-
 void repaint_minimap_terrain()
 {
     map_dirty = 0;
@@ -57,7 +45,7 @@ void repaint_minimap_terrain()
         return;
     for (int y = 0; y < map_height; y++)
         for (int x = 0; x < map_width; x++)
-            putpixel(minimap_terrain, x, y, minimap_pixel(terrain[x + y * map_width]));
+            putpixel(minimap_terrain, x, y, terrain_pixel(minimap_terrain, terrain[x + y * map_width]));
 }
 
 void reveal_minimap()
@@ -92,19 +80,32 @@ static void cross(int x, int y, int c)
     putpixel(draw_page, sx(x), sx(y + 1), c);
 }
 
+// Every other player's main-base, a 3 x 3 block in its colour.
+static void draw_other_bases(int D, int E)
+{
+    for (const MainBase *b = mbases; b; b = b->next) {
+        if (b->owner == player.id || b->health <= 0 || !owner_playing(b->owner))
+            continue;
+        int bx = D + b->tile_x + 2, by = E + b->tile_y + 2;
+        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), owner_colour(draw_page, b->owner));
+    }
+}
+
+// The local craft and home base blink through the palette's ramps; every
+// other craft in the game, a computer player's or a remote one, in its
+// player's colour.
 static void draw_markers(int D, int E)
 {
+    draw_other_bases(D, E);
     cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
     if (player.home_base) {
         int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
         rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
     }
-    if (settings.net_role == 0)
-        return;
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
-            cross(D + p.tile_x, E + p.tile_y, palette_pixel(draw_page, (tick_count & 7) + 100));
+            cross(D + p.tile_x, E + p.tile_y, owner_blink(draw_page, p.id, tick_count));
     }
 }
 

@@ -1,11 +1,10 @@
 // gamewins.h -- the game windows: the Mini-Map, the order window and unit windows.
 #pragma once
+#include "view/colours.h"
 
 struct GuiWindow;
 struct Event;
 
-enum { MINIMAP_WATER = 120, MINIMAP_LAND = 194, MINIMAP_SHORE = 224, MINIMAP_BLOCKED = 20 };  // pixel values
-enum { MINIMAP_UNIT = 105, MINIMAP_SHOT = 42 };     // marker pixel values
 
 extern bool inspect_latch;          // a press on the map opened unit windows
 
@@ -19,6 +18,5 @@ bool is_unit_window(const GuiWindow *w);            // w is a unit window
 bool is_minimap_window(const GuiWindow *w);         // w is a Mini-Map window
 int  open_unit_windows(int x, int y);   // a window for every unit on the cell; how many
 void inspect_units();               // the map's mouse outside edit mode
-int  minimap_pixel(int code);       // the Mini-Map pixel value of a terrain code
 void repaint_minimap_terrain();     // minimap_terrain in Mini-Map pixel values; clears map_dirty
 void reveal_minimap();              // the backquote key: the whole terrain image onto the radar image

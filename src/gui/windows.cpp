@@ -577,12 +577,3 @@ int standard_input(GuiWindow *w, WinKindState &s, bool close_box, int drag, int 
         return 1;
     return in_surround(w) ? 1 : 0;
 }
-
-int palette_pixel(BITMAP *b, int index)
-{
-    if (!b || bitmap_color_depth(b) == 8)
-        return index;
-    RGB c;
-    get_color(index, &c);
-    return makecol_depth(bitmap_color_depth(b), c.r * 4 + c.r / 16, c.g * 4 + c.g / 16, c.b * 4 + c.b / 16);
-}

@@ -6,6 +6,7 @@
 #pragma once
 #include <allegro.h>
 #include <cstdint>
+#include "view/colours.h"
 
 enum { WIN_HSCROLL = 1, WIN_VSCROLL = 2, WIN_SCROLL = 4, WIN_NOTITLE = 8 };
 enum { WIN_TITLE_MAX = 255 };       // longest caption kept
@@ -63,7 +64,6 @@ void dispatch_mouse();              // a new press goes to the topmost window th
 void forget_press();                // no press under way (start of a test)
 void draw_window_frame(GuiWindow *w);   // the bevelled frame, title bar, close box, scroll bars
 void draw_bevel_button(int x1, int y1, int x2, int y2, int glyph);  // a raised button with a glyph
-int  palette_pixel(BITMAP *b, int index);  // a game palette entry as a pixel of b: the index in 8-bit, its colour otherwise
 void close_unit_windows(const void *data);  // closes every window showing data
 void gui_colours_reload();          // the frame and button colours are looked up again on next use
 

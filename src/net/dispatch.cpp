@@ -8,8 +8,11 @@
 // - Peers are who they are: on the server, what a client reports speaks for
 //   that client alone. Its ID is written into the victim of a DIED, the
 //   attacker of a HURT, the owner of a PROJECTILE, BURST or UNEW, the origin
-//   of a CRAFT and a RESPAWN; a KILLCL naming anyone else is ignored and a
-//   USTATE counts only for a unit the sender owns. UKILL stays open to all.
+//   of a CRAFT and a RESPAWN; a KILLCL naming anyone else is ignored. What
+//   it claims of units, hits, kills and chat is checked first (claims.cpp):
+//   a claim that fails is dropped, not relayed; a refused UNEW is answered
+//   with a UKILL to its sender alone, and a kill nobody earned is relayed
+//   with the killer byte NO_KILLER.
 // - A peer speaks once: a UNEW for a uid that exists is refused, a HURT does
 //   1 to 5 damage (a hit on a craft does 5) or nothing. A chat line relayed
 //   by the server starts with its sender's own name, whatever name the
@@ -19,6 +22,7 @@
 // - A DIED marks its victim's entry dead; a RESPAWN marks the entry named in
 //   its second byte when it has one, else the peer it came from.
 #include "net/dispatch.h"
+#include "net/claims.h"
 #include "net/download.h"
 #include "net/flood.h"
 #include "net/gaps.h"
@@ -75,6 +79,14 @@ static void dropped(const char *what, int s)
 {
     if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
         msg_printf(MSG_INFO, "Dropped %s from %s", what, peer_table[s].address);
+}
+
+// A claim the server does not believe: dropped, and said in the log (a flood
+// of them summarised).
+static void refused(const char *what, int s)
+{
+    if (noise_allowed(NOISE_CLAIM, game_time))
+        msg_printf(MSG_INFO, "Refused %s from %s", what, peer_table[s].name);
 }
 
 static int entry_in_game(int id)
@@ -141,22 +153,25 @@ static void on_initreq(const uint8_t *p, int len, int s)
     msg_printf(MSG_INFO, "Received initialization request from %s", e.address);
     Reader r = make_reader(p, static_cast<size_t>(len));
     seek_to(r, 1);
-    char name[sizeof e.name];
-    read_field(r, name, 31, sizeof name);
+    char name[INITREQ_LEN];
+    read_field(r, name, INITREQ_LEN - 1, sizeof name);
     char text[200];
-    if (strpbrk(name, "<>/")) {
+    if (!name[0]) {     // a quick start sends none: the server gives one nobody else has
+        snprintf(name, sizeof name, "Player %d", e.id);
+        snprintf(text, sizeof text, "You gave no name: here you are %s.", name);
+        send_text_to(e.address, text);
+    } else if (name_refused(name, s, text, sizeof text)) {
         msg_printf(MSG_INFO, "Refused the player name \"%s\" from %s.", name, e.address);
-        snprintf(text, sizeof text, "Sorry, but %s takes no player name with \"<\", \">\" or \"/\" in it: choose another.",
-                 player.name);
         send_text_to(e.address, text);
         return;
     }
-    memcpy(e.name, name, sizeof e.name);
+    snprintf(e.name, sizeof e.name, "%.15s", name);     // name_refused let no longer one through
     snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             send_text_to(peer_table[i].address, text);
     msg_printf(MSG_INFO, "%s", text);
+    claims_joined(s);
     send_one(INITACK, s);
 }
 
@@ -558,8 +573,10 @@ static void on_hurt(const uint8_t *in, int len, int s)
         return;
     int v = p[1], a = p[2];
     int damage = static_cast<int16_t>(p[4] | p[5] << 8);
-    if (damage < 1 || damage > HURT_MAX)
+    if (damage < 1 || damage > CRAFT_DAMAGE)
         return dropped("a hurt of impossible damage", s);
+    if (is_server() && !claim_hurt(s, v, damage))
+        return refused("a hit out of reach or beyond its weapons' rate", s);
     if (diagnostics)
         msg_printf(MSG_INFO, "Hurtpacket, victor ID = %d  Victim ID = %d", a, v);
     if (!is_server()) {
@@ -584,6 +601,10 @@ static void on_died(const uint8_t *in, int len, int s)
     uint8_t p[DIED_LEN];
     if (!sender_stamped(in, len, DIED, DIED_LEN, 1, s, p))
         return;
+    if (is_server() && p[2] != NO_KILLER && credited_killer(p[1], p[2]) == NO_KILLER) {
+        refused("a kill credited to a player that did not hurt the victim", s);
+        p[2] = NO_KILLER;
+    }
     int v = p[1], k = p[2];
     relay_packet(p, DIED_LEN, s);
     int V = entry_in_game(v), K = entry_in_game(k);
@@ -693,6 +714,19 @@ static void on_burst(const uint8_t *in, int len, int s)
     readout("Recv: burst");
 }
 
+// A new unit the server refused: its maker alone is told to remove it, so
+// the others never hear of it and the maker's world agrees with theirs.
+static void refuse_unit(int s, int32_t uid, int why)
+{
+    static const char *const reasons[] = {"", "a new unit with a uid already taken",
+                                          "a new unit with a uid below its maker's", "a new unit beyond its maker's funds"};
+    refused(reasons[why], s);
+    uint8_t k[UKILL_LEN];
+    Writer w = start_packet(k, sizeof k, UKILL);
+    put_i32(w, uid);
+    send_packet(k, UKILL_LEN, peer_table[s].address);
+}
+
 static void on_unew(const uint8_t *in, int len, int s)
 {
     uint8_t p[UNEW_LEN];
@@ -702,8 +736,13 @@ static void on_unew(const uint8_t *in, int len, int s)
     bool has_path = false;
     if (!unit_image(p, UNEW_LEN, UNEW, UNEW_LEN, s, img, has_path))
         return;
-    if (find_unit_by_uid(img.uid))
+    if (is_server()) {
+        int why = claim_unew(s, img);
+        if (why != UNEW_OK)
+            return refuse_unit(s, img.uid, why);
+    } else if (find_unit_by_uid(img.uid)) {
         return dropped("a new unit with a uid already taken", s);
+    }
     relay_packet(p, UNEW_LEN, s);
     Unit *u = unit_create(0, 0, 0, 0, 0);
     if (!u)
@@ -729,8 +768,8 @@ static void on_ustate(const uint8_t *p, int len, int s)
     if (!unit_image(p, len, USTATE, USTATE_LEN, s, img, has_path))
         return;
     Unit *u = find_unit_by_uid(img.uid);
-    if (is_server() && (img.owner != peer_table[s].id || (u && u->owner != peer_table[s].id)))
-        return dropped("a unit state for a unit the sender does not own", s);
+    if (is_server() && !claim_ustate(s, img, u))
+        return refused("a unit state for a unit the sender does not own", s);
     relay_packet(p, USTATE_LEN, s);
     if (diagnostics)
         msg_printf(MSG_STATUS, "Got ustate %d for %s's #%d", img.order,
@@ -764,10 +803,13 @@ static void on_ukill(const uint8_t *p, int len, int s)
 {
     if (!long_enough(UKILL, len, UKILL_LEN, s))
         return;
-    relay_packet(p, UKILL_LEN, s);
     Reader r = make_reader(p, static_cast<size_t>(len));
     seek_to(r, 1);
-    Unit *u = find_unit_by_uid(read_i32(r));
+    int32_t uid = read_i32(r);
+    if (is_server() && !claim_ukill(s, uid))
+        return refused("a unit removal for a unit that is not the sender's", s);
+    relay_packet(p, UKILL_LEN, s);
+    Unit *u = find_unit_by_uid(uid);
     if (!u)
         return;
     if (diagnostics)
@@ -818,8 +860,10 @@ static int signed_chat(const uint8_t *p, int len, int s, uint8_t *out, int cap)
             name[k++] = '%';
     }
     name[k] = 0;
-    static char text[DATAGRAM_MAX];
-    snprintf(text, sizeof text, "<%s> %.*s", name, n, line);
+    static char raw[DATAGRAM_MAX], shown[DATAGRAM_MAX], text[DATAGRAM_MAX];
+    snprintf(raw, sizeof raw, "%.*s", n, line);
+    escape_controls(raw, shown, sizeof shown, false);     // a line stays one line on every client
+    snprintf(text, sizeof text, "<%s> %.3900s", name, shown);
     return make_text_packet(text, out, cap);
 }
 
@@ -828,15 +872,22 @@ static void on_text(const uint8_t *p, int len, int s)
     if (!long_enough(TEXT, len, 2, s))
         return;
     static uint8_t signed_copy[DATAGRAM_MAX];
+    if (is_server() && !claim_chat(s)) {
+        if (noise_allowed(NOISE_CHAT, game_time))
+            msg_printf(MSG_INFO, "Dropped a chat line from %s: more than %d lines a second", peer_table[s].name,
+                       CHAT_LINES_PER_S);
+        return;
+    }
     if (is_server()) {
         len = signed_chat(p, len, s, signed_copy, sizeof signed_copy);
         p = signed_copy;
     }
     relay_packet(p, len, s);
     platform.play(main_sample(OBJ_SND_CHAT), 255, 128, 950 + rand() % 100, 0);
-    static char text[DATAGRAM_MAX];
+    static char text[DATAGRAM_MAX], shown[DATAGRAM_MAX];
     text_of_packet(p, len, text, sizeof text);
-    msg_printf(MSG_CHAT, "%s", text);
+    escape_controls(text, shown, sizeof shown, false);
+    msg_printf(MSG_CHAT, "%s", shown);
 }
 
 static void on_seen(int interval)

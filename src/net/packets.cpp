@@ -18,6 +18,7 @@
 #include "frame/messages.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
+#include "net/claims.h"
 #include "net/flood.h"
 #include "net/gaps.h"
 #include "net/runs.h"
@@ -303,6 +304,7 @@ void reset_peer_table()
     stop_all_runs();
     transfer_reset();
     memset(freed_at, 0, sizeof freed_at);
+    claims_reset();
     peer_count = 0;
 }
 
@@ -343,14 +345,21 @@ void net_take_event(const Event &e)
     case EV_SHOT: send_projectile(e.slot); break;
     case EV_BURST: send_burst(e.speed, e.tx, e.ty, e.px, e.py); break;
     case EV_HURT:
-        if (e.who >= 0 && e.who < PEER_MAX)
-            send_hurt(&peer_table[e.who], e.amount);
+        if (e.who < 0 || e.who >= PEER_MAX)
+            break;
+        if (is_server())
+            note_hit(player.id, peer_table[e.who].id);
+        send_hurt(&peer_table[e.who], e.amount);
         break;
     case EV_DIED: send_died(e.who); break;
     case EV_RESPAWN: send_code(RESPAWN); break;
     case EV_UNIT_MADE: send_unit_new(e.unit); break;
     case EV_UNIT_CHANGED: send_unit_state(e.unit); break;
-    case EV_UNIT_DESTROYED: send_unit_kill(e.unit); break;
+    case EV_UNIT_DESTROYED:
+        if (is_server())
+            saw_unit_die(e.uid);
+        send_unit_kill(e.unit);
+        break;
     case EV_SEEN: send_seen(e.amount != 0); break;
     case EV_SAY:
         if (is_server())    // a server speaks for the computer players it hosts, and for nobody else

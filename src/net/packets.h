@@ -36,7 +36,7 @@ enum {
 // MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
 // MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 
-enum { SEQ_WINDOW = 64, HURT_MAX = 5 };  // HURT_MAX: the damage of one hit on a craft
+enum { SEQ_WINDOW = 64 };
 
 // The trailer numbers recently taken from one peer: a datagram seen before, or
 // one older than the window, is a replay. Starts afresh on acceptance.

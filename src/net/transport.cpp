@@ -168,13 +168,23 @@ static void udp_broadcast(Channel *c, int port, const void *bytes, int len)
     sendto(c->fd, bytes, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
 }
 
+static int udp_port(Channel *c)
+{
+    sockaddr_in a;
+    socklen_t alen = sizeof a;
+    memset(&a, 0, sizeof a);
+    if (!c || getsockname(c->fd, reinterpret_cast<sockaddr *>(&a), &alen) != 0)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
 Transport transport = {udp_start, udp_select, udp_stop, udp_open, udp_close,
-                       udp_waiting, udp_receive, udp_send, udp_broadcast};
+                       udp_waiting, udp_receive, udp_send, udp_broadcast, udp_port};
 
 void transport_udp()
 {
     transport = Transport{udp_start, udp_select, udp_stop, udp_open, udp_close,
-                          udp_waiting, udp_receive, udp_send, udp_broadcast};
+                          udp_waiting, udp_receive, udp_send, udp_broadcast, udp_port};
 }
 
 int transport_start() { return transport.start ? transport.start() : 1; }
@@ -197,6 +207,8 @@ void datagram_broadcast(Channel *c, int port, const void *bytes, int len)
     if (transport.broadcast)
         transport.broadcast(c, port, bytes, len);
 }
+
+int channel_port(Channel *c) { return transport.port ? transport.port(c) : 0; }
 
 int (*resolve_address)(const char *, int, char *, int) = resolve_by_name;
 

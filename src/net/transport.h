@@ -17,6 +17,7 @@ struct Transport {
     int  (*receive)(Channel *c, void *buf, int cap, char *from, int from_cap);  // its length (-1 none) and sender "a.b.c.d:port"
     void (*send)(Channel *c, const char *address, const void *bytes, int len);  // to "host:port"; loss tolerated
     void (*broadcast)(Channel *c, int port, const void *bytes, int len);        // to that port of every host on the local network; may reach none
+    int  (*port)(Channel *c);               // the port it is bound to (the one the system chose for 0); 0 if unknown
 };
 
 extern Transport transport;         // the transport in force (UDP sockets by default)
@@ -30,5 +31,6 @@ bool datagram_waiting(Channel *c);
 int  datagram_receive(Channel *c, void *buf, int cap, char *from, int from_cap);
 void datagram_send(Channel *c, const char *address, const void *bytes, int len);
 void datagram_broadcast(Channel *c, int port, const void *bytes, int len);
+int  channel_port(Channel *c);      // the port c is bound to; 0 if the transport cannot tell
 int  resolve_by_name(const char *text, int default_port, char *out, int cap);  // "host[:port]" to "a.b.c.d:port"; 0 on success
 extern int (*resolve_address)(const char *text, int default_port, char *out, int cap);  // resolve_by_name, unless a recording or a replay stands in

@@ -21,6 +21,7 @@
 #include "world/mapfile.h"
 #include "world/random.h"
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,6 @@ uint32_t order_start = 0;
 uint8_t order_ready = 0;
 
 static const int PLACE_ATTEMPTS = 10000;
-static const int SPREAD_CANDIDATES = 48;   // good spots weighed for each main-base when computer players play
 static const int TILE_NO_BASE_A = 42;   // tiles no base may stand near
 static const int TILE_NO_BASE_B = 59;
 
@@ -232,37 +232,106 @@ static int find_spot(const Placement &p, int &x, int &y)
     return 1;
 }
 
-// the squared distance from (x, y) to the nearest main-base placed so far
-static long nearest_mainbase(int x, int y)
+// With computer players in the game every seat should have the same
+// prospects. A computer player goes for the nearest rival base first, so a
+// layout is fair when each base is the nearest rival of exactly one other
+// and every base's nearest rival stands about as far off; of many random
+// layouts of good spots, the fairest is taken (ties: the widest spread).
+enum { LAYOUT_SPOTS = 64, LAYOUT_TRIALS = 600 };
+
+struct Spot { int x, y; };
+
+static long squared_distance(const Spot &a, const Spot &b)
 {
-    long best = LONG_MAX;
-    for (const MainBase *b = mbases; b; b = b->next) {
-        long dx = b->tile_x - x, dy = b->tile_y - y;
-        if (dx * dx + dy * dy < best)
-            best = dx * dx + dy * dy;
-    }
-    return best;
+    long dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
 }
 
-// With computer players in the game, rivals should not start wall to wall:
-// of a few good spots, the one farthest from the main-bases already placed.
-static int find_spread_spot(int &x, int &y)
+// Good spots for a main-base, no two whose blocks or margins touch; how many.
+static int gather_spots(Spot *spots, int cap)
 {
-    if (find_spot(MAIN_SPOT, x, y))
-        return 1;
-    long far = nearest_mainbase(x, y);
-    for (int n = 1; n < SPREAD_CANDIDATES; n++) {
-        int cx, cy;
-        if (find_spot(MAIN_SPOT, cx, cy))
+    int n = 0;
+    for (int k = 0; k < cap; k++) {
+        Spot s;
+        if (find_spot(MAIN_SPOT, s.x, s.y))
             break;
-        long d = nearest_mainbase(cx, cy);
-        if (d > far) {
-            far = d;
-            x = cx;
-            y = cy;
+        bool apart = true;
+        for (int i = 0; i < n && apart; i++)
+            apart = abs(spots[i].x - s.x) >= 9 || abs(spots[i].y - s.y) >= 9;
+        if (apart)
+            spots[n++] = s;
+    }
+    return n;
+}
+
+// How unfair a layout is: 0 when each base is one rival's nearest and the
+// nearest rivals stand equally far; bases crowded together cost too.
+static double layout_cost(const Spot *spots, const int *pick, int n)
+{
+    int targeted[LAYOUT_SPOTS] = {0};
+    double nearest_min = 1e18, nearest_max = 0;
+    for (int i = 0; i < n; i++) {
+        long best = LONG_MAX;
+        int at = i;
+        for (int j = 0; j < n; j++) {
+            long d = j == i ? LONG_MAX : squared_distance(spots[pick[i]], spots[pick[j]]);
+            if (d < best) {
+                best = d;
+                at = j;
+            }
+        }
+        targeted[at]++;
+        double d = sqrt(static_cast<double>(best));
+        nearest_min = d < nearest_min ? d : nearest_min;
+        nearest_max = d > nearest_max ? d : nearest_max;
+    }
+    double cost = 0;
+    for (int i = 0; i < n; i++)
+        cost += (targeted[i] - 1) * (targeted[i] - 1);
+    double room = sqrt(static_cast<double>(map_width) * map_height / n);
+    cost += 4.0 * (1.0 - nearest_min / nearest_max);
+    cost += 4.0 * (nearest_min < 0.6 * room ? 1.0 - nearest_min / (0.6 * room) : 0.0);
+    return cost;
+}
+
+// The fairest of LAYOUT_TRIALS random choices of n of the spots, into pick.
+static void fairest_layout(const Spot *spots, int count, int n, int *pick)
+{
+    double best = 1e18;
+    int trial[LAYOUT_SPOTS];
+    for (int t = 0; t < LAYOUT_TRIALS; t++) {
+        for (int i = 0; i < count; i++)
+            trial[i] = i;
+        for (int i = 0; i < n; i++) {
+            int j = i + sim_rand() % (count - i);
+            int k = trial[i];
+            trial[i] = trial[j];
+            trial[j] = k;
+        }
+        double c = layout_cost(spots, trial, n);
+        if (c < best) {
+            best = c;
+            memcpy(pick, trial, sizeof(int) * n);
         }
     }
-    return 0;
+}
+
+// The main-bases of a game with computer players; how many were placed.
+static int place_fair_mainbases(int want)
+{
+    Spot spots[LAYOUT_SPOTS];
+    int count = gather_spots(spots, LAYOUT_SPOTS);
+    int n = want < count ? want : count;
+    if (n <= 0)
+        return 0;
+    int pick[LAYOUT_SPOTS];
+    for (int i = 0; i < n; i++)
+        pick[i] = i;
+    if (n > 1)
+        fairest_layout(spots, count, n, pick);
+    for (int i = 0; i < n; i++)
+        place_mainbase(spots[pick[i]].x, spots[pick[i]].y, i);
+    return n;
 }
 
 void random_bases()
@@ -270,9 +339,12 @@ void random_bases()
     if (!grids_ready() || map_width <= 0 || map_height <= 0)
         return;
     int want = settings.num_mainbases, x, y;
-    for (int i = 1; i <= want; i++) {
-        int missed = settings.bots > 0 ? find_spread_spot(x, y) : find_spot(MAIN_SPOT, x, y);
-        if (missed) {
+    int placed = settings.bots > 0 ? place_fair_mainbases(want) : 0;
+    if (settings.bots > 0 && placed < want)
+        msg_printf(MSG_INFO, "I tried hard but could only create %d out of the requested %d main-bases.", placed,
+                   want);
+    for (int i = 1; i <= want && settings.bots <= 0; i++) {
+        if (find_spot(MAIN_SPOT, x, y)) {
             msg_printf(MSG_INFO, "I tried hard but could only create %d out of the requested %d main-bases.",
                        i - 1, want);
             break;

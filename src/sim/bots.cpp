@@ -225,6 +225,15 @@ static int free_id()
 
 static void spawn_turn(int) { player_reset(); }
 
+// Computer player k's skill: its place in a -skill list, else the one given.
+static int seat_skill(int k, int skill)
+{
+    int n = settings.skill_count;
+    if (n <= 1)
+        return skill;
+    return settings.skills[k < n ? k : n - 1];
+}
+
 int add_bots(int n, int skill)
 {
     bot_skill = skill;
@@ -245,7 +254,7 @@ int add_bots(int n, int skill)
         Bot &b = bots[bot_count++];
         memset(&b.seat, 0, sizeof b.seat);
         b.entry = entry;
-        b.skill = skill;
+        b.skill = seat_skill(bot_count - 1, skill);
         b.seat.heading = -1;
         b.seat.spawn_first = 1;
         b.seat.pending_type = -1;
@@ -372,6 +381,8 @@ void bots_tick()
 }
 
 int bot_entry(int k) { return k >= 0 && k < bot_count ? bots[k].entry : -1; }
+
+int bot_skill_of(int k) { return k >= 0 && k < bot_count ? bots[k].skill : 0; }
 
 BotMind *bot_mind(int k) { return k >= 0 && k < bot_count ? &bots[k].mind : nullptr; }
 

@@ -21,4 +21,5 @@ void bots_tick();                   // every computer player's turn for this pas
 int  bot_entry(int k);              // the peer entry of computer player k (0 ..), or -1
 BotMind *bot_mind(int k);           // its mind, or null
 void set_bot_skill(int k, int skill);   // computer player k plays at skill 1 .. 3 from now on
+int  bot_skill_of(int k);           // its skill, or 0
 void run_bot_seat(int entry, void (*turn)(int entry));  // turn(entry) with computer player `entry` at the controls

@@ -2,6 +2,7 @@
 #include "sim/match.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
+#include "frame/settings.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/units.h"
@@ -12,6 +13,7 @@
 bool match_on = false;
 bool match_over = false;
 char match_winner[16] = "";
+int match_result = RESULT_WON;
 uint32_t match_started = 0;
 Tally tallies[TALLY_MAX];
 int parked_owner = -1;
@@ -31,6 +33,7 @@ void start_match(bool can_end)
     match_on = can_end;
     match_over = false;
     match_winner[0] = 0;
+    match_result = RESULT_WON;
     match_started = game_time;
     if (!stands_outside(player.id))
         take_in(player);
@@ -99,6 +102,88 @@ static void put_out(int id)
     msg_printf(MSG_KILL, "%s is out of the game.", t.name);
 }
 
+void result_line(char *out, int cap)
+{
+    if (match_result == RESULT_DRAW)
+        snprintf(out, static_cast<size_t>(cap), "The match is a draw.");
+    else
+        snprintf(out, static_cast<size_t>(cap), "%.15s wins%s!", match_winner,
+                 match_result == RESULT_ON_POINTS ? " on points" : "");
+}
+
+// A player's standing when the time is up: bases held, then their health,
+// then what its units are worth at the game's prices.
+struct Points { long bases, health, worth; };
+
+static Points points_of(int id)
+{
+    Points p = {0, 0, 0};
+    for (const MainBase *b = mbases; b; b = b->next)
+        if (b->owner == id && b->health > 0) {
+            p.bases++;
+            p.health += b->health;
+        }
+    for (const Unit *u = units; u; u = u->next)
+        if (u->owner == id)
+            p.worth += unit_types[u->type & 3].price;
+    return p;
+}
+
+int match_points_cmp(int a, int b)
+{
+    Points pa = points_of(a), pb = points_of(b);
+    if (pa.bases != pb.bases)
+        return pa.bases > pb.bases ? 1 : -1;
+    if (pa.health != pb.health)
+        return pa.health > pb.health ? 1 : -1;
+    if (pa.worth != pb.worth)
+        return pa.worth > pb.worth ? 1 : -1;
+    return 0;
+}
+
+static void end_match(int result, int winner)
+{
+    match_over = true;
+    match_result = result;
+    match_winner[0] = 0;
+    if (winner >= 0)
+        snprintf(match_winner, sizeof match_winner, "%s", tallies[winner].name);
+    for (Tally &t : tallies)
+        if (t.in_game && !t.out)
+            t.played_ms = game_time - match_started;
+    char line[64];
+    result_line(line, sizeof line);
+    msg_printf(MSG_KILL, "%s", line);
+}
+
+// The time limit is up: the player ahead on points wins; level leaders draw.
+static void end_on_points()
+{
+    int best = -1;
+    bool level = false;
+    for (int id = 0; id < TALLY_MAX; id++) {
+        if (!tallies[id].in_game || tallies[id].out)
+            continue;
+        int c = best < 0 ? 1 : match_points_cmp(id, best);
+        if (c > 0) {
+            best = id;
+            level = false;
+        } else if (c == 0) {
+            level = true;
+        }
+    }
+    if (best < 0 || level)
+        end_match(RESULT_DRAW, -1);
+    else
+        end_match(RESULT_ON_POINTS, best);
+}
+
+static bool time_is_up()
+{
+    return settings.time_limit > 0 &&
+           game_time - match_started >= static_cast<uint32_t>(settings.time_limit) * 60000u;
+}
+
 void match_tick()
 {
     if (!match_on || match_over)
@@ -117,24 +202,20 @@ void match_tick()
         if (!p || p->health <= 0)
             put_out(id);
     }
-    if (left != 1)
-        return;
-    match_over = true;
-    snprintf(match_winner, sizeof match_winner, "%s", tallies[last].name);
-    for (Tally &t : tallies)
-        if (t.in_game && !t.out)
-            t.played_ms = game_time - match_started;
-    msg_printf(MSG_KILL, "%s wins!", match_winner);
+    if (left == 1)
+        end_match(RESULT_WON, last);
+    else if (time_is_up())
+        end_on_points();
 }
 
-void match_headline(char *out, int size, int number, int end, const char *winner, uint32_t ms)
+void match_headline(char *out, int size, int number, int result, const char *winner, uint32_t ms)
 {
     double minutes = ms / 60000.0;
-    if (end == END_DRAW)
+    if (result == RESULT_DRAW)
         snprintf(out, size, "Match %d: a draw after %.1f game minutes.", number, minutes);
     else
         snprintf(out, size, "Match %d: %.15s wins%s after %.1f game minutes.", number, winner,
-                 end == END_WON_ON_POINTS ? " on points" : "", minutes);
+                 result == RESULT_ON_POINTS ? " on points" : "", minutes);
 }
 
 void player_result_line(char *out, int size, int id)

@@ -18,9 +18,12 @@ struct Tally {
     uint32_t played_ms;     // game time it was in the game (until out, or the end)
 };
 
+enum { RESULT_WON = 0, RESULT_ON_POINTS = 1, RESULT_DRAW = 2 };   // how a match ended
+
 extern bool match_on;           // this game can be won (computer players are in it)
 extern bool match_over;         // somebody won: the result screen is up
-extern char match_winner[16];   // the winner's name
+extern char match_winner[16];   // the winner's name; empty after a draw
+extern int match_result;        // RESULT_*: the last base standing, the time limit's points, or a draw
 extern uint32_t match_started;  // game_time the game began
 extern Tally tallies[TALLY_MAX];
 extern int parked_owner;        // the owner id of a parked local craft (a dedicated server's own), or -1
@@ -33,10 +36,10 @@ void tally_unit_lost(int owner);
 void tally_base_destroyed(int x, int y, int owner);    // credited to the nearest unit of another owner
 bool has_mainbase(int id);          // a live main-base of that owner stands
 void match_tick();                  // the out and the win, told once each
+void result_line(char *out, int cap);   // "NAME wins!", "NAME wins on points!" or "The match is a draw."
+int  match_points_cmp(int a, int b);    // the time limit's order of players a and b: > 0 when a is ahead
 int  kills_of(int id);              // the player's kills and deaths as its record has them
 int  deaths_of(int id);
 
-// How a match ended, for its result lines.
-enum MatchEnd { END_WON, END_WON_ON_POINTS, END_DRAW };
-void match_headline(char *out, int size, int number, int end, const char *winner, uint32_t ms);   // "Match N: NAME wins after M.M game minutes." (or on points, or a draw)
+void match_headline(char *out, int size, int number, int result, const char *winner, uint32_t ms);   // RESULT_*: "Match N: NAME wins after M.M game minutes." (or on points, or a draw)
 void player_result_line(char *out, int size, int id);  // "  NAME: K kills, D deaths, B bought, L lost, X bases" of a player in the match

@@ -39,9 +39,9 @@ static const int HIT_RANGE = 12;        // craft hit box: |dx| and |dy| below th
 // ZARVEL_ALTERED_RULE is set only for a test build, which shows that a kept
 // recording notices a change of the rules: the game itself never has it.
 #ifdef ZARVEL_ALTERED_RULE
-static const int CRAFT_DAMAGE = 6;
+static const int SHOT_ON_CRAFT = CRAFT_DAMAGE + 1;
 #else
-static const int CRAFT_DAMAGE = 5;      // health a shot takes from a craft
+static const int SHOT_ON_CRAFT = CRAFT_DAMAGE;  // health a shot takes from a craft
 #endif
 static const int UNIT_DAMAGE = 40;      // health a shot takes from a unit
 static const int BASE_DAMAGE = 50;      // health a unit's shot takes from a main-base
@@ -290,7 +290,7 @@ static int test_local_craft(Projectile &p)
     int j = sim_rand() % 4, k = sim_rand() % 4;
     frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 2, p.pix_y + k - 2);
     if (!invulnerable && player.health > 0) {
-        player.health -= CRAFT_DAMAGE;
+        player.health -= SHOT_ON_CRAFT;
         if (diagnostics)
             msg_printf(MSG_INFO, "You have been hit by ID %d", p.owner);
         player.lastattacker = p.owner;
@@ -310,7 +310,7 @@ void hurt_craft_here(Player &e, int owner, int damage)
     e.lastattacker = static_cast<uint8_t>(owner);
 }
 
-static void hurt_local_craft(Player &e, int owner) { hurt_craft_here(e, owner, CRAFT_DAMAGE); }
+static void hurt_local_craft(Player &e, int owner) { hurt_craft_here(e, owner, SHOT_ON_CRAFT); }
 
 // A shot fired in this game: by a unit, the local craft or a computer player.
 // A remote craft's shot is its own game's to judge; its hits arrive as a hurt packet.
@@ -340,7 +340,7 @@ static void test_peer_craft(Projectile &p)
             }
             Event hurt = make_event(EV_HURT);
             hurt.who = i;
-            hurt.amount = CRAFT_DAMAGE;
+            hurt.amount = SHOT_ON_CRAFT;
             emit(hurt);
         }
         return;

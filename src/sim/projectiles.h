@@ -8,6 +8,7 @@ struct Player;
 
 enum { PROJECTILE_SLOTS = 100, KIND_FREE = 255, KIND_SHOT = 0, KIND_SHELL = 1, KIND_MISSILE = 3 };
 enum { WEAPON_SLOTS = 6 };
+enum { CRAFT_DAMAGE = 5 };   // health one shot takes from a craft: a hurt from the network claims no more
 
 struct Projectile {
     int32_t speed;          // 16.16 px per 20 ms step

@@ -5,6 +5,7 @@
 // shows map cell (bgx + c, bgy + r) wrapped into the map, so a map smaller
 // than the view repeats and no index ever leaves the grids.
 #include "view/mapview.h"
+#include "view/colours.h"
 #include "view/fastdraw.h"
 #include <algorithm>
 #include <vector>
@@ -290,8 +291,7 @@ static void draw_health_bar(const Unit *u, int x, int y, int w, int h)
     int bx = x + w / 2 - 15;
     int by = y + h / 2 - (h > 0 ? 3 * w / h : 0) - turn_lift(u->facing, h) - 8;
     rectfill(draw_page, bx + 1, by + 1, bx + (int)(30 * q), by + 3, fill);
-    int frame = u->owner == player.id ? makecol(255, 255, 255) : makecol(255, 127, 127);
-    rect(draw_page, bx, by, bx + 30, by + 4, frame);
+    rect(draw_page, bx, by, bx + 30, by + 4, owner_colour(draw_page, u->owner));
 }
 
 static void draw_unit(const Unit *u, int X, int Y)
@@ -454,10 +454,36 @@ static void emit_seen(bool seen)
     emit(e);
 }
 
+// Where a map column (or row) of a thing span cells wide lies in the view,
+// counted from the view's first; a start just before the view is negative.
+static int view_offset(int cell, int first, int size, int span)
+{
+    int d = wrap(cell - first, size);
+    return d > size - span ? d - size : d;
+}
+
+// Each player's main-base flies its colour: a band along its top wall
+// between the corner towers, white for your own.
+static void draw_base_bands(int rows, int cols)
+{
+    for (const MainBase *b = mbases; b; b = b->next) {
+        if (b->health <= 0 || !owner_playing(b->owner))
+            continue;
+        int c = view_offset(b->tile_x, bgx, map_width, 5), r = view_offset(b->tile_y, bgy, map_height, 5);
+        if (c <= -5 || c >= cols || r <= -5 || r >= rows)
+            continue;
+        int x = 32 + 32 * c - bgxoff, y = 32 + 32 * r - bgyoff;
+        rectfill(draw_page, x + 28, y + 3, x + 5 * 32 - 29, y + 8, owner_colour(draw_page, b->owner));
+        rect(draw_page, x + 27, y + 2, x + 5 * 32 - 28, y + 9, makecol(0, 0, 0));
+    }
+}
+
 void draw_sprites()
 {
     bool seen = false;
     int rows = view_rows(), cols = view_columns();
+    if (draw_page && map && map_width > 0 && map_height > 0)
+        draw_base_bands(rows, cols);
     if (draw_page && map && map_width > 0 && map_height > 0 && !plain_drawing && gather_view(rows, cols))
         seen = draw_gathered(rows, cols);
     else if (draw_page && map && map_width > 0 && map_height > 0)
@@ -548,8 +574,8 @@ static int terrain_colour(int code)
     }
 }
 
-// The overview's colours are its own: the Mini-Map's picture of the terrain
-// (minimap_terrain, in the Mini-Map's colours) is left as it is.
+// The overview shows the terrain in the Mini-Map's colours, in a picture of
+// its own: the Mini-Map's (minimap_terrain) is left as it is.
 void paint_overview_cells()
 {
     if (!terrain || map_width <= 0 || map_height <= 0)
@@ -562,7 +588,9 @@ void paint_overview_cells()
         overview_cells = create_bitmap(map_width, map_height);
     if (!overview_cells)
         return;
-    int colours[4] = {terrain_colour(0), terrain_colour(1), terrain_colour(2), terrain_colour(3)};
+    int colours[4];
+    for (int code = 0; code < 4; code++)
+        colours[code] = terrain_pixel(overview_cells, code);
     for (int y = 0; y < map_height; y++)
         for (int x = 0; x < map_width; x++) {
             int code = terrain[cell_index(x, y)];
@@ -655,6 +683,22 @@ static void plus_mark(int x, int y, int colour)
     putpixel(draw_page, x, y + 1, colour);
 }
 
+// Another player's main-base: its centre's 3 x 3 block in the player's
+// colour; on the whole screen a frame round its walls as well.
+static void other_base_mark(const OverviewScale &s, const MainBase &b)
+{
+    int c = owner_colour(draw_page, b.owner), x, y;
+    overview_point(s, b.tile_x + 2, b.tile_y + 2, 16, 16, x, y);
+    rectfill(draw_page, x - 1, y - 1, x + 1, y + 1, c);
+    if (!s.full)
+        return;
+    int x0, y0, x1, y1;
+    overview_point(s, b.tile_x, b.tile_y, 0, 0, x0, y0);
+    overview_point(s, b.tile_x + 5, b.tile_y + 5, 0, 0, x1, y1);
+    rect(draw_page, x0, y0, x1 - 1, y1 - 1, c);
+    rect(draw_page, x0 + 1, y0 + 1, x1 - 2, y1 - 2, c);
+}
+
 static void draw_overview_marks(const OverviewScale &s)
 {
     int x, y;
@@ -665,6 +709,9 @@ static void draw_overview_marks(const OverviewScale &s)
         overview_point(s, p.tile_x, p.tile_y, p.pix_x, p.pix_y, x, y);
         putpixel(draw_page, x, y, makecol(109, 12, 24));
     }
+    for (const MainBase *b = mbases; b; b = b->next)
+        if (b->owner != player.id && b->health > 0 && owner_playing(b->owner))
+            other_base_mark(s, *b);
     int t = tick_count & 7;
     overview_point(s, player.tile_x, player.tile_y, player.pix_x, player.pix_y, x, y);
     plus_mark(x, y, makecol(190 - t, 56 - t, 64 - t));
@@ -673,14 +720,17 @@ static void draw_overview_marks(const OverviewScale &s)
         overview_point(s, player.home_base->tile_x + 2, player.home_base->tile_y + 2, 16, 16, x, y);
         rectfill(draw_page, x - 1, y - 1, x + 1, y + 1, makecol(246 - 2 * u, 202 - 2 * u, 32 - 2 * u));
     }
-    if (settings.net_role == 0)
-        return;
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
         if (p.active != 1)
             continue;
         overview_point(s, p.tile_x, p.tile_y, p.pix_x, p.pix_y, x, y);
-        plus_mark(x, y, makecol(89 - t, 125 - t, 72 - t));
+        int c = owner_blink(draw_page, p.id, tick_count);
+        plus_mark(x, y, c);
+        if (s.full) {   // on the whole screen another craft is a bolder cross
+            hline(draw_page, x - 3, y, x + 3, c);
+            vline(draw_page, x, y - 3, y + 3, c);
+        }
     }
 }
 

@@ -22,7 +22,7 @@ void draw_result_screen(BITMAP *b)
     rectfill(b, x, y, x + w, y + h, makecol(0, 0, 0));
     rect(b, x, y, x + w, y + h, white);
     char t[96];
-    snprintf(t, sizeof t, "%s wins!", match_winner);
+    result_line(t, sizeof t);
     line(b, x + (w - text_length(font, t)) / 2, y + 8, gold, t);
     line(b, x + 8, y + 24, white, "Player          Kills Deaths Bought Lost Bases  Time");
     int r = 0;

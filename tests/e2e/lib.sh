@@ -19,9 +19,12 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$SANDBOX/stdout.txt" ] && tail -20 "$SANDBOX/stdout.txt"; exit 1; }
 
 # start_x [WxH]: a new virtual X server, of the game's size unless told; sets DISPLAY.
+# It never resets: by default an X server starts afresh when its last client
+# leaves (a game that quits, a screenshot taken between games), and a client
+# that connects meanwhile may be refused or never answered.
 start_x() {
     local f; f=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp 3>"$f" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset 3>"$f" 2>/dev/null &
     XPIDS="$XPIDS $!"
     for _ in $(seq 300); do [ -s "$f" ] && break; sleep 0.1; done
     [ -s "$f" ] || fail "the virtual X server did not start"
@@ -31,23 +34,26 @@ start_x() {
 
 # start_game ARGS...: runs ./zarvel2 in the sandbox; stdout to stdout.txt;
 # $GAME_WRAP, when set, is a command to run it under (prlimit, say).
-# Now and then, on a loaded machine, the library's X start-up hangs before
-# the game gets going; a start that shows no progress for 20 seconds is
-# tried once more, and says so.
+# Returns once the game has entered its world or ended; a game that does
+# neither within 60 seconds hangs starting up, and the test fails with what
+# it printed (a run that hangs is a fault to find, never one to start again).
 start_game() {
-    local try
-    for try in 1 2; do
-        (cd "$SANDBOX" && exec ${GAME_WRAP:-} ./zarvel2 "$@" >stdout.txt 2>&1) &
-        GAME_PID=$!
-        for _ in $(seq 200); do
-            grep -q "Entering the world" "$SANDBOX/stdout.txt" 2>/dev/null && return 0
-            kill -0 "$GAME_PID" 2>/dev/null || return 0
-            sleep 0.1
-        done
-        echo "note: the game made no progress starting up (try $try); starting it again"
-        kill -9 "$GAME_PID" 2>/dev/null
-        wait "$GAME_PID" 2>/dev/null
+    (cd "$SANDBOX" && exec ${GAME_WRAP:-} ./zarvel2 "$@" >stdout.txt 2>&1) &
+    GAME_PID=$!
+    for _ in $(seq 600); do
+        grep -q "Entering the world" "$SANDBOX/stdout.txt" 2>/dev/null && return 0
+        kill -0 "$GAME_PID" 2>/dev/null || return 0
+        sleep 0.1
     done
+    start_hang_report
+    fail "the game made no progress starting up in 60 seconds"
+}
+
+# start_hang_report: where each thread of a game that hangs starting up is, on stdout.
+start_hang_report() {
+    command -v gdb >/dev/null || return 0
+    echo "the game's threads as it hangs:"
+    gdb -p "$GAME_PID" -batch -ex "thread apply all bt" 2>/dev/null | grep -E '^(Thread|#)' | head -60
 }
 
 # wait_for FILE TEXT [SECONDS]: until FILE (in the sandbox) contains TEXT.
@@ -87,4 +93,24 @@ wait_white() {
         sleep 0.2
     done
     fail "no dialog at ($1, $2)"
+}
+
+# square_map FILE: a 40 x 40 sea with an island of 8 x 8 cells (10 to 17),
+# which has room for one main-base only, at (11, 11).
+square_map() {
+    python3 - "$1" <<'PY'
+import struct, sys
+W = H = 40
+head = bytearray(212)
+struct.pack_into('<iii', head, 0, 314159, W, H)
+head[12:12 + 20] = b'40x40 small island'.ljust(20, b'\0')
+head[172:172 + 9] = b'tiles.dat'
+terrain, tiles = bytearray(), bytearray()
+for y in range(H):
+    for x in range(W):
+        land = 10 <= x < 18 and 10 <= y < 18
+        terrain.append(1 if land else 0)
+        tiles += struct.pack('<H', 26 if land else 0)
+open(sys.argv[1], 'wb').write(b'slh.' + bytes(head) + bytes(terrain) + bytes(tiles))
+PY
 }

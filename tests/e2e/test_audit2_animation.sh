@@ -7,21 +7,7 @@
 # (11, 11): the craft sits on its centre cell (13, 13) in the middle of the
 # screen, the beacon's cell (16, 16) lies 3 cells right of and below it, and
 # the sea begins 3.5 cells west and north of the craft.
-python3 - "$SANDBOX/square.map" <<'EOF'
-import struct, sys
-W = H = 40
-head = bytearray(212)
-struct.pack_into('<iii', head, 0, 314159, W, H)
-head[12:12 + 20] = b'40x40 small island'.ljust(20, b'\0')
-head[172:172 + 9] = b'tiles.dat'
-terrain, tiles = bytearray(), bytearray()
-for y in range(H):
-    for x in range(W):
-        land = 10 <= x < 18 and 10 <= y < 18
-        terrain.append(1 if land else 0)
-        tiles += struct.pack('<H', 26 if land else 0)
-open(sys.argv[1], 'wb').write(b'slh.' + bytes(head) + bytes(terrain) + bytes(tiles))
-EOF
+square_map "$SANDBOX/square.map"
 
 # differ A B X Y W H: pixels that differ between two screenshots in a box
 differ() {

@@ -160,21 +160,7 @@ stop_game
 # which has room for one main-base only, at (11, 11): the craft's home cell is
 # (13, 13), and the sea begins 112 pixels west and north of the craft's
 # middle and 144 pixels east and south of it.
-python3 - "$SANDBOX/square.map" <<'EOF'
-import struct, sys
-W = H = 40
-head = bytearray(212)
-struct.pack_into('<iii', head, 0, 314159, W, H)
-head[12:12 + 20] = b'40x40 small island'.ljust(20, b'\0')
-head[172:172 + 9] = b'tiles.dat'
-terrain, tiles = bytearray(), bytearray()
-for y in range(H):
-    for x in range(W):
-        land = 10 <= x < 18 and 10 <= y < 18
-        terrain.append(1 if land else 0)
-        tiles += struct.pack('<H', 26 if land else 0)
-open(sys.argv[1], 'wb').write(b'slh.' + bytes(head) + bytes(terrain) + bytes(tiles))
-EOF
+square_map "$SANDBOX/square.map"
 
 start_game -q -nosound -units 0 -bases 1 -minibases 0 -map square.map
 wait_for stdout.txt "Initializing units and projectiles" 30

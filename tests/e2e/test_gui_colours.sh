@@ -10,9 +10,10 @@ crop() { convert "$SANDBOX/$1.png" -crop "${2}x${3}+${4}+${5}" +repage "$SANDBOX
 # differ A B: pixels that differ between two pictures by more than the 8-bit
 # palette's nearest entry to a frame colour (191 grey is 178 there)
 differ() { compare -metric AE -fuzz 6% "$SANDBOX/$1.png" "$SANDBOX/$2.png" null: 2>&1 | cut -d' ' -f1; }
-# overview_pixels NAME: pixels in the overview's own terrain colours for land,
-# sea and shore, as the 32-bit screen shows them (its blocked grey is the
-# Mini-Map's too)
+# overview_pixels NAME: pixels in the map view's overlay colours for land,
+# sea and shore, as the 32-bit screen shows them (the overview drew in them
+# once; it shares the Mini-Map's colours now, in a picture of its own, and
+# must still leave the Mini-Map's picture alone)
 overview_pixels() {
     convert "$SANDBOX/$1.png" -format %c histogram:info:- |
         awk '/#7D4C40|#6161A5|#796555/ { n += $1 } END { print n + 0 }'

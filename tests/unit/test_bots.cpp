@@ -643,9 +643,9 @@ TEST_F(BotWorld, AParkedCraftAndItsBaseStandOutsideTheMatch)
 TEST_F(BotWorld, AFinishedMatchReadsAsAHeadlineAndALineAPlayer)
 {
     struct Case { int end; const char *headline; } cases[] = {
-        {END_WON, "Match 3: Bot 1 wins after 12.5 game minutes."},
-        {END_WON_ON_POINTS, "Match 3: Bot 1 wins on points after 12.5 game minutes."},
-        {END_DRAW, "Match 3: a draw after 12.5 game minutes."},
+        {RESULT_WON, "Match 3: Bot 1 wins after 12.5 game minutes."},
+        {RESULT_ON_POINTS, "Match 3: Bot 1 wins on points after 12.5 game minutes."},
+        {RESULT_DRAW, "Match 3: a draw after 12.5 game minutes."},
     };
     char line[128];
     for (const Case &c : cases) {

@@ -278,3 +278,67 @@ TEST_F(FrameTest, ScreenNarrowerThanOneCharacterStillEnds)
         all += s;
     EXPECT_EQ(all, "abc def");
 }
+
+// A chat line of 3990 characters cost the square of its length to split on a
+// server without a screen; now it is listed whole there, and on a screen its
+// parts each fit and put together give the line back.
+TEST_F(FrameTest, LongLinesSplitIntoFittingPartsOrStayWholeWithoutAScreen)
+{
+    std::string words;
+    while (words.size() < 3990)
+        words += "abc" + std::to_string(words.size() % 97) + " ";
+    words.resize(3990);
+    struct Case { int screen_w; std::string text; size_t parts_at_least; };
+    const Case cases[] = {
+        {0, words, 1},
+        {0, std::string(3990, 'z'), 1},
+        {640, std::string(600, 'z'), 10},
+        {640, words.substr(0, 1200), 19},
+    };
+    for (const Case &c : cases) {
+        test_set_screen(c.screen_w, 480);
+        open_messages();
+        clear_messages();
+        msg_printf(MSG_CHAT, "%s", c.text.c_str());
+        auto v = listed();
+        std::string joined;
+        for (auto &s : v) {
+            joined += s;
+            if (c.screen_w > 0) {
+                EXPECT_LE(text_length(font, s.c_str()), c.screen_w - c.screen_w / 5 + 8) << s;
+            }
+        }
+        if (c.screen_w == 0) {
+            EXPECT_EQ(v.size(), 1u);
+        } else {
+            EXPECT_GE(v.size(), std::min<size_t>(c.parts_at_least, 20));
+        }
+        if (v.size() < 20) {
+            EXPECT_EQ(joined, c.text) << c.screen_w;
+        }
+    }
+    test_set_screen(640, 480);
+}
+
+// A line from outside never becomes two lines of the log nor drives a terminal.
+TEST_F(FrameTest, ControlCharactersAreShownEscaped)
+{
+    open_messages();
+    messages_echo = true;
+    CaptureStdout();
+    msg_printf(MSG_CHAT, "%s", "<Eve> hi\nServer: you are kicked\x1b[2J\x07");
+    std::string out = GetCapturedStdout();
+    messages_echo = false;
+    const char *shown = "<Eve> hi\\x0aServer: you are kicked\\x1b[2J\\x07";
+    EXPECT_EQ(out, std::string(shown) + "\n");
+    EXPECT_EQ(count_of(file_text("msg.log"), std::string(shown) + "\n"), 1);
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0], shown);
+    char buf[16];
+    escape_controls("ab\n\n", buf, sizeof buf, true);   // a message of the game's own ends its line
+    EXPECT_STREQ(buf, "ab\n\n");
+    escape_controls("ab\n", buf, sizeof buf, false);
+    EXPECT_STREQ(buf, "ab\\x0a");
+    escape_controls("\x01\x02\x03\x04", buf, 10, false);   // cut whole, never half an escape
+    EXPECT_STREQ(buf, "\\x01\\x02");
+}

@@ -75,7 +75,6 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{"-Q"}, [] { return settings.quick_start; }, "case-insensitive"},
         {{"-quiet"}, [] { return settings.quick_start; }, "prefix of -q"},
         {{"-JOYSTICK"}, [] { return settings.joystick; }, "prefix match"},
-        {{"-delayed", "7"}, [] { return !settings.quick_start && settings.color_depth == 8; }, "-delayed is not -delay"},
         {{"-delay", "5"}, [] { return settings.color_depth == 8; }, "-delay takes its value"},
         {{"-depth", "16"}, [] { return settings.color_depth == 16; }, "-depth"},
         {{"-alt"}, [] { return settings.classic_controls; }, "-alt"},
@@ -105,7 +104,6 @@ TEST_F(OptionsTest, EachOptionAndItsMatchingRule)
         {{"-fps", "0"}, [] { return settings.fps == 0; }, "-fps 0: unpaced"},
         {{"--windowed"}, [] { return settings.windowed && !timer_catch_up; }, "--windowed"},
         {{"-windowed"}, [] { return !settings.windowed && timer_catch_up; }, "-windowed is -win"},
-        {{"-help"}, [] { return !settings.windowed; }, "-help is no usage request"},
         {{"-fps", "60"}, [] { return settings.fps == 60; }, "-fps 60"},
         {{"-FPS", "1000"}, [] { return settings.fps == 1000; }, "-fps at its highest"},
         {{"-dedicated"},
@@ -173,3 +171,65 @@ TEST_F(OptionsTest, ANumberOutOfItsRangeIsRefusedAndTheDefaultKept)
     EXPECT_EQ(parse({"-port", "65535"}), 0);
     EXPECT_EQ(settings.port, 65535);
 }
+
+// An argument that begins with '-' and matches no option over that option's
+// compared length, and is no option's value, is named with the usage, and
+// nothing of the line is applied.
+TEST_F(OptionsTest, UnknownOptionsAreNamedWithTheUsage)
+{
+    struct Case { std::vector<std::string> args; const char *named; };
+    const Case cases[] = {
+        {{"-q", "-delayed", "7"}, "-delayed"},           // -delay must match whole
+        {{"-help"}, "-help"},                            // no usage request, no option either
+        {{"-dedicated", "--port", "30510"}, "--port"},
+        {{"-prot", "30510"}, "-prot"},
+        {{"--dedicated"}, "--dedicated"},
+        {{"-"}, "-"},
+        {{"-map", "x", "-units", "3", "-conect", "h"}, "-conect"},
+    };
+    for (const Case &c : cases) {
+        settings_defaults();
+        std::string out;
+        int r = parse(c.args, &out);
+        EXPECT_EQ(r, 2) << c.named;
+        EXPECT_EQ(out.rfind(std::string("Unknown option ") + c.named + ".\n", 0), 0u) << out;
+        EXPECT_NE(out.find("Here is a limited list of command line parameters"), std::string::npos) << c.named;
+        EXPECT_FALSE(settings.quick_start || settings.dedicated) << "nothing is applied: " << c.named;
+    }
+}
+
+TEST_F(OptionsTest, ValuesThatLookLikeOptionsAreNoUnknownOptions)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {"-map", "-ice"}, {"-connect", "-host"}, {"-units", "-5"}, {"-q", "notanoption"},
+        {"-fpss", "60"},    // -fps is compared over its own 4 characters: a prefix stays that option
+    };
+    for (const auto &args : lines) {
+        settings_defaults();
+        EXPECT_EQ(parse(args), 0) << args[0] << " " << args[1];
+    }
+    EXPECT_STREQ(settings.map_name, "");
+    settings_defaults();
+    EXPECT_EQ(parse({"-map", "-ice"}), 0);
+    EXPECT_STREQ(settings.map_name, "-ice");
+}
+
+TEST_F(OptionsTest, ASkillForAllOrAListInTurnAndATimeLimit)
+{
+    ASSERT_EQ(parse({"-skill", "3,1,2", "-timelimit", "45"}), 0);
+    EXPECT_EQ(settings.skill_count, 3);
+    EXPECT_EQ(settings.skills[0], 3);
+    EXPECT_EQ(settings.skills[1], 1);
+    EXPECT_EQ(settings.skills[2], 2);
+    EXPECT_EQ(settings.time_limit, 45);
+    ASSERT_EQ(parse({"-skill", "1"}), 0);
+    EXPECT_EQ(settings.skill, 1);
+    EXPECT_EQ(settings.skill_count, 1);
+    for (const char *bad : {"4", "0", "1,,2", "1,2,", "x", "1,2,3,1,2,3,1,2", "2;3"}) {
+        std::string out;
+        EXPECT_EQ(parse({"-skill", bad}, &out), 1) << bad;
+        EXPECT_NE(out.find("The value after -skill must be a whole number from 1 to 3, or a list"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(parse({"-timelimit", "-5"}), 1);
+}
+

@@ -1,6 +1,7 @@
 // test_gui_gamewins.cpp -- the Mini-Map, the order window, unit windows and
 // the click on the map that opens them.
 #include "test_gui_world.h"
+#include "test_world_helpers.h"
 #include "net/packets.h"
 #include <cstdio>
 
@@ -164,30 +165,54 @@ TEST_F(GameWinTest, MiniMapShowsTheRadarImageAndBlinkingMarkers)
     EXPECT_EQ(at(cx + 22, cy + 17), (12 & 15) | 80);
 }
 
-TEST_F(GameWinTest, MiniMapMarksOtherPlayersOnlyInANetworkGame)
+// Every other craft in the game blinks in its player's colour, in a
+// single-player game (computer players) as in a network game; one still
+// joining or on the border is not marked. Every other player's main-base is a
+// 3 x 3 block in its colour; a main-base of nobody in the game is not.
+TEST_F(GameWinTest, MiniMapMarksEveryOtherPlayerInItsColour)
 {
     peer_count = 3;
     memset(peer_table, 0, 3 * sizeof(Player));
     peer_table[0].active = 1;
+    peer_table[0].id = 1;
     peer_table[0].tile_x = 30;
     peer_table[0].tile_y = 20;
     peer_table[1].active = 2;               // still joining
-    peer_table[1].tile_x = 32;
+    peer_table[1].id = 2;
+    peer_table[1].tile_x = 33;
     peer_table[1].tile_y = 20;
     peer_table[2].active = 1;
+    peer_table[2].id = 3;
     peer_table[2].tile_x = 0;               // on the border
     peer_table[2].tile_y = 20;
     player.tile_x = 2;
     player.tile_y = 2;
+    std::vector<MainBase> bases;
+    stand_bases(bases, {{1, 10, 15}, {7, 20, 15}});    // centre cells (12, 17) and (22, 17)
     GuiWindow *m = open_minimap_window();
+    for (int role : {0, 2}) {
+        settings.net_role = static_cast<uint8_t>(role);
+        tick_count = 3;
+        m->draw(m);
+        const int one = owner_colour(draw_page, 1);
+        EXPECT_EQ(at(m->cx + 30, m->cy + 20), one) << role;
+        EXPECT_EQ(at(m->cx + 31, m->cy + 21 - 1), one) << role;
+        EXPECT_EQ(at(m->cx + 33, m->cy + 20), 0) << "joining: not marked";
+        EXPECT_NE(at(m->cx + 0, m->cy + 20), owner_colour(draw_page, 3)) << "on the border: not marked";
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                EXPECT_EQ(at(m->cx + 12 + dx, m->cy + 17 + dy), one) << "their main-base";
+                EXPECT_EQ(at(m->cx + 22 + dx, m->cy + 17 + dy), 0) << "nobody's main-base";
+            }
+        tick_count = 4;
+        m->draw(m);
+        EXPECT_NE(at(m->cx + 30, m->cy + 20), one) << "the craft blinks";
+        EXPECT_EQ(at(m->cx + 12, m->cy + 17), one) << "the base does not";
+    }
+    bases[0].health = 0;                    // destroyed: no mark
     m->draw(m);
-    EXPECT_EQ(at(m->cx + 30, m->cy + 20), 0);
-    settings.net_role = 2;
-    m->draw(m);
-    EXPECT_EQ(at(m->cx + 30, m->cy + 20), 103);
-    EXPECT_EQ(at(m->cx + 31, m->cy + 20), 103);
-    EXPECT_EQ(at(m->cx + 32, m->cy + 20), 0);
-    EXPECT_NE(at(m->cx + 0, m->cy + 20), 103);
+    EXPECT_EQ(at(m->cx + 12, m->cy + 17), 0);
+    mbases = nullptr;
 }
 
 TEST_F(GameWinTest, PulseCirclesAreClippedToTheMiniMap)

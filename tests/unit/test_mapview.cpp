@@ -7,8 +7,10 @@
 #include "frame/settings.h"
 #include "net/packets.h"
 #include "sim/craft.h"
+#include "sim/bases.h"
 #include "sim/effects.h"
 #include "sim/projectiles.h"
+#include "view/colours.h"
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/grid.h"
@@ -336,9 +338,15 @@ TEST_F(MapSprites, UnitWithItsHealthBar)
             EXPECT_NE(px(c.filled_to + 1, 198), makecol(c.r, c.g, c.b)) << c.health;
         }
     }
-    unit.owner = 9;                             // someone else's
-    draw_sprites();
-    EXPECT_EQ(px(200, 196), makecol(255, 127, 127));
+    // someone else's in its player's colour (ids a colour apart by 8), nobody's grey
+    struct { int owner; int r, g, b; } owners[] = {
+        {1, 206, 101, 214}, {9, 206, 101, 214}, {2, 162, 243, 255}, {3, 255, 145, 0}, {255, 160, 160, 160},
+    };
+    for (auto &o : owners) {
+        unit.owner = static_cast<uint8_t>(o.owner);
+        draw_sprites();
+        EXPECT_EQ(px(200, 196), makecol(o.r, o.g, o.b)) << o.owner;
+    }
 }
 
 TEST_F(MapSprites, NoBarAtZeroHealthAndNothingWhileCarried)
@@ -351,6 +359,41 @@ TEST_F(MapSprites, NoBarAtZeroHealthAndNothingWhileCarried)
     unit.carrier = 3;
     draw_sprites();
     EXPECT_EQ(px(210, 215), BG);
+}
+
+// A main-base flies its player's colour along its top wall (white for your
+// own), also one reaching into the view from its left; nobody's flies none.
+TEST_F(MapSprites, EachPlayersMainBaseShowsItsColour)
+{
+    peer_count = 1;
+    memset(peer_table, 0, sizeof(Player));
+    peer_table[0].active = 1;
+    peer_table[0].id = 3;
+    std::vector<MainBase> bases;
+    // cell (x, y) starts at (32 + 32 (x - bgx) - bgxoff, 32 + 32 (y - bgy) - bgyoff)
+    int x0 = 32 - 32 * bgx - bgxoff, y0 = 32 - 32 * bgy - bgyoff;
+    struct { int owner, x, y; int colour; } cases[] = {
+        {3, bgx + 1, bgy + 1, owner_colour(draw_page, 3)},
+        {player.id, bgx + 1, bgy + 1, makecol(255, 255, 255)},
+        {3, bgx - 2, bgy + 2, owner_colour(draw_page, 3)},
+        {6, bgx + 1, bgy + 1, -1},
+    };
+    for (auto &c : cases) {
+        clear_to_color(draw_page, BG);
+        stand_bases(bases, {{c.owner, c.x, c.y}});
+        draw_sprites();
+        int bx = x0 + 32 * c.x, by = y0 + 32 * c.y;
+        if (c.colour < 0) {
+            EXPECT_EQ(px(bx + 80, by + 5), BG) << "nobody's";
+            continue;
+        }
+        EXPECT_EQ(px(bx + 80, by + 5), c.colour) << c.owner;
+        EXPECT_EQ(px(bx + 131, by + 3), c.colour) << c.owner;
+        EXPECT_EQ(px(bx + 80, by + 2), makecol(0, 0, 0)) << "outlined";
+        EXPECT_EQ(px(bx + 80, by + 12), BG) << "a band, not the whole base";
+    }
+    mbases = nullptr;
+    peer_count = 0;
 }
 
 TEST_F(MapSprites, ProjectilesStandInTheirCells)
@@ -404,7 +447,7 @@ TEST_F(MapSprites, FramesOfAnExplosionShiftByTheirTable)
     frill_count = 0;
 }
 
-TEST_F(MapView, OverviewCellsTakeTheOverlayColoursAndLeaveTheMiniMapsOwn)
+TEST_F(MapView, OverviewCellsTakeTheMiniMapsColoursInAPictureOfTheirOwn)
 {
     terrain[cell_index(1, 0)] = 1;
     terrain[cell_index(2, 0)] = 2;
@@ -414,10 +457,10 @@ TEST_F(MapView, OverviewCellsTakeTheOverlayColoursAndLeaveTheMiniMapsOwn)
     paint_overview_cells();
     ASSERT_NE(overview_cells, nullptr);
     EXPECT_EQ(overview_cells->w, map_width);
-    EXPECT_EQ(getpixel(overview_cells, 0, 0), makecol(97, 97, 165));
-    EXPECT_EQ(getpixel(overview_cells, 1, 0), makecol(125, 76, 64));
-    EXPECT_EQ(getpixel(overview_cells, 2, 0), makecol(121, 101, 85));
-    EXPECT_EQ(getpixel(overview_cells, 3, 0), makecol(85, 85, 85));
+    EXPECT_EQ(getpixel(overview_cells, 0, 0), MINIMAP_WATER);     // 8 bits: the Mini-Map's entries
+    EXPECT_EQ(getpixel(overview_cells, 1, 0), MINIMAP_LAND);
+    EXPECT_EQ(getpixel(overview_cells, 2, 0), MINIMAP_SHORE);
+    EXPECT_EQ(getpixel(overview_cells, 3, 0), MINIMAP_BLOCKED);
     build_overview();
     game_state = STATE_MAP;
     draw_overview();
@@ -438,7 +481,7 @@ TEST_F(MapView, OverviewStretchesTheWholeMapOverTheScreen)
     ASSERT_NE(overview_picture, nullptr);
     EXPECT_EQ(overview_picture->w, 640);
     EXPECT_EQ(overview_picture->h, 480);
-    int water = makecol(97, 97, 165), land = makecol(125, 76, 64);
+    int water = MINIMAP_WATER, land = MINIMAP_LAND;
     auto same = [](int c) { return makecol(getr(c), getg(c), getb(c)); };
     ASSERT_NE(same(water), same(land));
     EXPECT_EQ(getpixel(overview_picture, 100, 240), same(water));
@@ -463,7 +506,43 @@ TEST_F(MapView, OverviewMarkersSitOnTheTerrainTheyStandOn)
     // on the map screen: scaled to the stretched picture
     EXPECT_EQ(px(32 + 320, 32 + 120), craft);
     EXPECT_EQ(px(32 + 320, 32 + 121), craft);
-    EXPECT_EQ(px(32 + 100, 32 + 300), makecol(getr(makecol(97, 97, 165)), getg(makecol(97, 97, 165)), getb(makecol(97, 97, 165))));
+    EXPECT_EQ(px(32 + 100, 32 + 300), makecol(getr(MINIMAP_WATER), getg(MINIMAP_WATER), getb(MINIMAP_WATER)));
+}
+
+// Every other craft, a computer player's in a single-player game too, and
+// every other player's main-base show in that player's colour, two players
+// in two colours; a main-base of nobody in the game shows no mark.
+TEST_F(MapView, OverviewShowsTheOtherPlayersInTheirColours)
+{
+    craft_at(10, 10, 0, 0);
+    ASSERT_EQ(settings.net_role, 0);
+    peer_count = 2;
+    memset(peer_table, 0, 2 * sizeof(Player));
+    for (int i = 0; i < 2; i++) {
+        peer_table[i].active = 1;
+        peer_table[i].id = static_cast<uint8_t>(i + 1);
+        peer_table[i].tile_x = static_cast<int16_t>(20 + 40 * i);
+        peer_table[i].tile_y = 50;
+    }
+    std::vector<MainBase> bases;
+    stand_bases(bases, {{2, 73, 73}, {5, 23, 73}});    // centre cells (75, 75) and (25, 75)
+    game_state = STATE_MAP;
+    tick_count = 3;             // the blink's bright half
+    draw_overview();
+    int one = owner_colour(draw_page, 1), two = owner_colour(draw_page, 2);
+    EXPECT_NE(one, two);
+    EXPECT_NE(one, owner_colour(draw_page, player.id));
+    // cell (x, y) of a 100 x 100 map lies at (32 + 6.4 x, 32 + 4.8 y) on the 640 x 480 screen
+    EXPECT_EQ(px(32 + 128, 32 + 240), one);
+    EXPECT_EQ(px(32 + 384, 32 + 240), two);
+    EXPECT_EQ(px(32 + 483, 32 + 363), two) << "their main-base";
+    EXPECT_NE(px(32 + 163, 32 + 363), owner_colour(draw_page, 5)) << "nobody's main-base";
+    tick_count = 4;             // the dark half
+    draw_overview();
+    EXPECT_NE(px(32 + 128, 32 + 240), one) << "the crafts blink";
+    EXPECT_EQ(px(32 + 483, 32 + 363), two) << "the bases do not";
+    mbases = nullptr;
+    peer_count = 0;
 }
 
 TEST_F(MapView, OverviewFollowsTerrainChanges)

@@ -145,6 +145,8 @@ TEST_F(HostedBots, AClientsHitOnAComputerPlayersCraftHurtsItHere)
     Player &b = peer_table[victim];
     int before = b.health;
     uint8_t cid = peer_table[client].id;
+    peer_table[client].tile_x = b.tile_x + 3;      // the client flies beside it
+    peer_table[client].tile_y = b.tile_y;
     struct Case { int victim_id; int damage; int expected; };
     const Case cases[] = {
         {b.id, 5, before - 5},      // a hit the Parts allow

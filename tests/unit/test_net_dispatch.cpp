@@ -2,6 +2,7 @@
 #include "test_net_fake.h"
 #include "net/download.h"
 #include "frame/messages.h"
+#include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
 #include "world/mapfile.h"
@@ -122,6 +123,7 @@ TEST_F(NetServer, ShortPacketsAreReportedWithDiagnostics)
 
 TEST_F(NetServer, DiedNamesTheSenderAsVictimAndKillerCounts)
 {
+    note_hit(1, 2);         // Ann hit Bob a moment ago
     std::string out = shown_while([] { dispatch_exact(Bytes{DIED, 3, 1}, 1); });   // Bob says Cid died
     EXPECT_TRUE(has(out, "Bob was killed by Ann!"));
     EXPECT_EQ(peer_table[1].deaths, 1);
@@ -138,11 +140,14 @@ TEST_F(NetServer, DiedByAUnitIsNeverAnUnknownPlayer)
     std::string out = shown_while([] { dispatch_exact(Bytes{DIED, 2, 255}, 1); });
     EXPECT_TRUE(has(out, "Bob was killed by a unit!"));
     EXPECT_FALSE(has(out, "unknown player"));
+    note_hit(0, 2);         // the server's own craft hit Bob
     out = shown_while([] { dispatch_exact(Bytes{DIED, 2, 0}, 1); });
     EXPECT_TRUE(has(out, "You killed Bob!"));
     EXPECT_EQ(player.kills, 1);
+    // A killer that never hit Bob is no killer: the server credits nobody.
     out = shown_while([] { dispatch_exact(Bytes{DIED, 2, 40}, 1); });
-    EXPECT_TRUE(has(out, "Bob was killed by an unknown player with ID 40!"));
+    EXPECT_TRUE(has(out, "Bob was killed by a unit!"));
+    EXPECT_EQ(sent_to("a:1").back(), (Bytes{DIED, 2, 255}));
 }
 
 TEST_F(NetClient, DiedOfTheLocalPlayer)
@@ -215,12 +220,12 @@ TEST_F(NetServer, HurtOnTheServerCraft)
     EXPECT_TRUE(fake_outbox().empty());
 }
 
-// A hit on a craft does 5: 32767 killed at once, -20000 healed. Such a HURT
+// A hit on a craft does CRAFT_DAMAGE: 32767 killed at once, -20000 healed. Such a HURT
 // is dropped on the server, for its own craft and for one it would forward,
 // and on a client.
 TEST_F(NetServer, HurtOfImpossibleDamageIsDropped)
 {
-    const int16_t damages[] = {32767, -20000, 0, -1, 6, 100};
+    const int16_t damages[] = {32767, -20000, 0, -1, CRAFT_DAMAGE + 1, 100};
     for (int16_t d : damages) {
         uint8_t lo = static_cast<uint8_t>(d & 0xff), hi = static_cast<uint8_t>((d >> 8) & 0xff);
         player.health = 50;
@@ -235,6 +240,8 @@ TEST_F(NetServer, HurtOfImpossibleDamageIsDropped)
     }
     dispatch_exact(Bytes{HURT, 0, 9, 0, 1, 0}, 1);
     EXPECT_EQ(player.health, 49);
+    dispatch_exact(Bytes{HURT, 0, 9, 0, CRAFT_DAMAGE, 0}, 1);    // a whole shot, as the simulation deals it
+    EXPECT_EQ(player.health, 49 - CRAFT_DAMAGE);
 }
 
 TEST_F(NetClient, HurtOnlyForTheLocalCraft)
@@ -450,9 +457,12 @@ TEST_F(NetServer, BurstOwnerIsTheSender)
     EXPECT_EQ(sent_to("b:1")[0][17], 3);
 }
 
-TEST_F(NetServer, UkillForAnUnknownUnitIsRelayedAndIgnored)
+TEST_F(NetServer, UkillForAUnitTheServerSawDieIsRelayedAndIgnored)
 {
-    dispatch_exact(Bytes{UKILL, 1, 2, 3, 4}, 0);
+    dispatch_exact(Bytes{UKILL, 1, 2, 3, 4}, 0);    // a unit nobody here ever had
+    EXPECT_TRUE(fake_outbox().empty());
+    saw_unit_die(0x04030201);
+    dispatch_exact(Bytes{UKILL, 1, 2, 3, 4}, 0);    // a client echoes the server's removal
     EXPECT_EQ(sent_to("b:1"), (std::vector<Bytes>{Bytes{UKILL, 1, 2, 3, 4}}));
     EXPECT_TRUE(sent_to("a:1").empty());
 }
@@ -507,10 +517,10 @@ TEST_F(NetServer, InitreqNamesTheSenderAndTellsThoseInTheGame)
     seat(3, 4, "", "d:1", 2);
     Bytes p(INITREQ_LEN, 0);
     p[0] = INITREQ;
-    const char *name = "AVeryLongPlayerNameIndeed";
+    const char *name = "AVeryLongPlayer";       // the longest a name may be
     memcpy(&p[1], name, strlen(name));
     std::string out = shown_while([&] { dispatch_exact(p, 3); });
-    EXPECT_STREQ(peer_table[3].name, "AVeryLongPlayer");    // cut to the 15 characters of the field
+    EXPECT_STREQ(peer_table[3].name, "AVeryLongPlayer");
     EXPECT_TRUE(has(out, "Received initialization request from d:1"));
     EXPECT_TRUE(has(out, "AVeryLongPlayer from d:1 is connecting..."));
     EXPECT_EQ(text_in(sent_to("a:1").at(0)), "AVeryLongPlayer from d:1 is connecting...");

@@ -7,6 +7,7 @@
 #include "frame/game.h"
 #include "frame/keys.h"
 #include "frame/settings.h"
+#include "net/claims.h"
 #include "net/dispatch.h"
 #include "net/gaps.h"
 #include "net/packets.h"
@@ -62,7 +63,7 @@ inline void fake_broadcast(Channel *c, int port, const void *bytes, int len)
 inline void use_fake_transport()
 {
     transport = Transport{fake_start, fake_select, fake_stop, fake_open, fake_close,
-                          fake_waiting, fake_receive, fake_send, fake_broadcast};
+                          fake_waiting, fake_receive, fake_send, fake_broadcast, nullptr};
     fake_inbox().clear();
     fake_outbox().clear();
     fake_start_result() = 0;
@@ -130,6 +131,15 @@ inline Player &seat(int index, int id, const char *name, const char *address, in
     if (peer_count <= index)
         peer_count = index + 1;
     return e;
+}
+
+// The seated peers asked to join `ms` ago: each has earned that much income
+// to buy units with, as far as the server believes it.
+inline void seated_for(uint32_t ms)
+{
+    for (int i = 0; i < peers_used(); i++)
+        claims_joined(i);
+    game_time = game_time + ms;
 }
 
 // A quiet network game: the fake transport, an empty peer table, a small map.

@@ -248,6 +248,7 @@ protected:
         seat(0, 1, "Ann", "a:1");
         seat(1, 2, "Bob", "b:1");
         seat(2, 3, "Cid", "c:1");
+        seated_for(600000);             // funds for a few units each
     }
     void TearDown() override
     {
@@ -336,7 +337,8 @@ TEST_F(NetUnits, NewUnitWithATakenUidIsRefused)
     ASSERT_EQ(unit_list_length(), 1);
     EXPECT_EQ(units->owner, 2);
     EXPECT_EQ(units->type, UNIT_TANK);
-    EXPECT_TRUE(fake_outbox().empty());
+    EXPECT_EQ(sent_to("c:1"), (std::vector<Bytes>{Bytes{UKILL, 0x89, 0x13, 0, 0}}));   // Cid alone drops his
+    EXPECT_EQ(fake_outbox().size(), 1u);
     Bytes s = unit_packet(USTATE, 5001, 2, UNIT_TANK, 7, 8);
     s[0] = USTATE;
     dispatch_exact(s, 1);               // Bob still moves his own tank
@@ -353,16 +355,19 @@ TEST_F(NetUnits, UnitStateForAnUnknownUnitIsRelayedAndIgnored)
     EXPECT_EQ(sent_to("a:1").size(), 1u);
 }
 
-TEST_F(NetUnits, UkillFromAnyoneDestroysAndPassesTheRemovalOn)
+TEST_F(NetUnits, UkillFromTheOwnerDestroysAndPassesTheRemovalOn)
 {
     dispatch_exact(unit_packet(UNEW, 5001, 0, UNIT_TANK, 3, 4), 1);
     fake_outbox().clear();
-    dispatch_exact(Bytes{UKILL, 0x89, 0x13, 0, 0}, 2);      // 5001, from Cid
+    dispatch_exact(Bytes{UKILL, 0x89, 0x13, 0, 0}, 2);      // 5001, from Cid: not his
+    EXPECT_EQ(unit_list_length(), 1);
+    EXPECT_TRUE(fake_outbox().empty());
+    dispatch_exact(Bytes{UKILL, 0x89, 0x13, 0, 0}, 1);      // from Bob, its owner
     EXPECT_EQ(unit_list_length(), 0);
-    // Relayed to Ann and Bob, then the server's own removal to everyone.
+    // Relayed to Ann and Cid, then the server's own removal to everyone.
     EXPECT_EQ(sent_to("a:1").size(), 2u);
-    EXPECT_EQ(sent_to("b:1").size(), 2u);
-    EXPECT_EQ(sent_to("c:1"), (std::vector<Bytes>{Bytes{UKILL, 0x89, 0x13, 0, 0}}));
+    EXPECT_EQ(sent_to("c:1").size(), 2u);
+    EXPECT_EQ(sent_to("b:1"), (std::vector<Bytes>{Bytes{UKILL, 0x89, 0x13, 0, 0}}));
 }
 
 TEST_F(NetUnits, AUnitWithAPathFindsItsOwnWay)

@@ -20,15 +20,19 @@ TEST(NetUdp, DatagramsGoBothWaysAndSendersReadAsAddresses)
     transport_udp();
     ASSERT_EQ(transport_start(), 0);
     ASSERT_TRUE(transport_select_udp());
-    Channel *server = channel_open(24911);
+    Channel *server = channel_open(0);          // a port the system chooses: never one already taken
     Channel *client = channel_open(0);
     ASSERT_NE(server, nullptr);
     ASSERT_NE(client, nullptr);
+    const int port = channel_port(server);
+    ASSERT_GT(port, 0);
+    ASSERT_NE(channel_port(client), port);
+    const std::string there = "127.0.0.1:" + std::to_string(port);
     EXPECT_FALSE(datagram_waiting(server));
-    EXPECT_EQ(channel_open(24911), nullptr);    // the port is taken
+    EXPECT_EQ(channel_open(port), nullptr);     // the port is taken
 
     const char hello[] = "hello";
-    datagram_send(client, "localhost:24911", hello, 6);
+    datagram_send(client, ("localhost:" + std::to_string(port)).c_str(), hello, 6);
     ASSERT_TRUE(wait_for_datagram(server));
     char buf[DATAGRAM_MAX];
     char from[ADDRESS_MAX];
@@ -40,12 +44,12 @@ TEST(NetUdp, DatagramsGoBothWaysAndSendersReadAsAddresses)
     datagram_send(server, from, "back", 5);
     ASSERT_TRUE(wait_for_datagram(client));
     ASSERT_EQ(datagram_receive(client, buf, sizeof buf, from, sizeof from), 5);
-    EXPECT_STREQ(from, "127.0.0.1:24911");
+    EXPECT_EQ(std::string(from), there);
 
     // A datagram larger than the buffer is cut to it.
     char big[100];
     memset(big, 'x', sizeof big);
-    datagram_send(client, "127.0.0.1:24911", big, sizeof big);
+    datagram_send(client, there.c_str(), big, sizeof big);
     ASSERT_TRUE(wait_for_datagram(server));
     EXPECT_EQ(datagram_receive(server, buf, 10, from, sizeof from), 10);
     EXPECT_FALSE(datagram_waiting(server));

@@ -1,5 +1,6 @@
 // test_world_helpers.cpp -- small worlds, tile sets and scratch folders for the world and view tests.
 #include "test_world_helpers.h"
+#include "sim/bases.h"
 #include "world/grid.h"
 #include "world/tiles.h"
 #include <gtest/gtest.h>
@@ -15,6 +16,19 @@ void make_world(int w, int h, int terrain_code, int tile)
         terrain[i] = (uint8_t)terrain_code;
         map[i] = (uint16_t)tile;
     }
+}
+
+void stand_bases(std::vector<MainBase> &keep, const std::vector<BaseAt> &at)
+{
+    keep.assign(at.size(), MainBase{});
+    for (size_t i = 0; i < at.size(); i++) {
+        keep[i].owner = static_cast<uint8_t>(at[i].owner);
+        keep[i].health = 100;
+        keep[i].tile_x = static_cast<int16_t>(at[i].x);
+        keep[i].tile_y = static_cast<int16_t>(at[i].y);
+        keep[i].next = i + 1 < at.size() ? &keep[i + 1] : nullptr;
+    }
+    mbases = keep.empty() ? nullptr : &keep[0];
 }
 
 void paint_terrain(const std::vector<std::string> &rows)

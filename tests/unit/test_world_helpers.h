@@ -10,6 +10,12 @@ void make_world(int w, int h, int terrain_code = 0, int tile = 0);
 // terrain of a map drawn as text rows: '.' water, '#' land, 's' shore, 'x' blocked
 void paint_terrain(const std::vector<std::string> &rows);
 
+// Main-bases at full health, one per (owner, corner cell), linked in that
+// order as mbases; keep holds them for the test's lifetime.
+struct MainBase;
+struct BaseAt { int owner, x, y; };
+void stand_bases(std::vector<MainBase> &keep, const std::vector<BaseAt> &at);
+
 // An in-memory tile set of n solid 32 x 32 tiles, tile i in colour i + 1,
 // installed as tile_datafile for the test's lifetime.
 struct TestTiles {

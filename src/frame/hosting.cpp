@@ -1,0 +1,56 @@
+// hosting.cpp -- a server's start fails loudly.
+//
+// A player's own game plays on when its map does not load (on the grids it
+// had) or holds fewer main-bases than asked. A server must not: its clients
+// would join a world with no home for them. So before a server serves, its
+// map must open and the map must have taken every main-base the match needs;
+// otherwise the start ends with the reason and status 1.
+#include "frame/hosting.h"
+#include "frame/settings.h"
+#include "sim/bases.h"
+#include "world/mapfile.h"
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+
+bool hosting() { return settings.net_role == 2; }
+
+[[noreturn]] static void refuse_to_serve(const char *why)
+{
+    if (!settings.dedicated && gfx_driver)
+        set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    printf("%s\nThe server stops before it serves.\n", why);
+    fflush(stdout);
+    exit(1);
+}
+
+void require_server_map()
+{
+    if (!hosting())
+        return;
+    char name[MAP_NAME_CAP];
+    snprintf(name, sizeof name, "%s", settings.map_name[0] ? settings.map_name : "islands.map");
+    MapFile m;
+    if (read_map(name, sizeof name, m) == 0) {
+        drop_map(m);
+        return;
+    }
+    char why[MAP_NAME_CAP + 64];
+    snprintf(why, sizeof why, "The map %s cannot be served: it is missing or unreadable.", name);
+    refuse_to_serve(why);
+}
+
+void require_server_bases()
+{
+    if (!hosting())
+        return;
+    int placed = 0;
+    for (const MainBase *b = mbases; b; b = b->next)
+        placed++;
+    if (placed >= settings.num_mainbases)
+        return;
+    char why[MAP_NAME_CAP + 96];
+    snprintf(why, sizeof why, "The map %s has room for only %d of the %d main-bases this server needs.",
+             map_path[0] ? map_path : "islands.map", placed, settings.num_mainbases);
+    refuse_to_serve(why);
+}
