@@ -23,7 +23,7 @@ void fill_table(int side)
     clear_projectiles();
     game_time = 0;
     for (int i = 0; i < PROJECTILE_SLOTS; i++)
-        fire_projectile(0.5f, KIND_SHELL, 255, nullptr, nullptr, 2 + i % (side / 2 - 4), 2 + i / 2 % (side - 4),
+        fire_projectile(0.5f, KIND_SHELL, 255, TARGET_NONE, nullptr, 2 + i % (side / 2 - 4), 2 + i / 2 % (side - 4),
                         i % 32, i % 32, i * 7 % 256);
 }
 

@@ -43,7 +43,7 @@ void BM_Recall(benchmark::State &state)
         }
         clear_outbox();
         state.ResumeTiming();
-        summon_units();
+        summon_units(player);
     }
     int sent = 0;
     for (Unit *u = units; u; u = u->next)

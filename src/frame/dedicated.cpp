@@ -27,6 +27,7 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/craft.h"
@@ -205,6 +206,7 @@ int initialise_dedicated()
         settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
     require_server_map();
     load_frill_gfx("frill.dat");
+    pilots_see_screen(DEDICATED_SCREEN_H);     // before the computer players are seated: they take it
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
     start_game();
     require_server_bases();

@@ -85,7 +85,7 @@ int pick_server(int count, int first)
 }
 
 // The replies that come within FIND_WAIT_MS; their count.
-static int gather(Channel *c)
+static int gather(Channel *c, uint32_t nonce)
 {
     int count = 0;
     uint64_t until = monotonic_ms() + FIND_WAIT_MS;
@@ -95,7 +95,7 @@ static int gather(Channel *c)
         while (datagram_waiting(c)) {
             int n = datagram_receive(c, buf, sizeof buf, from, sizeof from);
             FoundServer f;
-            if (n >= 4 && decode_find_reply(buf, n - 4, from, f) == 0)
+            if (n >= 4 && decode_find_reply(buf, n - 4, from, nonce, f) == 0)
                 count = add_found(found, count, f);
         }
         system_rest(5);
@@ -113,8 +113,9 @@ int find_servers()
     }
     printf("Looking for servers on the local network and on ports %d to %d here...\n", FIND_FIRST_PORT,
            FIND_FIRST_PORT + FIND_PORTS - 1);
-    send_find_queries(c);
-    int count = gather(c);
+    uint32_t nonce = find_nonce();
+    send_find_queries(c, nonce);
+    int count = gather(c, nonce);
     transport.close(c);
     std::sort(found, found + count,
               [](const FoundServer &a, const FoundServer &b) { return strcmp(a.address, b.address) < 0; });

@@ -18,6 +18,7 @@
 #include "gui/gamewins.h"
 #include "gui/windows.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -287,7 +288,7 @@ static void make_unit_here(bool enemy)
 
 static void cheat_key()
 {
-    invulnerable = !invulnerable;
+    local_pilot.invulnerable = !local_pilot.invulnerable;
     if (settings.net_role == 0)     // a server counts what its players can buy
         player.funds += 100;
     reveal_minimap();

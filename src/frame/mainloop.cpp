@@ -21,6 +21,7 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "sim/start.h"
@@ -79,6 +80,7 @@ static void take_commands(PassPilots &pilots)
         edit_console_line();
     else
         handle_keys();
+    pilots_see_screen(scr_h());
     pilots.local = read_pilot_input();
     pilots.stand = game_state == STATE_HELP;
 }

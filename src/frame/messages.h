@@ -24,7 +24,7 @@ extern char last_line[4096];     // the last typed line ("> " + line), for "/!!"
 extern uint8_t last_line_level;  // its level
 extern bool splitting;           // the parts of a split message are being added
 extern const char *log_path;     // "msg.log"
-extern bool messages_muted;      // msg_printf drops its text: a computer pilot's turn, whose news are not the player's
+extern bool messages_muted;      // msg_printf drops its text: a run with nobody to read it (the match benchmark)
 extern bool messages_echo;       // each message also goes to standard output (a server without a screen)
 
 void msg_printf(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // the one way to tell the player anything

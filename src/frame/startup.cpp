@@ -24,6 +24,7 @@
 #include "net/lossy.h"
 #include "net/packets.h"
 #include "net/session.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/match.h"
@@ -697,6 +698,7 @@ void enter_mode()
     settings.virtual_h = settings.screen_h + 64;
     set_color_depth(settings.color_depth);
     set_mode();
+    pilots_see_screen(scr_h());     // the muzzle rule reads the height of the screen
     set_game_palette();     // before the conversion, which reads the palette in force
     keep_masks_in_depth();
     copy_driver_names();

@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -253,9 +254,9 @@ void set_order_window_titles(const char *title)
 
 static void order_draw(GuiWindow *w)
 {
-    if (valid_type(pending_type)) {
-        const UnitType &t = unit_types[pending_type];
-        double p = (static_cast<double>(game_time) - order_start) / t.build_ms * 100.0;
+    if (valid_type(local_pilot.pending_type)) {
+        const UnitType &t = unit_types[local_pilot.pending_type];
+        double p = (static_cast<double>(game_time) - local_pilot.order_start) / t.build_ms * 100.0;
         if (p < 100) {
             char title[WIN_TITLE_MAX + 1];
             snprintf(title, sizeof title, "%s Order: %.0f%%", t.name, p);
@@ -278,7 +279,7 @@ static void order_draw(GuiWindow *w)
 // A press on a picture buys (or is refused) once, on the frame it began.
 static int order_client(GuiWindow *w)
 {
-    if (pending_type != -1 || !press_began)
+    if (local_pilot.pending_type != -1 || !press_began)
         return 0;
     if (!(seen.mouse_x > w->cx && seen.mouse_x < w->cx + w->cw && seen.mouse_y > w->cy && seen.mouse_y < w->cy + w->ch))
         return 0;
@@ -316,12 +317,12 @@ void toggle_order_window()
     if (closed)
         return;
     char title[WIN_TITLE_MAX + 1];
-    if (!valid_type(pending_type))
+    if (!valid_type(local_pilot.pending_type))
         snprintf(title, sizeof title, "Place Unit Orders");
-    else if (order_ready)
-        snprintf(title, sizeof title, "%s Ready", unit_types[pending_type].name);
+    else if (local_pilot.order_ready)
+        snprintf(title, sizeof title, "%s Ready", unit_types[local_pilot.pending_type].name);
     else
-        snprintf(title, sizeof title, "Ordering a %s", unit_types[pending_type].name);
+        snprintf(title, sizeof title, "Ordering a %s", unit_types[local_pilot.pending_type].name);
     int maxw, maxh;
     picture_extent(maxw, maxh);
     GuiWindow *o = open_window(scr_w() / 2 - 94, 32, 4 * maxw + 28, maxh + 16, 0, title,

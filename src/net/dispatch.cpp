@@ -41,6 +41,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/pathfind.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -558,7 +559,7 @@ static void on_craft(const uint8_t *in, int len, int s)
 
 static void hurt_local(int attacker, int damage, const char *who)
 {
-    if (invulnerable || player.health <= 0)
+    if (local_pilot.invulnerable || player.health <= 0)
         return;
     if (diagnostics)
         msg_printf(MSG_INFO, "%s hit, player.lastattacker = %d", who, attacker);
@@ -679,7 +680,7 @@ static void on_projectile(const uint8_t *in, int len, int s)
     if (!projectile_kind_ok(kind) || !cell_ok(tx, ty))
         return dropped("a projectile with a bad kind or cell", s);
     relay_packet(p, PROJECTILE_LEN, s);
-    int slot = fire_projectile(static_cast<float>(speed) / 65536.0f, kind, owner, nullptr, nullptr,
+    int slot = fire_projectile(static_cast<float>(speed) / 65536.0f, kind, owner, TARGET_NONE, nullptr,
                                tx, ty, px, py, dir);
     readout("Recv: projectile");
     if (slot < 0 || slot >= PROJECTILE_SLOTS)
@@ -687,7 +688,7 @@ static void on_projectile(const uint8_t *in, int len, int s)
     Projectile &shot = projectiles[slot];
     if (target_id != 255) {
         int e = entry_known(target_id);
-        shot.target_craft = target_id == player.id ? &player : e >= 0 ? &peer_table[e] : nullptr;
+        shot.target_craft = static_cast<int8_t>(target_id == player.id ? TARGET_LOCAL : e >= 0 ? e : TARGET_NONE);
     }
     if (target_uid != -1)
         for (Unit *u = units; u; u = u->next)

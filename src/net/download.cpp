@@ -6,13 +6,18 @@
 //   server answers each request with one packet or not at all. A server built
 //   without downloads never answers, and the client, after SUM_WAIT_MS, plays
 //   on its own copy as before.
-// - The client trusts nothing it is told: the announced size is capped at
-//   MAP_FILE_MAX before anything is allocated, the name must pass
+// - The client trusts nothing it is told: the announced size must be one a
+//   map a network game can play may have before anything is allocated, and
+//   not 0; the name must pass
 //   download_name_safe, a part counts only at an offset and length the
 //   announcement gives and with its own CRC right, and the whole file must
 //   match the announced CRC before it is saved (whole or not at all) and used.
 // - Lost parts are asked for again after PART_RESEND_MS; at most PART_WINDOW
-//   are out at a time.
+//   are out at a time. A download ends: a whole file that arrived damaged is
+//   asked for again at most WHOLE_RETRIES times, no download runs longer
+//   than DOWNLOAD_MAX_MS, and one whose average stays below
+//   DOWNLOAD_MIN_RATE for DOWNLOAD_SLOW_MS is given up; each end says why
+//   and the client plays on its own copy.
 // - A server serves DOWNLOADS_AT_ONCE clients at a time from a budget of
 //   parts per ms of game time, so a download never costs it its frame rate;
 //   a request over the budget is dropped and the client asks again.
@@ -49,6 +54,14 @@ uint32_t crc32_of(const uint8_t *p, size_t n)
     return c ^ 0xFFFFFFFFu;
 }
 
+uint32_t net_map_file_max()
+{
+    // the stream of a map (header, a terrain byte and a tile index per cell),
+    // packed at worst one flag bit to every byte, behind the packfile's mark
+    uint32_t stream = MAP_HEADER_SIZE + 3u * NET_MAP_SIDE * NET_MAP_SIDE;
+    return 4 + stream + stream / 8 + 16;
+}
+
 bool download_name_safe(const char *name, char *save, size_t cap)
 {
     if (!name[0] || !map_name_safe(name))
@@ -61,7 +74,8 @@ bool download_name_safe(const char *name, char *save, size_t cap)
     for (size_t i = 0; i < n; i++)
         if (!isalnum(static_cast<unsigned char>(base[i])) && !strchr("._-", base[i]))
             return false;
-    return snprintf(save, cap, "downloads/%s", base) < static_cast<int>(cap);
+    bool is_map = n >= 4 && strcmp(base + n - 4, ".map") == 0;   // a file the map loader will find again
+    return snprintf(save, cap, "downloads/%s%s", base, is_map ? "" : ".map") < static_cast<int>(cap);
 }
 
 // The length of the part at offset in a file of size bytes.
@@ -146,10 +160,14 @@ static bool file_sum(const char *name, uint32_t &size, uint32_t &crc)
     return ok;
 }
 
+// The file `name` (".map" added as the map loader adds it) is the announced one.
 static bool same_file(const char *name)
 {
+    char file[MAP_NAME_CAP];
+    snprintf(file, sizeof file, "%s", name);
     uint32_t size = 0, crc = 0;
-    return file_sum(name, size, crc) && size == download.size && crc == download.crc;
+    return !apply_map_name_rule(file, sizeof file) && file_sum(file, size, crc) && size == download.size &&
+           crc == download.crc;
 }
 
 // A part asked for within PART_RESEND_MS, still awaited.
@@ -179,6 +197,26 @@ static void ask_parts()
     }
 }
 
+// A download that stopped, takes too long or goes too slowly ends here,
+// with the reason and the client's own copy; true when it ended.
+static bool download_ended()
+{
+    uint32_t now = game_time, ran = now - download.started;
+    char why[120] = "";
+    if (now - download.last_part > DOWNLOAD_STALL_MS)
+        snprintf(why, sizeof why, "stopped arriving");
+    else if (ran > DOWNLOAD_MAX_MS)
+        snprintf(why, sizeof why, "took more than %d s", DOWNLOAD_MAX_MS / 1000);
+    else if (ran >= DOWNLOAD_SLOW_MS && static_cast<uint64_t>(download.bytes) * 1000 < static_cast<uint64_t>(ran) * DOWNLOAD_MIN_RATE)
+        snprintf(why, sizeof why, "came at %u bytes a second, less than %d", static_cast<unsigned>(static_cast<uint64_t>(download.bytes) * 1000 / ran),
+                 DOWNLOAD_MIN_RATE);
+    if (!why[0])
+        return false;
+    msg_printf(MSG_INFO, "The map %s %s; using our own copy.", download.name, why);
+    map_settled(download.name);
+    return true;
+}
+
 void download_step()
 {
     if (!download.waiting_sum && !download.data)
@@ -194,11 +232,8 @@ void download_step()
         ask_sum();      // the request or its answer may have been lost
         return;
     }
-    if (download.data && game_time - download.last_part > DOWNLOAD_STALL_MS) {
-        msg_printf(MSG_INFO, "The map %s stopped arriving; using our own copy.", download.name);
-        map_settled(download.name);
+    if (download.data && download_ended())
         return;
-    }
     if (download.data)
         ask_parts();
 }
@@ -209,8 +244,9 @@ static bool start_download()
     download.data = static_cast<uint8_t *>(malloc(download.size ? download.size : 1));
     download.asked = static_cast<uint32_t *>(calloc(download.parts ? download.parts : 1, sizeof(uint32_t)));
     download.got = static_cast<uint8_t *>(calloc(download.parts ? download.parts : 1, 1));
-    download.received = 0;
-    download.last_part = game_time;
+    download.received = download.bytes = 0;
+    download.retries = 0;
+    download.last_part = download.started = game_time;
     return download.data && download.asked && download.got;
 }
 
@@ -226,9 +262,14 @@ void on_mapsum(const uint8_t *p, int len)
     if (r.bad || strcmp(name, download.name) != 0)
         return;
     download.waiting_sum = false;
-    if (size == 0 || size > MAP_FILE_MAX) {
-        msg_printf(MSG_INFO, "Refused the server's map %s: it announces %u bytes, more than the %d a map may have.",
-                   name, size, MAP_FILE_MAX);
+    if (size == 0) {
+        msg_printf(MSG_INFO, "Refused the server's map %s: it announces an empty file, which holds no map.", name);
+        map_settled(name);
+        return;
+    }
+    if (size > net_map_file_max()) {
+        msg_printf(MSG_INFO, "Refused the server's map %s: it announces %u bytes, more than the %u of the largest map "
+                   "a network game plays (%d x %d cells).", name, size, net_map_file_max(), NET_MAP_SIDE, NET_MAP_SIDE);
         map_settled(name);
         return;
     }
@@ -255,7 +296,15 @@ void on_mapsum(const uint8_t *p, int len)
 static void download_complete()
 {
     if (crc32_of(download.data, download.size) != download.crc) {
-        msg_printf(MSG_INFO, "The map %s arrived damaged; receiving it again.", download.name);
+        if (download.retries >= WHOLE_RETRIES) {
+            msg_printf(MSG_INFO, "The map %s arrived damaged %d times; using our own copy.", download.name,
+                       download.retries + 1);
+            map_settled(download.name);
+            return;
+        }
+        download.retries++;
+        msg_printf(MSG_INFO, "The map %s arrived damaged; receiving it again (%d of %d).", download.name,
+                   download.retries, WHOLE_RETRIES);
         memset(download.got, 0, download.parts);
         memset(download.asked, 0, download.parts * sizeof(uint32_t));
         download.received = 0;
@@ -292,6 +341,7 @@ void on_mappart(const uint8_t *p, int len)
     memcpy(download.data + offset, p + MAPPART_HEAD, n);
     download.got[part] = PART_HAVE;
     download.last_part = game_time;
+    download.bytes += n;
     if (++download.received == download.parts)
         download_complete();
 }

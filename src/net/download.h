@@ -11,6 +11,11 @@ enum {
     SUM_WAIT_MS = 3000,         // a server that does not answer the checksum request by then has no downloads
     SUM_ASKS = 3,               // checksum requests sent in that time, evenly spaced
     DOWNLOAD_STALL_MS = 10000,  // a download no part of which arrives for this long is given up
+    DOWNLOAD_MAX_MS = 120000,   // ... and any download that takes longer than this
+    DOWNLOAD_MIN_RATE = 8192,   // bytes a second a download must average ...
+    DOWNLOAD_SLOW_MS = 30000,   // ... once it has run this long
+    WHOLE_RETRIES = 3,          // times a file that arrived damaged is asked for again
+    NET_MAP_SIDE = 128,         // cells a side of the largest map a network game plays (positions travel as bytes)
     PARTS_PER_MS_X4 = 1,        // a server's sending budget: one part every 4 ms of game time
     PART_BURST = 48,            // the budget saved up at most
 };
@@ -29,11 +34,15 @@ struct MapDownload {
     uint32_t *asked;            // per part: game_time it was last asked for
     uint8_t *got;               // per part: PART_NONE, PART_ASKED or PART_HAVE
     uint32_t parts, received;   // parts in the file, parts arrived
+    uint32_t started;           // game_time the parts began to be asked for
+    uint32_t bytes;             // bytes arrived in good parts, every try counted
+    int retries;                // times the whole file was asked for again
 };
 
 extern MapDownload download;    // the client's download, if any
 
 uint32_t crc32_of(const uint8_t *p, size_t n);          // the CRC-32 (IEEE) of the bytes
+uint32_t net_map_file_max();                            // the largest file a map of NET_MAP_SIDE cells a side can be, packed or not
 bool download_name_safe(const char *name, char *save, size_t cap);  // a name from the network and its "downloads/" file; false for a hostile one
 void map_info_received(const char *name);   // a client: the server named its map; asks for its checksum
 void download_step();                       // a client, once a pass while the map is awaited: asks, resends, gives up

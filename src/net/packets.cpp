@@ -133,15 +133,17 @@ static void send_to_all_entries(const void *payload, int len)
             send_packet(payload, len, peer_table[i].address);
 }
 
-void send_code(int code)
+// A respawn names its player in a second byte, so every receiver marks
+// the right craft; readers of the one-byte form still understand it.
+static void send_code_of(int code, uint8_t id)
 {
     if (settings.net_role == 0 || settings.net_driver != 1 || peers_used() == 0)
         return;
-    // A respawn names its player in a second byte, so every receiver
-    // marks the right craft; readers of the one-byte form still understand it.
-    uint8_t p[2] = {static_cast<uint8_t>(code), player.id};
+    uint8_t p[2] = {static_cast<uint8_t>(code), id};
     send_to_peers(p, code == RESPAWN ? 2 : 1);
 }
+
+void send_code(int code) { send_code_of(code, player.id); }
 
 static void send_unit_packet(int code, const Unit *u)
 {
@@ -189,12 +191,12 @@ void send_unit_kill(const Unit *u)
     send_to_all_entries(p, UKILL_LEN);
 }
 
-void send_projectile(int slot)
+void send_projectile(int slot, int owner)
 {
     if (settings.net_role == 0 || slot < 0 || slot >= PROJECTILE_SLOTS)
         return;
     const Projectile &s = projectiles[slot];
-    if (s.kind == KIND_FREE || s.owner != player.id)
+    if (s.kind == KIND_FREE || s.owner != owner)
         return;
     if (is_client() && (peers_used() == 0 || peer_table[0].active != 1))
         return;
@@ -205,11 +207,12 @@ void send_projectile(int slot)
     put_u8(w, static_cast<uint8_t>(s.dir));
     put_u8(w, s.owner);
     put_i16(w, s.target_unit ? static_cast<int16_t>(s.target_unit->uid) : -1);
-    put_u8(w, s.target_craft ? s.target_craft->id : 255);
+    const Player *target = craft_target(s);
+    put_u8(w, target ? target->id : 255);
     send_to_peers(p, PROJECTILE_LEN);
 }
 
-void send_burst(float speed, int tx, int ty, int px, int py)
+void send_burst(float speed, int tx, int ty, int px, int py, int owner)
 {
     if (settings.net_role == 0)
         return;
@@ -222,7 +225,7 @@ void send_burst(float speed, int tx, int ty, int px, int py)
     Writer w = start_packet(p, sizeof p, BURST);
     put_place(w, tx, ty, px, py, static_cast<int32_t>(f));
     seek_writer(w, 17);
-    put_u8(w, player.id);
+    put_u8(w, static_cast<uint8_t>(owner));
     send_to_peers(p, BURST_LEN);
 }
 
@@ -247,11 +250,11 @@ void send_hurt(const Player *victim, int damage)
         }
 }
 
-void send_died(int killer)
+void send_died(int killer, int victim)
 {
     if (settings.net_role == 0)
         return;
-    uint8_t p[DIED_LEN] = {DIED, player.id, static_cast<uint8_t>(killer)};
+    uint8_t p[DIED_LEN] = {DIED, static_cast<uint8_t>(victim), static_cast<uint8_t>(killer)};
     send_to_peers(p, DIED_LEN);
 }
 
@@ -341,9 +344,10 @@ bool take_sequence(int entry, uint32_t seq)
 
 void net_take_event(const Event &e)
 {
+    int pilot = e.pilot_id >= 0 ? e.pilot_id : player.id;     // a computer pilot's own events name its craft
     switch (e.kind) {
-    case EV_SHOT: send_projectile(e.slot); break;
-    case EV_BURST: send_burst(e.speed, e.tx, e.ty, e.px, e.py); break;
+    case EV_SHOT: send_projectile(e.slot, pilot); break;
+    case EV_BURST: send_burst(e.speed, e.tx, e.ty, e.px, e.py, pilot); break;
     case EV_HURT:
         if (e.who < 0 || e.who >= PEER_MAX)
             break;
@@ -351,8 +355,8 @@ void net_take_event(const Event &e)
             note_hit(player.id, peer_table[e.who].id);
         send_hurt(&peer_table[e.who], e.amount);
         break;
-    case EV_DIED: send_died(e.who); break;
-    case EV_RESPAWN: send_code(RESPAWN); break;
+    case EV_DIED: send_died(e.who, pilot); break;
+    case EV_RESPAWN: send_code_of(RESPAWN, static_cast<uint8_t>(pilot)); break;
     case EV_UNIT_MADE: send_unit_new(e.unit); break;
     case EV_UNIT_CHANGED: send_unit_state(e.unit); break;
     case EV_UNIT_DESTROYED:

@@ -29,10 +29,10 @@ enum {
     HURT_LEN = 6, DIED_LEN = 3, PROJECTILE_LEN = 20, BURST_LEN = 20, UNEW_LEN = 93,
     USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1,
     MAPSUM_LEN = 92, MAPPARTREQ_LEN = 5, MAPPART_HEAD = 11, MAP_PART_BYTES = 1024,
-    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 64
+    MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 68, FIND_NONCE_AT = 64
 };
-// FINDQ: the code, zeros up to FIND_LEN (padded to the reply's size).
-// FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, zeros up to FIND_LEN.
+// FINDQ: the code, zeros, the asker's random u32 at FIND_NONCE_AT (padded to the reply's size).
+// FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, zeros, the query's u32 at FIND_NONCE_AT.
 // MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
 // MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 
@@ -58,10 +58,10 @@ void send_to_peers(const void *payload, int len);   // to the server, or to ever
 void send_unit_state(const Unit *u);    // USTATE for a unit of our own
 void send_unit_new(const Unit *u);      // UNEW for a unit made here
 void send_unit_kill(const Unit *u);     // UKILL for a unit destroyed here
-void send_projectile(int slot);     // PROJECTILE for a shot of our own
-void send_burst(float speed, int tx, int ty, int px, int py);  // BURST for a burst of our own (never for a received one)
+void send_projectile(int slot, int owner);  // PROJECTILE for a shot of our own (owner: the craft that fired it)
+void send_burst(float speed, int tx, int ty, int px, int py, int owner);  // BURST for a burst of our own (never for a received one)
 void send_hurt(const Player *victim, int damage);   // HURT to the victim's machine
-void send_died(int killer);         // DIED for the local craft
+void send_died(int killer, int victim);  // DIED for a craft of ours (the local one or a computer player's)
 void send_seen(bool seen);          // SEEN or UNSEEN
 void send_chat(const char *text);   // TEXT to the peers: the code byte 50, then text (the whole shown text,
                                     // e.g. "<name> line" with its % doubled) and its terminating zero

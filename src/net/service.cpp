@@ -195,7 +195,7 @@ static void handle_datagram(int n)
     last_rx_time = game_time;
     int code = receive_buffer[0];
     if (code == FINDQ) {
-        answer_find(sender, n);     // anyone may ask who serves here
+        answer_find(receive_buffer, n, sender);     // anyone may ask who serves here
         return;
     }
     int s = find_peer_by_address(sender);

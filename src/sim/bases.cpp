@@ -17,6 +17,7 @@
 #include "sim/effects.h"
 #include "sim/match.h"
 #include "sim/events.h"
+#include "sim/pilot.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/random.h"
@@ -35,9 +36,6 @@ const UnitType unit_types[4] = {
 };
 MainBase *mbases = nullptr;
 MiniBase *bases = nullptr;
-int pending_type = -1;
-uint32_t order_start = 0;
-uint8_t order_ready = 0;
 
 static const int PLACE_ATTEMPTS = 10000;
 static const int TILE_NO_BASE_A = 42;   // tiles no base may stand near
@@ -423,38 +421,41 @@ void free_all_bases()
 
 static bool valid_type(int type) { return type >= 0 && type < 4; }
 
-void order_unit(int type)
+void order_unit(Pilot &p, int type)
 {
-    if (pending_type != -1 || !valid_type(type))
+    Player &c = *p.craft;
+    if (p.pending_type != -1 || !valid_type(type))
         return;
     const UnitType &t = unit_types[type];
-    if (player.funds < t.price) {
-        msg_printf(MSG_INFO, "Insufficient funds to purchase a %s!", t.name);
+    if (c.funds < t.price) {
+        if (p.local)
+            msg_printf(MSG_INFO, "Insufficient funds to purchase a %s!", t.name);
         return;
     }
-    pending_type = type;
-    player.funds -= t.price;
-    tally_unit_bought(player.id);
-    order_start = game_time;
+    p.pending_type = type;
+    c.funds -= t.price;
+    tally_unit_bought(c.id);
+    p.order_start = game_time;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Order: 0%%", t.name);
-    emit_text(EV_ORDER_TITLE, caption);
+    emit_text_for(p, EV_ORDER_TITLE, caption);
 }
 
-void production_tick()
+void production_tick(Pilot &p)
 {
-    if (pending_type < 0 || !valid_type(pending_type)) {
-        order_ready = 0;
+    if (p.pending_type < 0 || !valid_type(p.pending_type)) {
+        p.order_ready = 0;
         return;
     }
-    const UnitType &t = unit_types[pending_type];
-    if (order_ready || game_time - order_start <= (uint32_t)t.build_ms)
+    const UnitType &t = unit_types[p.pending_type];
+    if (p.order_ready || game_time - p.order_start <= (uint32_t)t.build_ms)
         return;
-    msg_printf(MSG_INFO, "A %s is ready and waiting to be picked up", t.name);
-    order_ready = 1;
+    if (p.local)
+        msg_printf(MSG_INFO, "A %s is ready and waiting to be picked up", t.name);
+    p.order_ready = 1;
     char caption[64];
     snprintf(caption, sizeof caption, "%s Ready", t.name);
-    emit_text(EV_ORDER_TITLE, caption);
+    emit_text_for(p, EV_ORDER_TITLE, caption);
 }
 
 void load_default_map()

@@ -4,6 +4,8 @@
 
 enum { MAINBASE_IMAGE_SIZE = 20, MINIBASE_IMAGE_SIZE = 24, BASE_HEALTH = 10000 };
 
+struct Pilot;
+
 struct MainBase {
     int32_t tile_x, tile_y; // top-left cell of the 5 x 5 block
     uint8_t owner;          // player id; 255 nobody
@@ -28,9 +30,6 @@ struct UnitType {
 extern const UnitType unit_types[4];
 extern MainBase *mbases;            // main-bases, newest first
 extern MiniBase *bases;             // mini-bases, newest first
-extern int pending_type;            // unit type ordered; -1 none
-extern uint32_t order_start;        // game_time the order was paid
-extern uint8_t order_ready;         // the ordered unit is ready
 
 void encode_mainbase(const MainBase &b, uint8_t out[MAINBASE_IMAGE_SIZE]);
 int  decode_mainbase(const uint8_t *in, int len, MainBase &b);    // 0 on success; next null
@@ -45,5 +44,5 @@ void random_bases();                // the configured numbers of bases at random
 void check_dead_bases();            // destroyed main-bases explode and go
 void remove_mainbase(MainBase *b);  // unlinks and frees it; nothing keeps pointing at it
 void free_all_bases();              // both lists emptied
-void order_unit(int type);          // buys a unit at the home base
-void production_tick();             // finishes the pending order
+void order_unit(Pilot &p, int type);    // a pilot buys a unit at its home base
+void production_tick(Pilot &p);     // finishes the pilot's pending order

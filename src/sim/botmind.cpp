@@ -8,6 +8,7 @@
 #include "sim/bases.h"
 #include "sim/match.h"
 #include "sim/craft.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/regions.h"
 #include "sim/units.h"
@@ -44,27 +45,30 @@ static int cells_between(int32_t ax, int32_t ay, int32_t bx, int32_t by)
     return dx > dy ? dx : dy;
 }
 
-static bool home_cell_reached()
+static bool home_cell_reached(const Pilot &p)
 {
-    const MainBase *b = player.home_base;
-    return b && player.tile_x == b->tile_x + 2 && player.tile_y == b->tile_y + 2;
+    const Player &me = *p.craft;
+    const MainBase *b = me.home_base;
+    return b && me.tile_x == b->tile_x + 2 && me.tile_y == b->tile_y + 2;
 }
 
-static bool near_home()
+static bool near_home(const Pilot &p)
 {
-    const MainBase *b = player.home_base;
-    return b && cells_between(abs_x(player), abs_y(player), b->tile_x * 32 + 80, b->tile_y * 32 + 80) <= 4;
+    const Player &me = *p.craft;
+    const MainBase *b = me.home_base;
+    return b && cells_between(abs_x(me), abs_y(me), b->tile_x * 32 + 80, b->tile_y * 32 + 80) <= 4;
 }
 
-int nearest_foe(int range_cells, int &close_foes)
+int nearest_foe(const Pilot &p, int range_cells, int &close_foes)
 {
+    const Player &me = *p.craft;
     int best = -1, best_d = range_cells + 1;
     close_foes = 0;
     for (int i = 0; i < peers_used(); i++) {
-        const Player &e = peer_table[i];
-        if (e.active != 1 || e.id == player.id || e.health <= 0 || e.dead)
+        const Player &e = craft_seen(p, i);     // its own entry: the local craft
+        if (peer_table[i].active != 1 || e.id == me.id || e.health <= 0 || e.dead)
             continue;
-        int d = cells_between(abs_x(player), abs_y(player), abs_x(e), abs_y(e));
+        int d = cells_between(abs_x(me), abs_y(me), abs_x(e), abs_y(e));
         if (d <= 3)
             close_foes++;
         if (d < best_d) {
@@ -76,15 +80,16 @@ int nearest_foe(int range_cells, int &close_foes)
 }
 
 // Bases of players in the game come first: a neutral one wins nothing.
-static const MainBase *nearest_base(bool players_only)
+static const MainBase *nearest_base(const Pilot &p, bool players_only)
 {
+    const Player &me = *p.craft;
     const MainBase *best = nullptr;
     int best_d = 1 << 30;
     for (const MainBase *b = mbases; b; b = b->next) {
-        if (b->owner == player.id || b->health <= 0 || stands_outside(b->owner) ||
+        if (b->owner == me.id || b->health <= 0 || stands_outside(b->owner) ||
             (players_only && !tallies[b->owner].in_game))
             continue;
-        int d = cells_between(abs_x(player), abs_y(player), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
+        int d = cells_between(abs_x(me), abs_y(me), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
         if (d < best_d) {
             best_d = d;
             best = b;
@@ -93,25 +98,26 @@ static const MainBase *nearest_base(bool players_only)
     return best;
 }
 
-const MainBase *target_base()
+const MainBase *target_base(const Pilot &p)
 {
-    const MainBase *b = match_on ? nearest_base(true) : nullptr;
-    return b ? b : nearest_base(false);
+    const MainBase *b = match_on ? nearest_base(p, true) : nullptr;
+    return b ? b : nearest_base(p, false);
 }
 
 // The enemy unit on the ground in shelling range of the own base nearest the craft, or null.
-const Unit *nearest_raider()
+const Unit *nearest_raider(const Pilot &p)
 {
-    const MainBase *b = player.home_base;
+    const Player &me = *p.craft;
+    const MainBase *b = me.home_base;
     if (!b)
         return nullptr;
     const Unit *best = nullptr;
     int best_d = 1 << 30;
     for (const Unit *u = units; u; u = u->next) {
-        if (u->owner == player.id || u->carrier != 255 || abs(u->tile_x - b->tile_x - 2) >= 10 ||
+        if (u->owner == me.id || u->carrier != 255 || abs(u->tile_x - b->tile_x - 2) >= 10 ||
             abs(u->tile_y - b->tile_y - 2) >= 10)
             continue;
-        int d = cells_between(abs_x(player), abs_y(player), u->tile_x * 32 + u->pix_x, u->tile_y * 32 + u->pix_y);
+        int d = cells_between(abs_x(me), abs_y(me), u->tile_x * 32 + u->pix_x, u->tile_y * 32 + u->pix_y);
         if (d < best_d) {
             best_d = d;
             best = u;
@@ -120,14 +126,15 @@ const Unit *nearest_raider()
     return best;
 }
 
-int base_under_threat()
+int base_under_threat(const Pilot &p)
 {
-    const MainBase *b = player.home_base;
+    const Player &me = *p.craft;
+    const MainBase *b = me.home_base;
     if (!b)
         return 0;
     int n = 0;
     for (const Unit *u = units; u; u = u->next)
-        if (u->owner != player.id && u->carrier == 255 && abs(u->tile_x - b->tile_x - 2) < 10 &&
+        if (u->owner != me.id && u->carrier == 255 && abs(u->tile_x - b->tile_x - 2) < 10 &&
             abs(u->tile_y - b->tile_y - 2) < 10)
             n++;
     return n;
@@ -161,23 +168,24 @@ bool water_spot(const MainBase *b, int &x, int &y)
 // target base has water in reach: a gunship, or for a weaker player the
 // cheaper PT boat. Otherwise trucks and tanks; a better player saves for the
 // dearer kind of each.
-int unit_to_buy(int skill, int purchases)
+int unit_to_buy(const Pilot &p, int skill, int purchases)
 {
-    if (pending_type != -1 || order_ready || player.carried)
+    const Player &me = *p.craft;
+    if (p.pending_type != -1 || p.order_ready || me.carried)
         return -1;
     int x, y;
-    if (purchases % 3 == 2 && water_spot(target_base(), x, y)) {
-        if (skill > 1 && player.funds >= unit_types[UNIT_GUNSHIP].price)
+    if (purchases % 3 == 2 && water_spot(target_base(p), x, y)) {
+        if (skill > 1 && me.funds >= unit_types[UNIT_GUNSHIP].price)
             return UNIT_GUNSHIP;
-        if (skill < 3 && player.funds >= unit_types[UNIT_PT_BOAT].price)
+        if (skill < 3 && me.funds >= unit_types[UNIT_PT_BOAT].price)
             return UNIT_PT_BOAT;
         return -1;
     }
-    if (skill == 1 && player.funds >= unit_types[UNIT_TRUCK].price)
+    if (skill == 1 && me.funds >= unit_types[UNIT_TRUCK].price)
         return UNIT_TRUCK;      // it spends at once, on the cheapest
-    if (player.funds >= unit_types[UNIT_TANK].price)
+    if (me.funds >= unit_types[UNIT_TANK].price)
         return UNIT_TANK;
-    if (skill < 3 && player.funds >= unit_types[UNIT_TRUCK].price)
+    if (skill < 3 && me.funds >= unit_types[UNIT_TRUCK].price)
         return UNIT_TRUCK;
     return -1;
 }
@@ -189,10 +197,11 @@ static void aim_at_base(BotMind &m, const MainBase *b)
 }
 
 // Out toward the nearest enemy base and back home, over and over.
-static void patrol(BotMind &m)
+static void patrol(const Pilot &p, BotMind &m)
 {
-    const MainBase *t = target_base();
-    const MainBase *h = player.home_base;
+    const Player &me = *p.craft;
+    const MainBase *t = target_base(p);
+    const MainBase *h = me.home_base;
     if (!t || !h) {
         if (h)
             aim_at_base(m, h);
@@ -202,7 +211,7 @@ static void patrol(BotMind &m)
     int32_t tx = t->tile_x * 32 + 80, ty = t->tile_y * 32 + 80;
     int32_t gx = m.outward ? hx + (tx - hx) * 2 / 3 : hx + (tx - hx) / 6;
     int32_t gy = m.outward ? hy + (ty - hy) * 2 / 3 : hy + (ty - hy) / 6;
-    if (cells_between(abs_x(player), abs_y(player), gx, gy) < 3) {
+    if (cells_between(abs_x(me), abs_y(me), gx, gy) < 3) {
         m.outward = !m.outward;
         gx = m.outward ? hx + (tx - hx) * 2 / 3 : hx + (tx - hx) / 6;
         gy = m.outward ? hy + (ty - hy) * 2 / 3 : hy + (ty - hy) / 6;
@@ -214,13 +223,14 @@ static void patrol(BotMind &m)
 // Once it turns home, or passes over home, it stays until topped up: the
 // craft settling on the home cell may drift a pixel off it, which must not
 // send it out again on a sip of fuel.
-static bool wants_home(BotMind &m, int skill)
+static bool wants_home(const Pilot &p, BotMind &m, int skill)
 {
+    const Player &me = *p.craft;
     const SkillRow &r = row(skill);
-    bool topped_up = player.fuel >= 9500 && player.health >= 95;
-    if (player.fuel < r.home_fuel || player.health < r.home_health || (home_cell_reached() && !topped_up))
+    bool topped_up = me.fuel >= 9500 && me.health >= 95;
+    if (me.fuel < r.home_fuel || me.health < r.home_health || (home_cell_reached(p) && !topped_up))
         m.refuelling = true;
-    else if (topped_up || !player.home_base)
+    else if (topped_up || !me.home_base)
         m.refuelling = false;
     return m.refuelling;
 }
@@ -228,9 +238,10 @@ static bool wants_home(BotMind &m, int skill)
 // The order key, then, at the next thought, the drop: as a pilot gives
 // them, for a unit takes the order it carries when it is set down. True
 // when the drop is pressed.
-static bool set_down(CraftInput &in, int order)
+static bool set_down(const Pilot &p, CraftInput &in, int order)
 {
-    if (player.carried->order != order) {
+    const Player &me = *p.craft;
+    if (me.carried->order != order) {
         in.order = static_cast<int8_t>(order);
         return false;
     }
@@ -242,8 +253,9 @@ static bool set_down(CraftInput &in, int order)
 // unit is set down there, to guard where it shells the base, or (every second
 // one) sent on at the base itself. (All sent on, they walked into the base's
 // guards: in matches the games took longer and the better player won less often.)
-static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
+static void deliver_by_land(const Pilot &p, BotMind &m, CraftInput &in, const MainBase *t)
 {
+    const Player &me = *p.craft;
     // six cells off the base on one side; a side where the unit cannot
     // stand (water under a truck) is left for the next
     static const int side_x[8] = {0, 1, 1, 1, 0, -1, -1, -1}, side_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -255,11 +267,11 @@ static void deliver_by_land(BotMind &m, CraftInput &in, const MainBase *t)
         m.drop_side++;     // off the edge of the map
         return;
     }
-    if (cells_between(abs_x(player), abs_y(player), m.aim_x, m.aim_y) > 1)
+    if (cells_between(abs_x(me), abs_y(me), m.aim_x, m.aim_y) > 1)
         return;
-    if (player.speed > 65536 / 2)
+    if (me.speed > 65536 / 2)
         return;
-    if (!set_down(in, m.land_drops & 1 ? ORDER_ATTACK_BASE : ORDER_GUARD))
+    if (!set_down(p, in, m.land_drops & 1 ? ORDER_ATTACK_BASE : ORDER_GUARD))
         return;
     m.land_drops++;
     m.drop_side++;
@@ -281,39 +293,41 @@ static bool sails_to(const MainBase *b, int x, int y)
 // A boat goes on the water within reach of the enemy base, sent at it when
 // the sea leads there, else to guard where it shells it; with no such water
 // it guards its own base's.
-static void deliver_by_sea(BotMind &m, CraftInput &in, const MainBase *t)
+static void deliver_by_sea(const Pilot &p, BotMind &m, CraftInput &in, const MainBase *t)
 {
+    const Player &me = *p.craft;
     const MainBase *at = t;
     int x = 0, y = 0;
     if (!water_spot(at, x, y)) {
-        at = player.home_base;
+        at = me.home_base;
         if (!water_spot(at, x, y))
             return;
     }
     m.aim_x = x * 32 + 15;
     m.aim_y = y * 32 + 15;
-    int c = cell_index(player.tile_x, player.tile_y);
+    int c = cell_index(me.tile_x, me.tile_y);
     int cx = at->tile_x + 2, cy = at->tile_y + 2;
-    bool in_reach = abs(player.tile_x - cx) <= 8 && abs(player.tile_y - cy) <= 8;
-    if (!in_reach || terrain[c] != TERRAIN_WATER || unit_at[c] || player.speed > 65536 / 2)
+    bool in_reach = abs(me.tile_x - cx) <= 8 && abs(me.tile_y - cy) <= 8;
+    if (!in_reach || terrain[c] != TERRAIN_WATER || unit_at[c] || me.speed > 65536 / 2)
         return;
-    bool home = at == player.home_base;
-    if (set_down(in, !home && sails_to(at, player.tile_x, player.tile_y) ? ORDER_ATTACK_BASE : ORDER_GUARD) && !home)
+    bool home = at == me.home_base;
+    if (set_down(p, in, !home && sails_to(at, me.tile_x, me.tile_y) ? ORDER_ATTACK_BASE : ORDER_GUARD) && !home)
         m.sent_at = at->owner;
 }
 
-static void deliver(BotMind &m, CraftInput &in)
+static void deliver(const Pilot &p, BotMind &m, CraftInput &in)
 {
-    const MainBase *t = target_base();
-    if (unit_types[player.carried->type & 3].terrain == TERRAIN_WATER) {
-        deliver_by_sea(m, in, t);
+    const Player &me = *p.craft;
+    const MainBase *t = target_base(p);
+    if (unit_types[me.carried->type & 3].terrain == TERRAIN_WATER) {
+        deliver_by_sea(p, m, in, t);
         return;
     }
     if (!t) {
-        set_down(in, ORDER_GUARD);
+        set_down(p, in, ORDER_GUARD);
         return;
     }
-    deliver_by_land(m, in, t);
+    deliver_by_land(p, m, in, t);
 }
 
 static int aim_error(int skill)
@@ -337,106 +351,108 @@ static void fight(BotMind &m, const Player &foe, int close_foes, int skill)
     m.burst = close_foes >= 2 || (skill == 3 && close_foes >= 1);
 }
 
-CraftInput bot_think(BotMind &m, int skill)
+CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
 {
+    const Player &me = *p.craft;
     CraftInput in = no_input();
     m.next_think = game_time + think_interval(skill);
     m.fire = m.burst = false;
     m.sent_at = -1;
-    if (player.health <= 0)
+    if (me.health <= 0)
         return in;
     if (!m.armed) {
         in.weapon = WEAPON_KEY_ALL;
         m.armed = true;
     }
-    in.buy = static_cast<int8_t>(unit_to_buy(skill, m.purchases));
+    in.buy = static_cast<int8_t>(unit_to_buy(p, skill, m.purchases));
     if (in.buy >= 0)
         m.purchases++;
-    if (player.health < m.craft_health) {
+    if (me.health < m.craft_health) {
         m.hurt = true;
         m.hurt_at = game_time;
     }
-    m.craft_health = player.health;
+    m.craft_health = me.health;
     int close = 0;
-    int foe = nearest_foe(row(skill).fight_cells, close);
-    if (wants_home(m, skill) && player.home_base) {
+    int foe = nearest_foe(p, row(skill).fight_cells, close);
+    if (wants_home(p, m, skill) && me.home_base) {
         m.goal = GOAL_HOME;
-        aim_at_base(m, player.home_base);
+        aim_at_base(m, me.home_base);
         if (foe >= 0 && close > 0)
             m.fire = true;  // it shoots back on the way, but does not turn for it
-        if (home_cell_reached() && order_ready && !player.carried)
+        if (home_cell_reached(p) && p.order_ready && !me.carried)
             in.pick_up = true;
         return in;
     }
     // a craft that leaves it alone is not worth a unit waiting at home
     bool pressed = m.hurt && game_time - m.hurt_at < 3000;
-    if (foe >= 0 && !player.carried && (!order_ready || pressed)) {
+    if (foe >= 0 && !me.carried && (!p.order_ready || pressed)) {
         m.goal = GOAL_FIGHT;
-        fight(m, peer_table[foe], close, skill);
+        fight(m, craft_seen(p, foe), close, skill);
         return in;
     }
     // once an attack (enemy units near, the base losing health), however
     // long it lasts: each recall sends every guard on a new path. The guards
     // come to the craft, so it is called over the base, the craft flying
     // home for it first.
-    if (!player.carried && player.home_base) {
-        bool hit = player.home_base->health < m.base_health;
-        m.base_health = player.home_base->health;
-        bool threat = (hit || m.threatened) && base_under_threat() > 0;     // the units walked only when it matters
+    if (!me.carried && me.home_base) {
+        bool hit = me.home_base->health < m.base_health;
+        m.base_health = me.home_base->health;
+        bool threat = (hit || m.threatened) && base_under_threat(p) > 0;     // the units walked only when it matters
         m.recall_due = threat && (m.recall_due || (hit && !m.threatened));
         m.threatened = threat && (m.threatened || hit);
-        if (m.recall_due && near_home()) {
+        if (m.recall_due && near_home(p)) {
             in.recall = true;
             m.recall_due = false;
         } else if (m.recall_due) {
             m.goal = GOAL_HOME;
-            aim_at_base(m, player.home_base);
+            aim_at_base(m, me.home_base);
             return in;
         }
     }
-    const Unit *raider = row(skill).defends && !player.carried && m.threatened ? nearest_raider() : nullptr;
+    const Unit *raider = row(skill).defends && !me.carried && m.threatened ? nearest_raider(p) : nullptr;
     if (raider) {
         m.goal = GOAL_FIGHT;
         aim_at_unit(m, *raider, skill);
         return in;
     }
-    if (player.carried) {
+    if (me.carried) {
         m.goal = GOAL_DELIVER;
-        deliver(m, in);
+        deliver(p, m, in);
         return in;
     }
-    if (order_ready && player.home_base) {
+    if (p.order_ready && me.home_base) {
         m.goal = GOAL_HOME;
-        aim_at_base(m, player.home_base);
-        if (home_cell_reached())
+        aim_at_base(m, me.home_base);
+        if (home_cell_reached(p))
             in.pick_up = true;
         return in;
     }
     m.goal = GOAL_OUT;
-    patrol(m);
+    patrol(p, m);
     return in;
 }
 
-void bot_steer(const BotMind &m, CraftInput &in)
+void bot_steer(const Pilot &p, const BotMind &m, CraftInput &in)
 {
-    if (player.health <= 0)
+    const Player &me = *p.craft;
+    if (me.health <= 0)
         return;
-    int32_t x = abs_x(player), y = abs_y(player);
+    int32_t x = abs_x(me), y = abs_y(me);
     int want = 0;
     direction_to(x / 32, y / 32, x % 32, y % 32, m.aim_x / 32, m.aim_y / 32, m.aim_x % 32, m.aim_y % 32, want);
-    int diff = (want - (player.dir & 255)) & 255;
+    int diff = (want - (me.dir & 255)) & 255;
     in.right = diff > 4 && diff < 128;
     in.left = diff >= 128 && diff < 252;
     bool aligned = diff < 40 || diff > 216;
     int dist = abs(m.aim_x - x) + abs(m.aim_y - y);
-    int32_t limit = m.goal == GOAL_FIGHT ? 3 * ONE : player.max_speed;
+    int32_t limit = m.goal == GOAL_FIGHT ? 3 * ONE : me.max_speed;
     int32_t wanted = dist * ONE / 24;
     if (m.goal == GOAL_FIGHT && dist < 64)
         wanted = 0;
     if (wanted > limit)
         wanted = limit;
-    in.forward = aligned && player.speed < wanted;
-    in.back = player.speed > wanted + ONE / 2 && player.speed > 0;
+    in.forward = aligned && me.speed < wanted;
+    in.back = me.speed > wanted + ONE / 2 && me.speed > 0;
     in.fire = m.fire && (diff < 16 || diff > 240);
     in.burst = m.burst;
 }

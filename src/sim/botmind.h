@@ -1,12 +1,14 @@
 // botmind.h -- what a computer player decides, as a pilot's input record.
 //
-// It is called while the computer player is at the controls (its craft is
-// `player`, the others are in the peer table). It thinks a few times a
+// It is given the computer player's record (its craft, its order); the other
+// craft are the peer table as that pilot sees it (craft_seen). It thinks a few times a
 // second, choosing a goal and a point to fly to; between thoughts its hands
 // only steer toward that point.
 #pragma once
 #include "sim/input.h"
 #include <cstdint>
+
+struct Pilot;
 
 enum { GOAL_OUT = 0, GOAL_HOME = 1, GOAL_FIGHT = 2, GOAL_DELIVER = 3 };
 
@@ -31,11 +33,11 @@ struct BotMind {
 };
 
 int  think_interval(int skill);     // ms between decisions
-int  base_under_threat();           // enemy units near the own main-base
-const struct Unit *nearest_raider();    // the enemy unit in shelling range of the own main-base nearest the craft, or null
-int  nearest_foe(int range_cells, int &close_foes);     // peer entry of the nearest live enemy craft, or -1
-const struct MainBase *target_base();   // the nearest main-base of another owner, or null
+int  base_under_threat(const Pilot &p);    // enemy units near the pilot's main-base
+const struct Unit *nearest_raider(const Pilot &p);  // the enemy unit in shelling range of the pilot's main-base nearest its craft, or null
+int  nearest_foe(const Pilot &p, int range_cells, int &close_foes);  // peer entry of the nearest live enemy craft (its own: the local craft), or -1
+const struct MainBase *target_base(const Pilot &p);    // the nearest main-base of another owner, or null
 bool water_spot(const struct MainBase *b, int &x, int &y);   // a free water cell within a boat's reach of the base, or false
-int  unit_to_buy(int skill, int purchases); // the unit type worth buying now, after that many purchases; or -1
-CraftInput bot_think(BotMind &m, int skill);    // a decision: goal, point, commands
-void bot_steer(const BotMind &m, CraftInput &in);   // the held steering toward the mind's point
+int  unit_to_buy(const Pilot &p, int skill, int purchases);   // the unit type worth buying now, after that many purchases; or -1
+CraftInput bot_think(const Pilot &p, BotMind &m, int skill);  // a decision: goal, point, commands
+void bot_steer(const Pilot &p, const BotMind &m, CraftInput &in);    // the held steering toward the mind's point

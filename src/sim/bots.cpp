@@ -1,58 +1,35 @@
 // bots.cpp -- computer players' entries and their turns at the controls.
 //
 // Rules that are easy to break:
-// - A turn swaps the computer player's record with the local craft's, and
-//   every per-pilot global with the seat's copy, then swaps them all back;
-//   the peer entry keeps its `active` and `local` marks through the swap, so
-//   the local craft, parked in that entry meanwhile, is a target like any.
-// - Projectiles aim at craft by pointer: a turn swaps the pointers at the
-//   local craft and at the entry too, both ways; a swap back that follows a
-//   fired shot looks at every homing slot again, not only those swapped in.
-// - During a turn the messages and the events about the local craft are
-//   muted and no sound plays: what the computer pilot hears is not the player's.
+// - A computer player's craft is its peer entry, its state its own pilot
+//   record (pilots[entry]); its turn gives the record to the same steps the
+//   local pilot's pass runs. The entry keeps its `active` and `local` marks.
+// - Seen from a computer player, its own peer entry holds the local craft
+//   (craft_seen): that is where it finds the player to fight, as it always did.
+// - What a computer pilot does is not heard, shown or told to the player: its
+//   record says it is no local pilot, and its steps leave that out.
 #include "sim/bots.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
-#include "frame/platform.h"
 #include "frame/settings.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/events.h"
+#include "sim/input.h"
 #include "sim/match.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 int bot_count = 0;
 int bot_skill = SKILL_DEFAULT;
-bool bot_at_controls = false;
-
-// What belongs to one pilot besides its Player record.
-struct PilotSeat {
-    int heading;
-    uint32_t death_tick, death_frill_tick;
-    int death_reported;
-    uint32_t respawn_time, last_nuke_time, last_income_time;
-    int slide_x, slide_y, afterburner;
-    int steer_up, steer_down, steer_left, steer_right;
-    int spawn_first;
-    bool invulnerable;
-    int weapon_on[WEAPON_SLOTS];
-    uint32_t weapon_last[WEAPON_SLOTS];
-    int pending_type;
-    uint32_t order_start;
-    uint8_t order_ready;
-    uint32_t craft_ms, speed_ms, turn_ms, repair_ms;   // its own step clocks
-    uint32_t clock_seen;    // game_time its clocks were last brought on
-};
 
 struct Bot {
-    int entry;              // peer entry
+    int entry;              // peer entry, and its pilot record in pilots[]
     int skill;              // 1 .. 3
-    PilotSeat seat;
     BotMind mind;
     int told;               // the id whose base it last said was next, or -1
     int tell;               // the id whose base it just sent a unit at, or -1
@@ -63,106 +40,6 @@ struct Bot {
 
 static Bot bots[BOTS_MAX];
 
-// Only the game thread moves these clocks (the timer feeds pending time,
-// taken in between passes), so a plain load and store is a whole swap and
-// spares the locked exchange, which cost more than the rest of a turn's swaps.
-template <typename T> static void swap_clock(std::atomic<uint32_t> &clock, T &mine)
-{
-    T theirs = clock.load(std::memory_order_relaxed);
-    clock.store(mine, std::memory_order_relaxed);
-    mine = theirs;
-}
-
-static void swap_seat_globals(PilotSeat &s)
-{
-    std::swap(heading, s.heading);
-    std::swap(death_tick, s.death_tick);
-    std::swap(death_frill_tick, s.death_frill_tick);
-    std::swap(death_reported, s.death_reported);
-    std::swap(respawn_time, s.respawn_time);
-    std::swap(last_nuke_time, s.last_nuke_time);
-    std::swap(last_income_time, s.last_income_time);
-    std::swap(slide_x, s.slide_x);
-    std::swap(slide_y, s.slide_y);
-    std::swap(afterburner, s.afterburner);
-    std::swap(steer_up, s.steer_up);
-    std::swap(steer_down, s.steer_down);
-    std::swap(steer_left, s.steer_left);
-    std::swap(steer_right, s.steer_right);
-    std::swap(spawn_first, s.spawn_first);
-    std::swap(invulnerable, s.invulnerable);
-    for (int i = 0; i < WEAPON_SLOTS; i++) {
-        std::swap(weapon_on[i], s.weapon_on[i]);
-        std::swap(weapon_last[i], s.weapon_last[i]);
-    }
-    std::swap(pending_type, s.pending_type);
-    std::swap(order_start, s.order_start);
-    std::swap(order_ready, s.order_ready);
-    swap_clock(craft_clock, s.craft_ms);
-    swap_clock(speed_clock, s.speed_ms);
-    swap_clock(turn_clock, s.turn_ms);
-    swap_clock(repair_clock, s.repair_ms);
-}
-
-// Slots of shots homing at a craft: the only ones a turn's swap re-aims.
-// Made afresh each pass and whenever a turn fires; nothing else sets a
-// target during the turns.
-static int homing[PROJECTILE_SLOTS];
-static int homing_count = 0;
-static uint32_t homing_taken = 0;   // projectiles_taken when the list was made
-
-static void list_homing()
-{
-    homing_count = 0;
-    for (int i = 0; i < projectile_count; i++)
-        if (projectiles[i].target_craft)
-            homing[homing_count++] = i;
-    homing_taken = projectiles_taken;
-}
-
-static int aimed[PROJECTILE_SLOTS];  // slots the last swap in re-aimed: all a swap back needs, unless a shot was fired
-static int aimed_count = 0;
-
-// Swaps the shots at the local craft and at e; with `keep` notes which they were.
-static void retarget(const int *slots, int n, Player &e, bool keep)
-{
-    int kept = 0;
-    for (int k = 0; k < n; k++) {
-        Projectile &p = projectiles[slots[k]];
-        if (p.target_craft == &player)
-            p.target_craft = &e;
-        else if (p.target_craft == &e)
-            p.target_craft = &player;
-        else
-            continue;
-        if (keep)
-            aimed[kept++] = slots[k];
-    }
-    if (keep)
-        aimed_count = kept;
-}
-
-static void swap_craft(int entry, bool in)
-{
-    Player &e = peer_table[entry];
-    uint8_t active = e.active, local = e.local;
-    std::swap(player, e);
-    player.active = e.active;
-    player.local = e.local;
-    e.active = active;
-    e.local = local;
-    if (projectiles_taken != homing_taken) {
-        list_homing();
-        retarget(homing, homing_count, e, in);
-    } else if (in) {
-        retarget(homing, homing_count, e, true);
-    } else {
-        retarget(aimed, aimed_count, e, false);
-    }
-}
-
-static void no_sound(SAMPLE *, int, int, int, int) {}
-
 static Bot *bot_at(int entry)
 {
     for (int k = 0; k < bot_count; k++)
@@ -171,35 +48,14 @@ static Bot *bot_at(int entry)
     return nullptr;
 }
 
-void run_bot_seat(int entry, void (*turn)(int entry))
+void run_bot_seat(int entry, void (*turn)(Pilot &p))
 {
     Bot *b = bot_at(entry);
     if (!b || !turn)
         return;
-    uint32_t now = game_time;
-    uint32_t gone = now - b->seat.clock_seen;
-    b->seat.clock_seen = now;
-    b->seat.craft_ms += gone;
-    b->seat.speed_ms += gone;
-    b->seat.turn_ms += gone;
-    b->seat.repair_ms += gone;
-    bool classic = settings.classic_controls;
-    auto play = platform.play;
-    settings.classic_controls = false;
-    bot_at_controls = true;     // the other craft are dead-reckoned once, by the local craft's steps
-    platform.play = no_sound;
-    messages_muted = true;
-    events_of_seat_muted = true;
-    swap_craft(entry, true);
-    swap_seat_globals(b->seat);
-    turn(entry);
-    swap_seat_globals(b->seat);
-    swap_craft(entry, false);
-    events_of_seat_muted = false;
-    messages_muted = false;
-    platform.play = play;
-    bot_at_controls = false;
-    settings.classic_controls = classic;
+    Pilot &p = pilots[entry];
+    bring_clocks_on(p);
+    turn(p);
 }
 
 static MainBase *base_of(int id)
@@ -223,7 +79,7 @@ static int free_id()
     return -1;
 }
 
-static void spawn_turn(int) { player_reset(); }
+static void spawn_turn(Pilot &p) { reset_craft(p); }
 
 // Computer player k's skill: its place in a -skill list, else the one given.
 static int seat_skill(int k, int skill)
@@ -252,14 +108,9 @@ int add_bots(int n, int skill)
         e.home_base = base_of(id);
         e.lastattacker = 255;
         Bot &b = bots[bot_count++];
-        memset(&b.seat, 0, sizeof b.seat);
+        seat_computer_pilot(entry);
         b.entry = entry;
         b.skill = seat_skill(bot_count - 1, skill);
-        b.seat.heading = -1;
-        b.seat.spawn_first = 1;
-        b.seat.pending_type = -1;
-        b.seat.weapon_on[0] = 1;
-        b.seat.clock_seen = game_time;
         b.mind = BotMind();
         b.told = b.tell = -1;
         b.bases_seen = 0;
@@ -289,20 +140,20 @@ void remove_bots()
 }
 
 // One computer player's turn: think when due, steer, fly and pay.
-static void bot_turn(int entry)
+static void bot_turn(Pilot &p)
 {
-    Bot *b = bot_at(entry);
+    Bot *b = bot_at(p.entry);
     if (!b)
         return;
     CraftInput in = no_input();
     if (game_time >= b->mind.next_think)
-        in = bot_think(b->mind, b->skill);
+        in = bot_think(p, b->mind, b->skill);
     if (b->mind.sent_at >= 0)
         b->tell = b->mind.sent_at;
-    bot_steer(b->mind, in);
-    player_tick(in);
-    apply_commands(in);
-    production_tick();
+    bot_steer(p, b->mind, in);
+    pilot_tick(p, in);
+    pilot_commands(p, in);
+    production_tick(p);
 }
 
 // The name of player `id`: the local craft's or a peer's, or null.
@@ -366,7 +217,6 @@ static void say_what_happened(Bot &b, const Player &e)
 
 void bots_tick()
 {
-    list_homing();
     for (int k = 0; k < bot_count; k++) {
         Player &e = peer_table[bots[k].entry];
         if (match_on)

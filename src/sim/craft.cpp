@@ -20,6 +20,7 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -31,20 +32,8 @@
 #include <cstring>
 
 Player player;
-bool invulnerable = false;
 Player peer_table[PEER_MAX];
 int peer_count = 0;
-int heading = -1;
-uint32_t death_tick = 0;
-uint32_t death_frill_tick = 0;
-int death_reported = 0;
-uint32_t respawn_time = 0;
-uint32_t last_nuke_time = 0;
-uint32_t last_income_time = 0;
-int slide_x = 0, slide_y = 0;
-int afterburner = 0;
-int steer_up = 0, steer_down = 0, steer_left = 0, steer_right = 0;
-int spawn_first = 1;
 
 static const int32_t ONE = 65536;           // 1.0 in 16.16
 static const uint32_t RESPAWN_DELAY = 2000; // ms parked before the respawn
@@ -182,10 +171,10 @@ static void clamp_to_map(Player &p, bool set_float)
     }
 }
 
-static bool on_home_cell()
+static bool on_home_cell(const Player &c)
 {
-    const MainBase *b = player.home_base;
-    return b && player.tile_x == b->tile_x + 2 && player.tile_y == b->tile_y + 2;
+    const MainBase *b = c.home_base;
+    return b && c.tile_x == b->tile_x + 2 && c.tile_y == b->tile_y + 2;
 }
 
 // ---------------------------------------------------------------- controls
@@ -212,9 +201,8 @@ void speed_step(int32_t &speed, bool forward, bool back)
 }
 
 // The rotating scheme's limit, both ways: Shift doubles it, a carried unit halves it.
-static int32_t rotating_limit(bool afterburner, bool carrying)
+static int32_t rotating_limit(int32_t m, bool afterburner, bool carrying)
 {
-    int32_t m = player.max_speed;
     if (afterburner)
         m *= 2;
     if (carrying)
@@ -232,10 +220,12 @@ static void hold_to_limit(int32_t &speed, int32_t limit)
 
 // The classic scheme acts on the controls of the step before: they are
 // sampled at the end of each step.
-void steer_classic(int &head, const CraftInput &in)
+void steer_classic(Pilot &p, const CraftInput &in)
 {
-    int target = player.dir;
-    int up = steer_up, down = steer_down, left = steer_left, right = steer_right;
+    Player &c = *p.craft;
+    std::atomic<uint32_t> &turn_clock = *p.turn_clock, &speed_clock = *p.speed_clock;
+    int target = c.dir;
+    int up = p.steer_up, down = p.steer_down, left = p.steer_left, right = p.steer_right;
     bool any = up || down || left || right;
     if (up) down = 0;
     if (right) left = 0;
@@ -248,62 +238,64 @@ void steer_classic(int &head, const CraftInput &in)
     else if (left) target = 128;
     else if (down) target = 64;
 
-    uint32_t turn_step = player.carried ? 50 : 30;
+    uint32_t turn_step = c.carried ? 50 : 30;
     while (turn_clock > turn_step) {
         turn_clock -= turn_step;
-        turn_toward(player.dir, target, 8);
+        turn_toward(c.dir, target, 8);
     }
-    if (player.dir == target)
-        head = player.dir;
+    if (c.dir == target)
+        p.heading = c.dir;
     else
-        turn_toward(head, player.dir, 2);
+        turn_toward(p.heading, c.dir, 2);
 
     while (speed_clock > 40) {
         speed_clock -= 40;
-        if (any && player.dir == target)
-            player.speed = (player.speed ? player.speed : 3 * ONE / 4) + ONE / 4;
+        if (any && c.dir == target)
+            c.speed = (c.speed ? c.speed : 3 * ONE / 4) + ONE / 4;
         if (!any)
-            player.speed -= ONE;
-        if (player.speed < 0)
-            player.speed = 0;
+            c.speed -= ONE;
+        if (c.speed < 0)
+            c.speed = 0;
     }
 
-    int32_t m = player.max_speed;
-    if (afterburner)
+    int32_t m = c.max_speed;
+    if (p.afterburner)
         m *= 2;
-    if (player.carried)
+    if (c.carried)
         m = fixmul(m, 39322);
-    if (player.speed > m)
-        player.speed = m;
+    if (c.speed > m)
+        c.speed = m;
 
-    steer_up = in.forward;
-    steer_down = in.back;
-    steer_left = in.left;
-    steer_right = in.right;
+    p.steer_up = in.forward;
+    p.steer_down = in.back;
+    p.steer_left = in.left;
+    p.steer_right = in.right;
 }
 
-void steer_rotate(int &head, const CraftInput &in)
+void steer_rotate(Pilot &p, const CraftInput &in)
 {
-    player.input_bits &= ~(INPUT_LEFT | INPUT_RIGHT | INPUT_FORWARD | INPUT_BACK);
-    player.input_bits |= input_bits_of(in);
+    Player &c = *p.craft;
+    std::atomic<uint32_t> &turn_clock = *p.turn_clock, &speed_clock = *p.speed_clock;
+    c.input_bits &= ~(INPUT_LEFT | INPUT_RIGHT | INPUT_FORWARD | INPUT_BACK);
+    c.input_bits |= input_bits_of(in);
 
-    uint32_t turn_step = player.carried ? 50 : 20;
-    int turn_by = player.carried ? 8 : 4;
+    uint32_t turn_step = c.carried ? 50 : 20;
+    int turn_by = c.carried ? 8 : 4;
     while (turn_clock > turn_step) {
         turn_clock -= turn_step;
         if (in.left)
-            player.dir -= turn_by;
+            c.dir -= turn_by;
         else if (in.right)
-            player.dir += turn_by;
+            c.dir += turn_by;
     }
 
     while (speed_clock > 40) {
         speed_clock -= 40;
-        speed_step(player.speed, in.forward, in.back);
+        speed_step(c.speed, in.forward, in.back);
     }
 
-    hold_to_limit(player.speed, rotating_limit(afterburner, player.carried));
-    head = player.dir;
+    hold_to_limit(c.speed, rotating_limit(c.max_speed, p.afterburner, c.carried));
+    p.heading = c.dir;
 }
 
 // A remote craft follows the bits of its last packet at the local speed
@@ -315,15 +307,15 @@ int remote_steer(int entry)
         return 0;
     Player &e = peer_table[entry];
     CraftInput in = input_from_bits(e.input_bits);
-    if (turn_clock > 40) {
+    if (*local_pilot.turn_clock > 40) {
         if (in.left)
             e.dir -= 8;
         else if (in.right)
             e.dir += 8;
     }
-    if (speed_clock > 40)
+    if (*local_pilot.speed_clock > 40)
         speed_step(e.speed, in.forward, in.back);
-    hold_to_limit(e.speed, rotating_limit(in.afterburner, false));
+    hold_to_limit(e.speed, rotating_limit(player.max_speed, in.afterburner, false));
     return e.dir;
 }
 
@@ -339,72 +331,77 @@ static int toward_zero(int v, int d)
 }
 
 // Flies one step along heading; dxi, dyi get the whole pixels it moved.
-static void move_craft(int &dxi, int &dyi, const CraftInput &in)
+static void move_craft(Pilot &p, int &dxi, int &dyi, const CraftInput &in)
 {
+    Player &c = *p.craft;
     if (in.fire)
-        fire_weapons();
-    float dx = fixmul(angle_cos(heading), player.speed) / 65536.0f;
-    float dy = fixmul(angle_sin(heading), player.speed) / 65536.0f;
+        fire_weapons(p);
+    float dx = fixmul(angle_cos(p.heading), c.speed) / 65536.0f;
+    float dy = fixmul(angle_sin(p.heading), c.speed) / 65536.0f;
     dxi = static_cast<int>(dx);
     dyi = static_cast<int>(dy);
-    if (player.speed > 0) {
-        player.fuel -= round_fix(player.speed / 4);
-        if (player.fuel < 0)
-            player.fuel = 0;
+    if (c.speed > 0) {
+        c.fuel -= round_fix(c.speed / 4);
+        if (c.fuel < 0)
+            c.fuel = 0;
     }
-    player.fpix_x += dx;
-    player.fpix_y += dy;
-    normalise_float_position(player);
+    c.fpix_x += dx;
+    c.fpix_y += dy;
+    normalise_float_position(c);
     if (!settings.window_sliding)
         return;
     int lx = settings.screen_w / 4, ly = settings.screen_h / 4;
-    slide_x = clamp_int(slide_x - dxi, -lx, lx);
-    slide_y = clamp_int(slide_y - dyi, -ly, ly);
+    p.slide_x = clamp_int(p.slide_x - dxi, -lx, lx);
+    p.slide_y = clamp_int(p.slide_y - dyi, -ly, ly);
 }
 
-static void decay_look_ahead(bool dead, int dxi, int dyi)
+static void decay_look_ahead(Pilot &p, bool dead, int dxi, int dyi)
 {
     int d = settings.screen_w >= 640 ? 4 : 2;
     if (dead || (dxi == 0 && dyi != 0))
-        slide_x = toward_zero(slide_x, d);
+        p.slide_x = toward_zero(p.slide_x, d);
     if (dead || (dyi == 0 && dxi != 0))
-        slide_y = toward_zero(slide_y, d);
+        p.slide_y = toward_zero(p.slide_y, d);
 }
 
-static void report_death()
+static void report_death(Pilot &p)
 {
-    platform.play(main_sample(OBJ_SND_DEATH), 255, 128, 800 + rand() % 400, 0);
+    Player &c = *p.craft;
+    pilot_sound(p, OBJ_SND_DEATH, 255, 128, 800 + rand() % 400);
     int killer = -1;
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active && peer_table[i].id == player.lastattacker) {
+        if (peer_table[i].active && craft_seen(p, i).id == c.lastattacker) {
             killer = i;
             break;
         }
     if (killer >= 0) {
-        char name[16];
-        snprintf(name, sizeof name, "%.15s", peer_table[killer].name);
-        msg_printf(MSG_KILL, "You have been killed by %s!", name);
-        peer_table[killer].kills++;
-    } else {
+        Player &k = craft_seen(p, killer);
+        if (p.local) {
+            char name[16];
+            snprintf(name, sizeof name, "%.15s", k.name);
+            msg_printf(MSG_KILL, "You have been killed by %s!", name);
+        }
+        k.kills++;
+    } else if (p.local) {
         msg_printf(MSG_KILL, "You have been killed by a unit!");
     }
-    player.deaths++;
+    c.deaths++;
     Event e = make_event(EV_DIED);
-    e.who = player.lastattacker;
-    emit(e);
-    death_reported = 1;
+    e.who = c.lastattacker;
+    emit_for(p, e);
+    p.death_reported = 1;
 }
 
-static void respawn()
+static void respawn(Pilot &p)
 {
-    platform.play(main_sample(OBJ_SND_RESPAWN), 255, 128, 1000, 0);
-    respawn_time = 0;
-    emit(make_event(EV_RESPAWN));
-    death_tick = 0;
-    death_reported = 0;
-    player_reset();
-    player.speed = 0;
-    emit(make_event(EV_RESPAWNED));
+    pilot_sound(p, OBJ_SND_RESPAWN, 255, 128, 1000);
+    p.respawn_time = 0;
+    emit_for(p, make_event(EV_RESPAWN));
+    p.death_tick = 0;
+    p.death_reported = 0;
+    reset_craft(p);
+    p.craft->speed = 0;
+    emit_for(p, make_event(EV_RESPAWNED));
 }
 
 static float step_toward(float v, float goal)
@@ -415,129 +412,137 @@ static float step_toward(float v, float goal)
 }
 
 // The wreck flies home at 12 px a step, then creeps to the parking pixel.
-static void return_home()
+static void return_home(Pilot &p)
 {
-    const MainBase *b = player.home_base;
+    Player &c = *p.craft;
+    const MainBase *b = c.home_base;
     int hx = b->tile_x + 2, hy = b->tile_y + 2;
-    if (!on_home_cell()) {
+    if (!on_home_cell(c)) {
         int d = 0;
-        direction_to(player.tile_x, player.tile_y, player.pix_x, player.pix_y, hx, hy, PARK_X, PARK_Y, d);
-        player.dir = d;
-        player.speed = 12 * ONE;
-        player.fpix_x += fixmul(angle_cos(player.dir), player.speed) / 65536.0f;
-        player.fpix_y += fixmul(angle_sin(player.dir), player.speed) / 65536.0f;
-        normalise_float_position(player);
+        direction_to(c.tile_x, c.tile_y, c.pix_x, c.pix_y, hx, hy, PARK_X, PARK_Y, d);
+        c.dir = d;
+        c.speed = 12 * ONE;
+        c.fpix_x += fixmul(angle_cos(c.dir), c.speed) / 65536.0f;
+        c.fpix_y += fixmul(angle_sin(c.dir), c.speed) / 65536.0f;
+        normalise_float_position(c);
         return;
     }
-    if (player.fpix_x != PARK_X || player.fpix_y != PARK_Y) {
-        player.fpix_x = step_toward(player.fpix_x, PARK_X);
-        player.fpix_y = step_toward(player.fpix_y, PARK_Y);
-        normalise_float_position(player);
+    if (c.fpix_x != PARK_X || c.fpix_y != PARK_Y) {
+        c.fpix_x = step_toward(c.fpix_x, PARK_X);
+        c.fpix_y = step_toward(c.fpix_y, PARK_Y);
+        normalise_float_position(c);
         return;
     }
-    if (respawn_time == 0)
-        respawn_time = game_time + RESPAWN_DELAY;
-    if (game_time > respawn_time)
-        respawn();
+    if (p.respawn_time == 0)
+        p.respawn_time = game_time + RESPAWN_DELAY;
+    if (game_time > p.respawn_time)
+        respawn(p);
 }
 
-// One step of a dead craft; returns 1 when player_tick is to end at once.
-static int death_step()
+// One step of a dead craft; returns 1 when the pilot's tick is to end at once.
+static int death_step(Pilot &p)
 {
+    Player &c = *p.craft;
     uint32_t now = tick_count;
-    if (death_tick == 0) {
-        death_tick = death_frill_tick = now;
+    if (p.death_tick == 0) {
+        p.death_tick = p.death_frill_tick = now;
         return 0;
     }
-    if (now - death_tick <= DYING_TICKS) {
-        if (now - death_frill_tick > DEATH_FRILL_TICKS) {
-            death_frill_tick = now;
+    if (now - p.death_tick <= DYING_TICKS) {
+        if (now - p.death_frill_tick > DEATH_FRILL_TICKS) {
+            p.death_frill_tick = now;
             int rx = sim_rand() % 16, ry = sim_rand() % 16;
-            frill_start(FRILL_BIG, player.tile_x, player.tile_y, player.pix_x + rx - 8, player.pix_y + ry - 8);
-            platform.play(main_sample(OBJ_SND_SMALL_BLAST), 100, 128, 1000 - rand() % 200, 0);
+            frill_start(FRILL_BIG, c.tile_x, c.tile_y, c.pix_x + rx - 8, c.pix_y + ry - 8);
+            pilot_sound(p, OBJ_SND_SMALL_BLAST, 100, 128, 1000 - rand() % 200);
         }
         if (sim_rand() % 2)
-            player.dir += sim_rand() % 40;
+            c.dir += sim_rand() % 40;
         else
-            player.dir -= sim_rand() % 40;
+            c.dir -= sim_rand() % 40;
     } else {
-        if (!death_reported)
-            report_death();
-        if (!player.home_base)
+        if (!p.death_reported)
+            report_death(p);
+        if (!c.home_base)
             return 1;
-        return_home();
+        return_home(p);
     }
-    if (player.dir < 0)
-        player.dir = 255;
-    if (player.dir > 255)
-        player.dir = 0;
+    if (c.dir < 0)
+        c.dir = 255;
+    if (c.dir > 255)
+        c.dir = 0;
     return 0;
 }
 
-// One 20 ms step; returns 1 when player_tick is to end at once.
-static int craft_step(const CraftInput &in)
+// One 20 ms step; returns 1 when the pilot's tick is to end at once. The
+// other craft are dead-reckoned once a step, by the local pilot's steps.
+static int craft_step(Pilot &p, const CraftInput &in)
 {
-    if (settings.net_role != 0 && !bot_at_controls)
+    Player &c = *p.craft;
+    if (settings.net_role != 0 && p.local)
         remote_craft_step();
-    if (heading == -1)
-        heading = player.dir;
-    if (player.fuel <= 0)
-        player.health = 0;
-    if (player.health < 0)
-        player.health = 0;
+    if (p.heading == -1)
+        p.heading = c.dir;
+    if (c.fuel <= 0)
+        c.health = 0;
+    if (c.health < 0)
+        c.health = 0;
     if (in.afterburner) {
-        afterburner = 1;
-        player.input_bits |= INPUT_AFTERBURNER;
+        p.afterburner = 1;
+        c.input_bits |= INPUT_AFTERBURNER;
     } else {
-        afterburner = 0;
-        player.input_bits &= ~INPUT_AFTERBURNER;
+        p.afterburner = 0;
+        c.input_bits &= ~INPUT_AFTERBURNER;
     }
-    bool dead = player.health <= 0;
-    if (dead && death_step())
+    bool dead = c.health <= 0;
+    if (dead && death_step(p))
         return 1;
-    if (settings.classic_controls)
-        steer_classic(heading, in);
+    if (p.local && settings.classic_controls)   // a computer pilot steers by the rotating scheme
+        steer_classic(p, in);
     else
-        steer_rotate(heading, in);
+        steer_rotate(p, in);
     int dxi = 0, dyi = 0;
-    if (player.health > 0)
-        move_craft(dxi, dyi, in);
-    decay_look_ahead(dead, dxi, dyi);
+    if (c.health > 0)
+        move_craft(p, dxi, dyi, in);
+    decay_look_ahead(p, dead, dxi, dyi);
     return 0;
 }
 
 // ---------------------------------------------------------------- the tick
 
-static void take_income()
+static void take_income(Pilot &p)
 {
-    if (last_income_time == 0) {
-        last_income_time = game_time;
+    Player &c = *p.craft;
+    if (p.last_income_time == 0) {
+        p.last_income_time = game_time;
         return;
     }
-    if (game_time - last_income_time > 5000) {
-        player.funds += player.income;
-        last_income_time = game_time;
+    if (game_time - p.last_income_time > 5000) {
+        c.funds += c.income;
+        p.last_income_time = game_time;
     }
 }
 
-static void burst_trigger(const CraftInput &in)
+static void burst_trigger(Pilot &p, const CraftInput &in)
 {
-    if (player.health <= 0 || player.carried || !in.burst)
+    Player &c = *p.craft;
+    if (c.health <= 0 || c.carried || !in.burst)
         return;
-    if (last_nuke_time != 0 && game_time - last_nuke_time <= 1000)
+    if (p.last_nuke_time != 0 && game_time - p.last_nuke_time <= 1000)
         return;
-    last_nuke_time = game_time;
-    fire_burst(player.speed / 65536.0f, 0, player.id, player.tile_x, player.tile_y, player.pix_x, player.pix_y);
+    p.last_nuke_time = game_time;
+    pilot_burst(p);
 }
 
-static void repair()
+static void repair(Pilot &p)
 {
+    Player &c = *p.craft;
+    std::atomic<uint32_t> &repair_clock = *p.repair_clock;
     while (repair_clock > 100) {
         repair_clock -= 100;
-        if (!on_home_cell() || player.health <= 0)
+        if (!on_home_cell(c) || c.health <= 0)
             continue;
-        player.fuel = player.fuel + 100 > 10000 ? 10000 : player.fuel + 100;
-        player.health = player.health + 1 > 100 ? 100 : player.health + 1;
+        c.fuel = c.fuel + 100 > 10000 ? 10000 : c.fuel + 100;
+        c.health = c.health + 1 > 100 ? 100 : c.health + 1;
     }
 }
 
@@ -550,59 +555,67 @@ void drop_steps(std::atomic<uint32_t> &clock, uint32_t step)
 // A standing craft (its pilot reads the help text) still takes its income;
 // its clocks drop their whole steps, so that it does not fly a burst of
 // catch-up steps when it goes on.
-void player_stand()
+void pilot_stand(Pilot &p)
 {
-    take_income();
-    drop_steps(craft_clock, 20);
-    drop_steps(speed_clock, 40);
-    drop_steps(turn_clock, 20);
-    drop_steps(repair_clock, 100);
+    take_income(p);
+    drop_steps(*p.craft_clock, 20);
+    drop_steps(*p.speed_clock, 40);
+    drop_steps(*p.turn_clock, 20);
+    drop_steps(*p.repair_clock, 100);
 }
 
-void player_tick(const CraftInput &in)
+void player_stand() { pilot_stand(local_pilot); }
+
+void pilot_tick(Pilot &p, const CraftInput &in)
 {
-    take_income();
-    burst_trigger(in);
-    repair();
+    take_income(p);
+    burst_trigger(p, in);
+    repair(p);
+    std::atomic<uint32_t> &craft_clock = *p.craft_clock;
     while (craft_clock > 20) {
         craft_clock -= 20;
-        if (craft_step(in))
+        if (craft_step(p, in))
             return;
     }
-    normalise_float_position(player);
-    clamp_to_map(player, true);
+    normalise_float_position(*p.craft);
+    clamp_to_map(*p.craft, true);
 }
 
-void player_reset()
+void player_tick(const CraftInput &in) { pilot_tick(local_pilot, in); }
+
+void reset_craft(Pilot &p)
 {
-    if (spawn_first) {
-        spawn_first = 0;
-        player.carried = nullptr;
-        player.income = 100;
-        player.funds = 0;
-    } else if (player.carried) {
-        Unit *u = player.carried;
-        player.carried = nullptr;
+    Player &c = *p.craft;
+    if (p.spawn_first) {
+        p.spawn_first = 0;
+        c.carried = nullptr;
+        c.income = 100;
+        c.funds = 0;
+    } else if (c.carried) {
+        Unit *u = c.carried;
+        c.carried = nullptr;
         unit_destroy(u);
     }
-    player.carried = nullptr;
+    c.carried = nullptr;
     for (int i = 0; i < WEAPON_SLOTS; i++)
-        weapon_last[i] = tick_count;
-    player.dir = 192;
-    player.speed = 0;
-    player.max_speed = 5 * ONE;
-    player.sprite = 0;
-    if (player.home_base) {
-        player.tile_x = player.home_base->tile_x + 2;
-        player.tile_y = player.home_base->tile_y + 2;
+        p.weapon_last[i] = tick_count;
+    c.dir = 192;
+    c.speed = 0;
+    c.max_speed = 5 * ONE;
+    c.sprite = 0;
+    if (c.home_base) {
+        c.tile_x = c.home_base->tile_x + 2;
+        c.tile_y = c.home_base->tile_y + 2;
     }
-    player.pix_x = PARK_X;
-    player.pix_y = PARK_Y;
-    player.fpix_x = PARK_X;
-    player.fpix_y = PARK_Y;
-    player.health = 100;
-    player.fuel = 10000;
+    c.pix_x = PARK_X;
+    c.pix_y = PARK_Y;
+    c.fpix_x = PARK_X;
+    c.fpix_y = PARK_Y;
+    c.health = 100;
+    c.fuel = 10000;
 }
+
+void player_reset() { reset_craft(local_pilot); }
 
 void remote_craft_step()
 {

@@ -7,6 +7,7 @@
 struct Unit;
 struct MainBase;
 struct CraftInput;
+struct Pilot;
 
 enum { PLAYER_IMAGE_SIZE = 208 };
 enum { INPUT_LEFT = 1, INPUT_RIGHT = 2, INPUT_FORWARD = 4, INPUT_BACK = 8, INPUT_AFTERBURNER = 16 };
@@ -53,29 +54,20 @@ extern int peer_count;              // entries in use or used before
 int  peers_used();                  // peer_count held to 0 .. PEER_MAX: the entries to scan
 
 extern Player player;               // the local craft
-extern bool invulnerable;           // the local craft takes no damage (the cheat key)
-extern int heading;                 // direction of travel; lags dir in classic steering
-extern uint32_t death_tick;         // tick_count when the craft died; 0 while alive
-extern uint32_t death_frill_tick;   // tick_count of the dying craft's last explosion
-extern int death_reported;          // the death was told
-extern uint32_t respawn_time;       // game_time of the respawn; 0 when none is due
-extern uint32_t last_nuke_time;     // game_time of the last burst
-extern uint32_t last_income_time;   // game_time of the last income
-extern int slide_x, slide_y;        // the view's look-ahead in pixels
-extern int afterburner;             // the afterburner key is held
-extern int steer_up, steer_down, steer_left, steer_right;   // classic steering flags
-extern int spawn_first;             // 1 until the first spawn
 enum { PARK_X = 11, PARK_Y = 15, DEATH_FRILL_TICKS = 2, DYING_TICKS = 54 };  // dying: about 3 s of explosions and spin
 
 void encode_player(const Player &p, uint8_t out[PLAYER_IMAGE_SIZE]);     // the wire image; pointers as 0
 int  decode_player(const uint8_t *in, int len, Player &p);              // 0 on success, 1 when short; pointers null
-void player_tick(const CraftInput &in);     // the whole per-pass update of the local craft, as its pilot asks
-void player_stand();                // the pass of a standing craft: income, and its step clocks drop their whole steps
+void pilot_tick(Pilot &p, const CraftInput &in);  // the whole per-pass update of a pilot's craft, as the pilot asks
+void player_tick(const CraftInput &in);     // pilot_tick for the local pilot
+void reset_craft(Pilot &p);         // a pilot's craft on its home cell in spawn condition
+void player_reset();                // reset_craft for the local pilot
+void pilot_stand(Pilot &p);         // the pass of a standing craft: income, and its step clocks drop their whole steps
+void player_stand();                // pilot_stand for the local pilot
 void drop_steps(std::atomic<uint32_t> &clock, uint32_t step);   // a step clock loses its whole steps
-void player_reset();                // the craft on its home cell in spawn condition
 void remote_craft_step();           // moves every other player's craft one 20 ms step
-void steer_classic(int &heading, const CraftInput &in);  // the classic steering scheme
-void steer_rotate(int &heading, const CraftInput &in);   // the rotating steering scheme
+void steer_classic(Pilot &p, const CraftInput &in);  // the classic steering scheme
+void steer_rotate(Pilot &p, const CraftInput &in);   // the rotating steering scheme
 void speed_step(int32_t &speed, bool forward, bool back);  // one 40 ms step of every craft's speed law
 int  remote_steer(int entry);       // a peer entry's craft steered by its input bits; returns its dir
 void turn_toward(int &angle, int target, int step); // along the shorter way; snaps within one step

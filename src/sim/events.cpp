@@ -1,5 +1,6 @@
 // events.cpp -- the outbox and its takers.
 #include "sim/events.h"
+#include "sim/pilot.h"
 #include "sim/units.h"
 #include <cstdio>
 #include <cstring>
@@ -16,27 +17,38 @@ Event make_event(int kind)
     memset(&e, 0, sizeof e);
     e.kind = static_cast<uint8_t>(kind);
     e.who = -1;
+    e.pilot_id = -1;
     return e;
 }
 
-bool events_of_seat_muted = false;
 EventTaker seat_taker = nullptr;
 
-// The events a computer pilot's turn may not pass on as the local craft's:
-// the units' own events still go out, for nothing may keep pointing at a unit.
+// The events of a computer pilot that are about its own craft and order,
+// not the local craft's: the units' events still go to everyone, for
+// nothing may keep pointing at a unit.
 static bool about_the_seat(int kind)
 {
     return kind == EV_SHOT || kind == EV_BURST || kind == EV_HURT || kind == EV_DIED || kind == EV_RESPAWN ||
            kind == EV_RESPAWNED || kind == EV_ORDER_TITLE || kind == EV_SEEN;
 }
 
-void emit(const Event &e)
+void emit_for(const Pilot &p, Event e)
 {
-    if (events_of_seat_muted && about_the_seat(e.kind)) {
-        if (seat_taker && e.kind != EV_ORDER_TITLE && e.kind != EV_SEEN)
-            seat_taker(e);      // what the view shows is the player's own: never the computer pilot's
+    if (p.local) {
+        emit(e);
         return;
     }
+    if (!about_the_seat(e.kind)) {
+        emit(e);
+        return;
+    }
+    e.pilot_id = p.craft->id;
+    if (seat_taker && e.kind != EV_ORDER_TITLE && e.kind != EV_SEEN)
+        seat_taker(e);      // what the view shows is the player's own: never the computer pilot's
+}
+
+void emit(const Event &e)
+{
     if (pass_events.size() < OUTBOX_MAX)
         pass_events.push_back(e);
     for (int i = 0; i < taker_count; i++)
@@ -51,12 +63,16 @@ void emit_unit(int kind, const Unit *u)
     emit(e);
 }
 
-void emit_text(int kind, const char *text)
+static Event text_event(int kind, const char *text)
 {
     Event e = make_event(kind);
     snprintf(e.text, sizeof e.text, "%s", text ? text : "");
-    emit(e);
+    return e;
 }
+
+void emit_text(int kind, const char *text) { emit(text_event(kind, text)); }
+
+void emit_text_for(const Pilot &p, int kind, const char *text) { emit_for(p, text_event(kind, text)); }
 
 void add_event_taker(EventTaker t)
 {

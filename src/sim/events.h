@@ -12,6 +12,7 @@
 #include <vector>
 
 struct Unit;
+struct Pilot;
 
 enum EventKind {
     EV_SHOT,            // a projectile of ours: `slot`
@@ -39,18 +40,20 @@ struct Event {
     float speed;            // EV_BURST: the craft's speed
     int tx, ty, px, py;     // EV_BURST: the centre
     char text[96];          // EV_ORDER_TITLE: the caption; EV_SAY: the line
+    int pilot_id;           // EV_SHOT, EV_BURST, EV_DIED, EV_RESPAWN: the id of the pilot's craft; -1 the local craft's
 };
 
 typedef void (*EventTaker)(const Event &e);
 enum { EVENT_TAKERS_MAX = 4 };
 
-extern bool events_of_seat_muted;   // a computer pilot's turn: the events about the local craft are dropped
-extern EventTaker seat_taker;       // takes those events instead, under the computer pilot's own id (a server's network); null drops them
+extern EventTaker seat_taker;       // takes a computer pilot's events about its craft (a server's network); null drops them
 
 Event make_event(int kind);             // an event of that kind, every other field empty
 void emit(const Event &e);              // into the outbox, and to every taker in the order added
+void emit_for(const Pilot &p, Event e); // an event of pilot p's steps: a computer pilot's own go to seat_taker alone
 void emit_unit(int kind, const Unit *u);    // an EV_UNIT_* event for u
 void emit_text(int kind, const char *text); // an event with a text (cut to fit)
+void emit_text_for(const Pilot &p, int kind, const char *text);  // likewise, of pilot p's steps
 void add_event_taker(EventTaker t);     // a layer that takes events (once each)
 void clear_event_takers();              // no taker (tests and shutdown)
 const std::vector<Event> &outbox();     // the events since the outbox was last cleared

@@ -3,6 +3,7 @@
 #include "frame/clocks.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 
@@ -37,8 +38,9 @@ static const WeaponKey weapon_keys[6] = {
     {0, 1}, {3, 0}, {2, -1}, {3, 0}, {4, 3}, {5, -1},   // keys 1 .. 6
 };
 
-static void toggle_weapon(int key)
+static void toggle_weapon(Pilot &p, int key)
 {
+    int *weapon_on = p.weapon_on;
     if (key == WEAPON_KEY_ALL) {
         for (int i = 0; i < WEAPON_SLOTS; i++)
             weapon_on[i] = 1;
@@ -56,29 +58,32 @@ static void toggle_weapon(int key)
         weapon_on[k.off] = 0;
 }
 
-static void change_speed_limit(int by)
+static void change_speed_limit(Player &c, int by)
 {
-    if (by < 0 && player.max_speed > 0)
-        player.max_speed -= 65536;
+    if (by < 0 && c.max_speed > 0)
+        c.max_speed -= 65536;
     if (by > 0)
-        player.max_speed += 65536;
+        c.max_speed += 65536;
 }
 
-void apply_commands(const CraftInput &in)
+void pilot_commands(Pilot &p, const CraftInput &in)
 {
+    Player &c = *p.craft;
     if (in.pick_up)
-        pick_up_or_drop();
-    if (in.order >= 0 && player.carried)
-        set_order(player.carried, in.order);
+        pick_up_or_drop(p);
+    if (in.order >= 0 && c.carried)
+        set_order(c.carried, in.order);
     if (in.weapon)
-        toggle_weapon(in.weapon);
+        toggle_weapon(p, in.weapon);
     if (in.speed_limit)
-        change_speed_limit(in.speed_limit);
+        change_speed_limit(c, in.speed_limit);
     if (in.recall) {    // a long recall is not made up afterwards in a burst of steps
         clock_hold();
-        summon_units();
+        summon_units(c);
         clock_hold();
     }
     if (in.buy >= 0)
-        order_unit(in.buy);
+        order_unit(p, in.buy);
 }
+
+void apply_commands(const CraftInput &in) { pilot_commands(local_pilot, in); }

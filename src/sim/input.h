@@ -27,4 +27,6 @@ struct CraftInput {
 CraftInput no_input();                  // nothing held, no command
 CraftInput input_from_bits(uint8_t bits);   // what a craft's INPUT_* bits say its pilot holds
 uint8_t input_bits_of(const CraftInput &in);    // the INPUT_* bits of the held steering
-void apply_commands(const CraftInput &in);  // the commands of the local pilot, in the record's order
+struct Pilot;
+void pilot_commands(Pilot &p, const CraftInput &in);    // a pilot's commands, in the record's order
+void apply_commands(const CraftInput &in);  // pilot_commands for the local pilot

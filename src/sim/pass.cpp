@@ -7,6 +7,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/match.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/animations.h"
@@ -57,7 +58,7 @@ static void pilots_tick(const WorldPass &pass, const PassPilots &pilots)
 static void rest_of_world_tick()
 {
     units_step();
-    production_tick();
+    production_tick(local_pilot);
     projectiles_step();
     frills_advance();
     check_dead_bases();

@@ -19,6 +19,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
+#include "sim/pilot.h"
 #include "sim/unitcells.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -31,9 +32,7 @@ Projectile projectiles[PROJECTILE_SLOTS];
 int projectile_count = 0;
 int projectile_free = 0;
 uint32_t projectiles_taken = 0;
-int weapon_on[WEAPON_SLOTS] = {1, 0, 0, 0, 0, 0};
 int weapon_interval[WEAPON_SLOTS] = {3, 4, 2, 8, 5, 2};
-uint32_t weapon_last[WEAPON_SLOTS];
 
 static const int HIT_RANGE = 12;        // craft hit box: |dx| and |dy| below this
 // ZARVEL_ALTERED_RULE is set only for a test build, which shows that a kept
@@ -59,7 +58,7 @@ void clear_projectiles()
     for (auto &p : projectiles) {
         p.kind = KIND_FREE;
         p.target_unit = nullptr;
-        p.target_craft = nullptr;
+        p.target_craft = TARGET_NONE;
     }
     projectile_count = 0;
     projectile_free = 0;
@@ -96,12 +95,13 @@ static int32_t speed_to_fix(double speed)
     return (int32_t)lround(speed * 65536.0);
 }
 
-// muzzle offsets for radius r at angle a, with the screen-height correction
-static void muzzle(int r, int a, int &ox, int &oy)
+// muzzle offsets for radius r at angle a, with the correction for a screen
+// more than 240 pixels high
+static void muzzle(int r, int a, int screen_h, int &ox, int &oy)
 {
     ox = round_fix(fixmul(fixcos(fix_of(a & 255)), fix_of(r))) + 5;
     oy = round_fix(fixmul(fixsin(fix_of(a & 255)), fix_of(r))) + 2;
-    if (scr_h() > 240) {
+    if (screen_h > 240) {
         ox -= 2;
         oy -= 10;
     }
@@ -114,11 +114,19 @@ static void play_plain(int object, int vol, int pan, int freq)
         platform.play(s, vol, pan, freq, 0);
 }
 
-int fire_projectile(float speed, int kind, int owner, Player *target_craft, Unit *target_unit,
-                    int tx, int ty, int px, int py, int dir)
+Player *craft_target(const Projectile &p)
 {
-    if (diagnostics && owner == 4)
-        msg_printf(MSG_INFO, "Warning: Projectile with ID 4 created!");
+    if (p.target_craft == TARGET_LOCAL)
+        return &player;
+    if (p.target_craft >= 0 && p.target_craft < PEER_MAX)
+        return &peer_table[p.target_craft];
+    return nullptr;
+}
+
+// A shot in the table; -1 when it is full.
+static int place_projectile(float speed, int kind, int owner, int target_craft, Unit *target_unit,
+                            int tx, int ty, int px, int py, int dir)
+{
     fix_position(tx, ty, px, py);
     int slot = take_slot();
     if (slot < 0)
@@ -132,9 +140,46 @@ int fire_projectile(float speed, int kind, int owner, Player *target_craft, Unit
     p.tile_y = ty;
     p.pix_x = px;
     p.pix_y = py;
-    p.target_craft = target_craft;
+    p.target_craft = static_cast<int8_t>(target_craft);
     p.target_unit = target_unit;
     p.expires = game_time + life_of(kind);
+    return slot;
+}
+
+// speed of a craft's shot: 4 px faster than the craft, or its limit when it stands
+static float craft_shot_speed(const Player &c)
+{
+    if (c.speed == 0)
+        return (float)fixtof(c.max_speed);
+    return (float)(4.0 + fixtof(c.speed));
+}
+
+// A shot of the pilot's own craft: the network hears of it.
+static int pilot_projectile(Pilot &pilot, int kind, int target_craft, Unit *target_unit, int px, int py)
+{
+    const Player &c = *pilot.craft;
+    if (diagnostics && c.id == 4 && pilot.local)
+        msg_printf(MSG_INFO, "Warning: Projectile with ID 4 created!");
+    int slot = place_projectile(craft_shot_speed(c), kind, c.id, target_craft, target_unit, c.tile_x, c.tile_y,
+                                px, py, c.dir);
+    if (slot >= 0 && network_game()) {
+        Event e = make_event(EV_SHOT);
+        e.slot = slot;
+        emit_for(pilot, e);
+    }
+    return slot;
+}
+
+int fire_projectile(float speed, int kind, int owner, int target_craft, Unit *target_unit,
+                    int tx, int ty, int px, int py, int dir)
+{
+    if (diagnostics && owner == 4)
+        msg_printf(MSG_INFO, "Warning: Projectile with ID 4 created!");
+    int x = tx, y = ty, fx = px, fy = py;
+    fix_position(x, y, fx, fy);
+    int slot = place_projectile(speed, kind, owner, target_craft, target_unit, tx, ty, px, py, dir);
+    if (slot < 0)
+        return -1;
     if (owner == player.id) {
         if (network_game()) {
             Event e = make_event(EV_SHOT);
@@ -142,22 +187,23 @@ int fire_projectile(float speed, int kind, int owner, Player *target_craft, Unit
             emit(e);
         }
     } else {
-        play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
+        play_sound_at(main_sample(OBJ_SND_CANNON), x, y, 128, 950 + rand() % 100, 0);
     }
     return slot;
 }
 
-void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py)
+// A ring of 32 shots around the centre, the muzzle corrected for a screen that high
+// (a burst of a craft that stands flies at that craft's speed limit).
+static void place_burst(float speed, int32_t limit, int kind, int owner, int tx, int ty, int px, int py, int screen_h)
 {
     int r = speed > 0 ? 32 : speed < 0 ? 20 : 26;
-    fix_position(tx, ty, px, py);
-    int32_t fspeed = speed == 0 ? player.max_speed : speed_to_fix(speed + 4.0);
+    int32_t fspeed = speed == 0 ? limit : speed_to_fix(speed + 4.0);
     for (int a = 0; a < 256; a += 8) {
         int slot = take_slot();
         if (slot < 0)
             continue;
         int ox, oy;
-        muzzle(r, a, ox, oy);
+        muzzle(r, a, screen_h, ox, oy);
         Projectile &p = projectiles[slot];
         p.speed = fspeed;
         p.kind = (uint8_t)kind;
@@ -167,10 +213,16 @@ void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py
         p.tile_y = ty;
         p.pix_x = px + ox;
         p.pix_y = py + oy;
-        p.target_craft = nullptr;
+        p.target_craft = TARGET_NONE;
         p.target_unit = nullptr;
         p.expires = game_time + life_of(kind);
     }
+}
+
+void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py)
+{
+    fix_position(tx, ty, px, py);
+    place_burst(speed, player.max_speed, kind, owner, tx, ty, px, py, local_pilot.screen_h);
     if (network_game() && owner == player.id) {
         Event e = make_event(EV_BURST);
         e.speed = speed;
@@ -180,54 +232,64 @@ void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py
     play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
 }
 
-// speed of a craft's shot: 4 px faster than the craft, or its limit when it stands
-static float craft_shot_speed()
+void pilot_burst(Pilot &pilot)
 {
-    if (player.speed == 0)
-        return (float)fixtof(player.max_speed);
-    return (float)(4.0 + fixtof(player.speed));
+    const Player &c = *pilot.craft;
+    float speed = c.speed / 65536.0f;
+    int tx = c.tile_x, ty = c.tile_y, px = c.pix_x, py = c.pix_y;
+    fix_position(tx, ty, px, py);
+    place_burst(speed, c.max_speed, KIND_SHOT, c.id, tx, ty, px, py, pilot.screen_h);
+    if (network_game()) {
+        Event e = make_event(EV_BURST);
+        e.speed = speed;
+        e.tx = tx, e.ty = ty, e.px = px, e.py = py;
+        emit_for(pilot, e);
+    }
+    pilot_sound_at(pilot, OBJ_SND_CANNON, tx, ty, 128, 950 + rand() % 100);
 }
 
-static int craft_muzzle_radius()
+static int craft_muzzle_radius(const Player &c)
 {
-    return player.speed > 0 ? 21 : player.speed < 0 ? 9 : 15;
+    return c.speed > 0 ? 21 : c.speed < 0 ? 9 : 15;
 }
 
-static void fire_from_muzzle(int angle, int kind, Player *tc, Unit *tu)
+static void fire_from_muzzle(Pilot &pilot, int angle, int kind, int tc, Unit *tu)
 {
+    const Player &c = *pilot.craft;
     int ox, oy;
-    muzzle(craft_muzzle_radius(), angle, ox, oy);
-    fire_projectile(craft_shot_speed(), kind, player.id, tc, tu, player.tile_x, player.tile_y,
-                    player.pix_x + ox, player.pix_y + oy, player.dir);
+    muzzle(craft_muzzle_radius(c), angle, pilot.screen_h, ox, oy);
+    pilot_projectile(pilot, kind, tc, tu, c.pix_x + ox, c.pix_y + oy);
 }
 
-// a homing missile's target: the nearest other craft in range, else the nearest unit
-static void missile_target(Player *&tc, Unit *&tu)
+// a homing missile's target: the nearest other craft in range (a peer entry,
+// or the local craft in a computer pilot's own entry), else the nearest unit
+static void missile_target(const Pilot &pilot, int &tc, Unit *&tu)
 {
+    const Player &c = *pilot.craft;
     const fixed range = fix_of(10);
-    tc = nullptr;
+    tc = TARGET_NONE;
     tu = nullptr;
     if (network_game() || bot_count > 0) {
         fixed best = 0;
         for (int i = 0; i < peers_used(); i++) {
-            Player &e = peer_table[i];
-            if (e.active != 1)
+            if (peer_table[i].active != 1)
                 continue;
-            fixed d = tile_distance(player.tile_x, player.tile_y, e.tile_x, e.tile_y);
-            if (!tc || d < best) {
-                tc = &e;
+            const Player &e = craft_seen(pilot, i);
+            fixed d = tile_distance(c.tile_x, c.tile_y, e.tile_x, e.tile_y);
+            if (tc == TARGET_NONE || d < best) {
+                tc = i == pilot.entry ? TARGET_LOCAL : i;
                 best = d;
             }
         }
-        if (tc && best < range)
+        if (tc != TARGET_NONE && best < range)
             return;
-        tc = nullptr;
+        tc = TARGET_NONE;
     }
     fixed best = 0;
     for (Unit *u = units; u; u = u->next) {
-        if (u == player.carried)
+        if (u == c.carried)
             continue;
-        fixed d = tile_distance(player.tile_x, player.tile_y, u->tile_x, u->tile_y);
+        fixed d = tile_distance(c.tile_x, c.tile_y, u->tile_x, u->tile_y);
         if (!tu || d < best) {
             tu = u;
             best = d;
@@ -237,23 +299,24 @@ static void missile_target(Player *&tc, Unit *&tu)
         tu = nullptr;
 }
 
-void fire_weapons()
+void fire_weapons(Pilot &pilot)
 {
+    const Player &c = *pilot.craft;
     for (int i = 0; i < WEAPON_SLOTS; i++) {
-        if (!weapon_on[i] || tick_count - weapon_last[i] < (uint32_t)weapon_interval[i])
+        if (!pilot.weapon_on[i] || tick_count - pilot.weapon_last[i] < (uint32_t)weapon_interval[i])
             continue;
         if (i == 0) {
-            fire_from_muzzle(player.dir - 25, KIND_SHOT, nullptr, nullptr);
-            fire_from_muzzle(player.dir + 25, KIND_SHOT, nullptr, nullptr);
-            play_plain(OBJ_SND_CANNON, 100, 128, 950 + rand() % 100);
+            fire_from_muzzle(pilot, c.dir - 25, KIND_SHOT, TARGET_NONE, nullptr);
+            fire_from_muzzle(pilot, c.dir + 25, KIND_SHOT, TARGET_NONE, nullptr);
+            pilot_sound(pilot, OBJ_SND_CANNON, 100, 128, 950 + rand() % 100);
         } else if (i == 3) {
-            Player *tc;
+            int tc;
             Unit *tu;
-            missile_target(tc, tu);
-            fire_from_muzzle(player.dir, KIND_MISSILE, tc, tu);
-            play_plain(OBJ_SND_MISSILE, 100, 128, 950 + rand() % 100);
+            missile_target(pilot, tc, tu);
+            fire_from_muzzle(pilot, c.dir, KIND_MISSILE, tc, tu);
+            pilot_sound(pilot, OBJ_SND_MISSILE, 100, 128, 950 + rand() % 100);
         }
-        weapon_last[i] = tick_count;
+        pilot.weapon_last[i] = tick_count;
     }
 }
 
@@ -263,7 +326,7 @@ static void free_slot(Projectile &p, bool explode)
         frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x, p.pix_y);
     p.kind = KIND_FREE;
     p.target_unit = nullptr;
-    p.target_craft = nullptr;
+    p.target_craft = TARGET_NONE;
 }
 
 // the shot lies within the 12-pixel box of craft c
@@ -289,7 +352,7 @@ static int test_local_craft(Projectile &p)
         return 0;
     int j = sim_rand() % 4, k = sim_rand() % 4;
     frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 2, p.pix_y + k - 2);
-    if (!invulnerable && player.health > 0) {
+    if (!local_pilot.invulnerable && player.health > 0) {
         player.health -= SHOT_ON_CRAFT;
         if (diagnostics)
             msg_printf(MSG_INFO, "You have been hit by ID %d", p.owner);
@@ -440,8 +503,8 @@ static void home_in(Projectile &p)
     if (p.kind != KIND_MISSILE)
         return;
     int want;
-    if (p.target_craft) {
-        const Player &t = *p.target_craft;
+    if (const Player *c = craft_target(p)) {
+        const Player &t = *c;
         direction_to(p.tile_x, p.tile_y, p.pix_x + 11, p.pix_y + 4,
                      t.tile_x, t.tile_y, t.pix_x + 15, t.pix_y + 15, want);
     } else if (p.target_unit) {

@@ -6,6 +6,7 @@
 #include "sim/bots.h"
 #include "sim/craft.h"
 #include "sim/match.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -37,7 +38,7 @@ void park_server_craft()
     player.fuel = 0;
     player.dead = 1;
     player.carried = nullptr;
-    invulnerable = true;
+    local_pilot.invulnerable = true;
     parked_owner = player.id;
 }
 
@@ -112,13 +113,7 @@ static void fresh_local_craft()
     player.carried = nullptr;
     player.kills = player.deaths = 0;
     player.lastattacker = 255;
-    spawn_first = 1;
-    heading = -1;
-    death_tick = death_frill_tick = 0;
-    death_reported = 0;
-    respawn_time = last_nuke_time = last_income_time = 0;
-    pending_type = -1;
-    order_ready = 0;
+    reset_pilot(local_pilot);
 }
 
 void clear_game()

@@ -74,18 +74,19 @@ static PathNode *way_from(int cell, int start)
     }
 }
 
-static bool summoned(const Unit *u)
+static bool summoned(const Player &c, const Unit *u)
 {
-    return u->owner == player.id && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y);
+    return u->owner == c.id && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y);
 }
 
 static uint8_t terrain_of(const Unit *u) { return unit_types[u->type & 3].terrain; }
 
 // Ways for the guards of one terrain, into `ways` beside `guards`; the start into x, y.
-static void ways_on(uint8_t want, const std::vector<Unit *> &guards, std::vector<PathNode *> &ways, int &x, int &y)
+static void ways_on(const Player &c, uint8_t want, const std::vector<Unit *> &guards, std::vector<PathNode *> &ways,
+                    int &x, int &y)
 {
-    x = player.tile_x;
-    y = player.tile_y;
+    x = c.tile_x;
+    y = c.tile_y;
     search_terrain = want;
     if (terrain[cell_index(x, y)] == TERRAIN_BLOCKED)
         find_free_cell(x, y);
@@ -109,13 +110,13 @@ static void ways_on(uint8_t want, const std::vector<Unit *> &guards, std::vector
         is_goal[cell_index(u->tile_x, u->tile_y)] = 0;
 }
 
-void summon_by_flood()
+void summon_by_flood(const Player &c)
 {
-    if (!terrain || !cell_inside(player.tile_x, player.tile_y))
+    if (!terrain || !cell_inside(c.tile_x, c.tile_y))
         return;
     std::vector<Unit *> guards;
     for (Unit *u = units; u; u = u->next)
-        if (summoned(u))
+        if (summoned(c, u))
             guards.push_back(u);
     if (guards.empty())
         return;
@@ -123,7 +124,7 @@ void summon_by_flood()
     std::vector<PathNode *> ways(guards.size(), nullptr);
     int to_x[2], to_y[2];
     for (uint8_t want = TERRAIN_WATER; want <= TERRAIN_LAND; want++)
-        ways_on(want, guards, ways, to_x[want], to_y[want]);
+        ways_on(c, want, guards, ways, to_x[want], to_y[want]);
     for (size_t k = 0; k < guards.size(); k++) {     // in the list's order, as the events always came
         Unit *u = guards[k];
         if (!ways[k])

@@ -18,6 +18,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
+#include "sim/pilot.h"
 #include "sim/match.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
@@ -129,7 +130,7 @@ static void fire_shell(const Unit *u, int border)
     unit_picture_size(u, w, h);
     int a = (u->facing & 255) << 16;
     int ox = muzzle_offset(fixcos(a), w - border), oy = muzzle_offset(fixsin(a), h - border);
-    fire_projectile(4.0f, KIND_SHELL, 255, nullptr, nullptr, u->tile_x, u->tile_y,
+    fire_projectile(4.0f, KIND_SHELL, 255, TARGET_NONE, nullptr, u->tile_x, u->tile_y,
                     u->pix_x + w / 2 + ox, u->pix_y + h / 2 + oy, u->facing);
     play_unit_sound(u, OBJ_SND_UNIT_GUN, 950 + rand() % 100);
 }
@@ -161,11 +162,11 @@ static void fire_missile_at_craft(const Unit *u, Player *craft)
     unit_picture_size(u, w, h);
     int a = (u->facing & 255) << 16;
     int ox = muzzle_offset(fixcos(a), w - 4), oy = muzzle_offset(fixsin(a), h - 4);
-    int slot = fire_projectile(2.0f, KIND_MISSILE, 255, nullptr, nullptr, u->tile_x, u->tile_y,
+    int slot = fire_projectile(2.0f, KIND_MISSILE, 255, TARGET_NONE, nullptr, u->tile_x, u->tile_y,
                                u->pix_x + ox + 5, u->pix_y + oy + 2, u->facing);
     if (slot < 0 || slot >= PROJECTILE_SLOTS)
         return;
-    projectiles[slot].target_craft = craft;
+    projectiles[slot].target_craft = static_cast<int8_t>(craft == &player ? static_cast<int>(TARGET_LOCAL) : static_cast<int>(craft - peer_table));
     play_unit_sound(u, OBJ_SND_MISSILE, 950 + rand() % 100);
 }
 
@@ -574,20 +575,21 @@ void units_step()
 
 // ---------------------------------------------------------------- the craft and its units
 
-static void drop_unit(Unit *u)
+static void drop_unit(Pilot &p, Unit *u)
 {
+    Player &c = *p.craft;
     search_terrain = unit_terrain(u);
-    if (!cell_inside(player.tile_x, player.tile_y) || !cell_is_free(player.tile_x, player.tile_y))
+    if (!cell_inside(c.tile_x, c.tile_y) || !cell_is_free(c.tile_x, c.tile_y))
         return;
-    player.carried = nullptr;
+    c.carried = nullptr;
     u->carrier = 255;
-    u->facing = u->want_facing = player.dir & 255;
-    u->tile_x = player.tile_x;
-    u->tile_y = player.tile_y;
-    u->pix_x = player.pix_x;
-    u->pix_y = player.pix_y;
+    u->facing = u->want_facing = c.dir & 255;
+    u->tile_x = c.tile_x;
+    u->tile_y = c.tile_y;
+    u->pix_x = c.pix_x;
+    u->pix_y = c.pix_y;
     fix_position(u->tile_x, u->tile_y, u->pix_x, u->pix_y);
-    turn_clock = 0;
+    *p.turn_clock = 0;
     if (u->path || u->dest_x != -1 || u->dest_y != -1) {
         int x = u->dest_x, y = u->dest_y;
         free_path(u);
@@ -597,46 +599,48 @@ static void drop_unit(Unit *u)
     emit_unit(EV_UNIT_CHANGED, u);
 }
 
-static bool at_home_cell()
+static bool at_home_cell(const Player &c)
 {
-    MainBase *b = player.home_base;
-    return b && player.tile_x == b->tile_x + 2 && player.tile_y == b->tile_y + 2;
+    MainBase *b = c.home_base;
+    return b && c.tile_x == b->tile_x + 2 && c.tile_y == b->tile_y + 2;
 }
 
-static void collect_purchase()
+static void collect_purchase(Pilot &p)
 {
-    Unit *u = unit_create(pending_type, player.tile_x, player.tile_y, player.dir, player.id);
+    Player &c = *p.craft;
+    Unit *u = unit_create(p.pending_type, c.tile_x, c.tile_y, c.dir, c.id);
     if (!u)
         return;
-    player.carried = u;
-    u->carrier = player.id;
-    if (diagnostics)
+    c.carried = u;
+    u->carrier = c.id;
+    if (diagnostics && p.local)
         msg_printf(MSG_INFO, "You have created a %s with ID #%d", unit_types[u->type].name, u->uid);
     emit_unit(EV_UNIT_MADE, u);
-    pending_type = -1;
-    order_ready = 0;
-    emit_text(EV_ORDER_TITLE, "Place Unit Orders");
+    p.pending_type = -1;
+    p.order_ready = 0;
+    emit_text_for(p, EV_ORDER_TITLE, "Place Unit Orders");
 }
 
-void pick_up_or_drop()
+void pick_up_or_drop(Pilot &p)
 {
-    if (player.carried) {
-        drop_unit(player.carried);
+    Player &c = *p.craft;
+    if (c.carried) {
+        drop_unit(p, c.carried);
         return;
     }
-    turn_clock = 0;
-    if (order_ready && pending_type >= 0 && pending_type <= UNIT_GUNSHIP && at_home_cell()) {
-        collect_purchase();
+    *p.turn_clock = 0;
+    if (p.order_ready && p.pending_type >= 0 && p.pending_type <= UNIT_GUNSHIP && at_home_cell(c)) {
+        collect_purchase(p);
         return;
     }
-    int cx = player.tile_x * 32 + player.pix_x, cy = player.tile_y * 32 + player.pix_y;
+    int cx = c.tile_x * 32 + c.pix_x, cy = c.tile_y * 32 + c.pix_y;
     for (Unit *u = units; u; u = u->next) {
         if (abs(u->tile_x * 32 + u->pix_x - cx) >= 16 || abs(u->tile_y * 32 + u->pix_y - cy) >= 16)
             continue;
-        if (u->owner != player.id)
+        if (u->owner != c.id)
             return;
-        player.carried = u;
-        u->carrier = player.id;
+        c.carried = u;
+        u->carrier = c.id;
         emit_unit(EV_UNIT_CHANGED, u);
         return;
     }
@@ -644,11 +648,11 @@ void pick_up_or_drop()
 
 // The way runs from the craft's cell, or, from a blocked one (the craft over
 // its home base), from the nearest cell where the unit can stand.
-static void summon_one(Unit *u)
+static void summon_one(const Player &c, Unit *u)
 {
     mark_cell(u->tile_x, u->tile_y, 0);
     search_terrain = unit_terrain(u);
-    int x = player.tile_x, y = player.tile_y;
+    int x = c.tile_x, y = c.tile_y;
     if (terrain[cell_index(x, y)] == TERRAIN_BLOCKED)
         find_free_cell(x, y);
     PathNode *p = path_find(x, y, u->tile_x, u->tile_y);
@@ -666,16 +670,16 @@ static void summon_one(Unit *u)
     emit_unit(EV_UNIT_CHANGED, u);
 }
 
-void summon_units()
+void summon_units(const Player &c)
 {
     if (!show_path) {   // the step-by-step search shows one guard's way at a time
-        summon_by_flood();
+        summon_by_flood(c);
         return;
     }
-    if (cell_inside(player.tile_x, player.tile_y))
+    if (cell_inside(c.tile_x, c.tile_y))
         for (Unit *u = units; u; u = u->next)
-            if (u->owner == player.id && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y))
-                summon_one(u);
+            if (u->owner == c.id && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y))
+                summon_one(c, u);
 }
 
 // ---------------------------------------------------------------- destruction

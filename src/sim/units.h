@@ -47,8 +47,8 @@ void units_step();                  // the 50 ms unit steps
 void set_order(Unit *u, int order); // prev_order kept; guard clears the destination and path
 void free_path(Unit *u);            // releases its node lists
 int  plan_path(Unit *u, int x, int y);  // a path to (x, y); 0 when one was found
-void pick_up_or_drop();             // the space bar: drop, collect a purchase, or pick up
-void summon_units();                // every guarding own unit travels to the craft
+void pick_up_or_drop(struct Pilot &p);  // the space bar: drop, collect a purchase, or pick up
+void summon_units(const struct Player &c);  // every guarding unit of c's travels to c
 void unit_destroy(Unit *u);         // removes it; nothing keeps pointing at it
 void destroy_all_units();           // destroys every unit (at most 2000 at a time)
 Unit *find_unit_by_uid(int32_t uid);    // the unit with that uid, or null

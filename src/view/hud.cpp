@@ -9,6 +9,7 @@
 #include "frame/game.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
 #include "sim/craft.h"
@@ -73,7 +74,7 @@ static void draw_debug_block(BITMAP *b)
     out(b, font, 32, 110, t);
     snprintf(t, sizeof t, "dist: %f", tile_distance(player.tile_x, player.tile_y, mark_x, mark_y) / 65536.0);
     out(b, datafile_font(), 32, 140, t);
-    snprintf(t, sizeof t, "slide: %d,%d", slide_x, slide_y);
+    snprintf(t, sizeof t, "slide: %d,%d", local_pilot.slide_x, local_pilot.slide_y);
     out(b, font, 32, 130, t);
     snprintf(t, sizeof t, "speed: %d", round_fix(player.speed));
     out(b, font, 150, 130, t);

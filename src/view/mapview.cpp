@@ -13,6 +13,7 @@
 #include "frame/game.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -55,8 +56,8 @@ static void view_origin(bool &x_clamped, bool &y_clamped, int &ymax)
 {
     int32_t vx = player.tile_x - settings.screen_w / 64;
     int32_t vy = player.tile_y - settings.screen_h / 60;
-    int32_t ox = player.pix_x - slide_x + 8;
-    int32_t oy = player.pix_y - slide_y + 16;
+    int32_t ox = player.pix_x - local_pilot.slide_x + 8;
+    int32_t oy = player.pix_y - local_pilot.slide_y + 16;
     fix_position(vx, vy, ox, oy);
     bgx = vx;
     bgy = vy;
@@ -88,8 +89,8 @@ static void view_origin(bool &x_clamped, bool &y_clamped, int &ymax)
 
 static void place_locator(bool x_clamped, bool y_clamped, int ymax)
 {
-    craft_locator_x = settings.virtual_w / 2 + slide_x - 48;
-    craft_locator_y = settings.virtual_h / 2 + slide_y - 16;
+    craft_locator_x = settings.virtual_w / 2 + local_pilot.slide_x - 48;
+    craft_locator_y = settings.virtual_h / 2 + local_pilot.slide_y - 16;
     if (scr_w() == 400 && scr_h() == 300) {
         craft_locator_x -= 12;
         craft_locator_y -= 9;
@@ -768,7 +769,7 @@ void draw_player_craft(BITMAP *dest)
 {
     if (!dest)
         return;
-    if (player.health <= 0 && death_tick != 0 && tick_count - death_tick >= DYING_TICKS)
+    if (player.health <= 0 && local_pilot.death_tick != 0 && tick_count - local_pilot.death_tick >= DYING_TICKS)
         return;
     BITMAP *s = ship_bitmap(player.sprite);
     if (!s)

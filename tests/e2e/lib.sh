@@ -19,17 +19,37 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$SANDBOX/stdout.txt" ] && tail -20 "$SANDBOX/stdout.txt"; exit 1; }
 
 # start_x [WxH]: a new virtual X server, of the game's size unless told; sets DISPLAY.
+# Its display number is one no other test on the machine holds (a lock kept
+# open while the test and its server run): an X server left to find a free
+# number itself takes the lowest one its own network namespace has free, so
+# the network tests' servers would share numbers, and with them the file a
+# server compiles its keyboard map into, which one of them then fails on.
 # It never resets: by default an X server starts afresh when its last client
 # leaves (a game that quits, a screenshot taken between games), and a client
 # that connects meanwhile may be refused or never answered.
+X_LOCKS=/tmp/zarvel-x-displays
 start_x() {
-    local f; f=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset 3>"$f" 2>/dev/null &
+    local f n fd
+    f=$(mktemp)
+    mkdir -p "$X_LOCKS" 2>/dev/null; chmod 1777 "$X_LOCKS" 2>/dev/null
+    for n in $(seq 1000 1999); do
+        exec {fd}>>"$X_LOCKS/$n.lock" || continue
+        if flock -n "$fd" && [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            break
+        fi
+        exec {fd}>&-
+        n=""
+    done
+    [ -n "$n" ] || fail "no display number free for a virtual X server"
+    Xvfb ":$n" -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset 3>"$f" 2>"$f.err" &
     XPIDS="$XPIDS $!"
     for _ in $(seq 300); do [ -s "$f" ] && break; sleep 0.1; done
-    [ -s "$f" ] || fail "the virtual X server did not start"
-    export DISPLAY=":$(head -1 "$f")"
-    rm -f "$f"
+    if [ ! -s "$f" ]; then
+        cat "$f.err"; rm -f "$f" "$f.err"
+        fail "the virtual X server did not start"
+    fi
+    export DISPLAY=":$n"
+    rm -f "$f" "$f.err"
 }
 
 # start_game ARGS...: runs ./zarvel2 in the sandbox; stdout to stdout.txt;

@@ -38,8 +38,10 @@ net_start() {
     rm -f "$dir"/msg.log "$dir"/zarvel2.cfg "$dir"/bogus
     NET_DIRS+=("$dir")
     start_x
-    # Games never wait between frames: yield to the other tests running alongside.
-    (cd "$dir" && exec nice -n 10 ./zarvel2 "$@" >stdout.txt 2>&1) &
+    # A game paces its frames, so it runs at the tests' own priority: one that
+    # yielded to every process beside it would miss datagrams and frames a
+    # test counts whenever the machine is busy.
+    (cd "$dir" && exec ./zarvel2 "$@" >stdout.txt 2>&1) &
     local pid=$!
     NET_PIDS="$NET_PIDS $pid"
     printf -v "${name}_DIR" '%s' "$dir"
@@ -102,6 +104,7 @@ ded_start() {
     rm -f "$dir"/msg.log "$dir"/zarvel2.cfg
     NET_DIRS+=("$dir")
     mkfifo "$dir/in"
+    # with only computer players in, a dedicated server runs flat out: it yields to the tests beside it
     (cd "$dir" && exec env -u DISPLAY -u XAUTHORITY nice -n 10 ./zarvel2 "$@" <in >stdout.txt 2>&1) &
     local pid=$!
     NET_PIDS="$NET_PIDS $pid"

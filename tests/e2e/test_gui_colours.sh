@@ -19,19 +19,37 @@ overview_pixels() {
         awk '/#7D4C40|#6161A5|#796555/ { n += $1 } END { print n + 0 }'
 }
 
+# outline_on_title NAME: dark pixels where the pointer's tip lies on the
+# order window's title bar, whose blue and white have none of their own
+outline_on_title() {
+    convert "$SANDBOX/$1.png" -crop 12x8+350+40 +repage -format %c histogram:info:- |
+        awk '/#040404/ { n += $1 } END { print n + 0 }'
+}
+
 start_x
 
-# order_window DEPTH: the order window with the pointer on its title bar
+# order_window DEPTH: the order window with the pointer on its title bar,
+# once the game has drawn the pointer there and the picture holds still
 order_window() {
     start_game -q -nosound -units 0 -depth "$1"
     wait_for stdout.txt "Initializing units and projectiles" 30
     xdotool mousemove 630 10; sleep 0.5
     keys Return
     xdotool mousemove 350 40
-    sleep 1.5               # a loaded machine draws the pointer's new place late
-    screenshot "order_$1"
-    # the order window alone (the map round it has bases placed at random)
-    crop "order_$1" 160 62 226 32 "window_$1"
+    local shown=0
+    for try in $(seq 40); do
+        sleep 0.25
+        screenshot "order_$1"
+        # the order window alone, frame to frame (the map round it has bases placed at random)
+        crop "order_$1" 160 58 226 32 "window_$1"
+        if [ "$(outline_on_title "order_$1")" -gt 5 ] && [ "$try" -gt 1 ] &&
+            [ "$(compare -metric AE "$SANDBOX/window_$1.png" "$SANDBOX/before_$1.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]; then
+            shown=1
+            break
+        fi
+        cp "$SANDBOX/window_$1.png" "$SANDBOX/before_$1.png"
+    done
+    [ "$shown" = 1 ] || fail "at $1 bits the pointer never came to rest on the order window's title bar"
 }
 
 order_window 8

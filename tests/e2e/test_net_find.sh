@@ -24,7 +24,7 @@ rm -f "$C_DIR"/msg.log "$C_DIR"/zarvel2.cfg
 NET_DIRS+=("$C_DIR")
 printf '\033[B\r' >"$C_DIR/keys"
 start_x
-(cd "$C_DIR" && exec nice -n 10 ./zarvel2 -q -nosound -find <keys >stdout.txt 2>&1) &
+(cd "$C_DIR" && exec ./zarvel2 -q -nosound -find <keys >stdout.txt 2>&1) &
 C_PID=$!
 NET_PIDS="$NET_PIDS $C_PID"
 net_wait "$C_DIR" "Received enemy information about 1 enemies." 30
@@ -42,7 +42,7 @@ try:
     s.recvfrom(4096); raise SystemExit(1)
 except socket.timeout:
     pass
-q = bytes([74]) + bytes(67)
+q = bytes([74]) + bytes(71)
 s.sendto(q, ("127.0.0.1", 24785))
 r, _ = s.recvfrom(4096)
 raise SystemExit(0 if r[0] == 75 and len(r) <= len(q) else 1)

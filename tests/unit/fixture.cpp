@@ -33,6 +33,7 @@
 #include "sim/pathfast.h"
 #include "sim/pass.h"
 #include "sim/pathfind.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/start.h"
 #include "sim/unitcells.h"
@@ -77,7 +78,7 @@ static void fresh_frame()
     typed_len = typed_max = 0;
     space_held = false;
     mark_x = mark_y = 10;
-    debug_overlay = edit_mode = invulnerable = false;
+    debug_overlay = edit_mode = false;
     help_count = help_top = 0;
     help_offset = help_speed = 0;
     help_clock = 0;
@@ -124,33 +125,20 @@ static void fresh_sim()
     bot_skill = SKILL_DEFAULT;
     start_match(false);
     messages_muted = false;
-    events_of_seat_muted = false;
     destroy_all_units();
     units = nullptr;
     unit_serial = 0;
     free_all_bases();
-    pending_type = -1;
-    order_start = 0;
-    order_ready = 0;
     for (Projectile &p : projectiles)
         p = Projectile{};
     clear_projectiles();
     projectile_free = 0;
-    const int on[WEAPON_SLOTS] = {1, 0, 0, 0, 0, 0}, every[WEAPON_SLOTS] = {3, 4, 2, 8, 5, 2};
-    for (int i = 0; i < WEAPON_SLOTS; i++) {
-        weapon_on[i] = on[i];
+    const int every[WEAPON_SLOTS] = {3, 4, 2, 8, 5, 2};
+    for (int i = 0; i < WEAPON_SLOTS; i++)
         weapon_interval[i] = every[i];
-        weapon_last[i] = 0;
-    }
     player = Player{};
-    heading = -1;
-    death_tick = death_frill_tick = 0;
-    death_reported = 0;
-    respawn_time = last_nuke_time = last_income_time = 0;
-    slide_x = slide_y = 0;
-    afterburner = 0;
-    steer_up = steer_down = steer_left = steer_right = 0;
-    spawn_first = 1;
+    restart_local_pilot();
+    pilots_see_screen(scr_h());
     for (Frill &f : frills)
         f = Frill{};
     clear_frills();

@@ -6,6 +6,7 @@
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/botmind.h"
 #include "sim/bots.h"
 #include "sim/events.h"
@@ -52,10 +53,10 @@ protected:
 
 static CraftInput decided;
 static int decided_goal;
-static void think_now(int)
+static void think_now(Pilot &p)
 {
     BotMind *m = bot_mind(0);
-    decided = bot_think(*m, bot_skill);
+    decided = bot_think(p, *m, bot_skill);
     decided_goal = m->goal;
 }
 
@@ -118,10 +119,10 @@ TEST_F(BotWorld, ItAimsAtTheNearestBaseOfAnotherOwner)
     const MainBase *picked = nullptr;
     static const MainBase **out;
     out = &picked;
-    run_bot_seat(entry, [](int) { *out = target_base(); });
+    run_bot_seat(entry, [](Pilot &p) { *out = target_base(p); });
     EXPECT_EQ(picked, near);
     near->health = 0;   // a destroyed one is no target
-    run_bot_seat(entry, [](int) { *out = target_base(); });
+    run_bot_seat(entry, [](Pilot &p) { *out = target_base(p); });
     EXPECT_EQ(picked, home);
 }
 
@@ -160,7 +161,7 @@ TEST_F(BotWorld, ItBuysCarriesAndSendsAUnitAtTheEnemyBase)
     EXPECT_TRUE(carried);
     EXPECT_TRUE(guarding) << "one set down to shell the base";
     EXPECT_TRUE(attacking) << "one sent on at the base";
-    EXPECT_EQ(pending_type, -1);    // the purchase was its, not the player's
+    EXPECT_EQ(local_pilot.pending_type, -1);    // the purchase was its, not the player's
 }
 
 TEST_F(BotWorld, ItShootsTheCraftInRangeAndTheHitsCount)
@@ -182,7 +183,7 @@ TEST_F(BotWorld, TheLocalCraftsShotsHurtIt)
     player.pix_x = player.pix_y = 15;
     player.fpix_x = player.fpix_y = 15;
     player.dir = 192;   // up, at it
-    int slot = fire_projectile(6.0f, KIND_SHOT, 0, nullptr, nullptr, 6, 3, 11, 10, 192);
+    int slot = fire_projectile(6.0f, KIND_SHOT, 0, TARGET_NONE, nullptr, 6, 3, 11, 10, 192);
     ASSERT_GE(slot, 0);
     int before = bot().health;
     for (int i = 0; i < 20; i++) {
@@ -269,7 +270,7 @@ TEST_F(BotWorld, TheTalliesCountBuysAndLosses)
     start_match(true);
     bot().funds = 300;
     decide(entry);
-    run_bot_seat(entry, [](int) { order_unit(UNIT_TRUCK); });
+    run_bot_seat(entry, [](Pilot &p) { order_unit(p, UNIT_TRUCK); });
     EXPECT_EQ(tallies[1].units_bought, 1);
     EXPECT_EQ(tallies[0].units_bought, 0);
     Unit *u = unit_create(UNIT_TANK, 10, 10, 0, 1);
@@ -309,34 +310,39 @@ TEST_F(BotWorld, EnemyUnitsFireAtAComputerPlayersCraftAsAtThePlayers)
     EXPECT_EQ(bot().lastattacker, 255);
 }
 
-// A turn swaps the records, so the shots homing at either craft are swapped
-// with them; a shot the computer player fires in its turn at the local craft
-// (parked in the entry meanwhile) chases the local craft afterwards.
-static int turn_shot;
-static void fire_at_entry(int entry)
+// A computer player sees the local craft in its own peer entry: its missile
+// at the nearest craft chases the local one. Shots homing at either craft
+// keep their targets through the turns, which swap nothing.
+static void fire_missile(Pilot &p)
 {
-    turn_shot = fire_projectile(2.0f, KIND_MISSILE, player.id, &peer_table[entry], nullptr, 10, 10, 0, 0, 0);
+    p.weapon_on[0] = 0;
+    p.weapon_on[3] = 1;
+    p.weapon_last[3] = 0;
+    fire_weapons(p);
 }
 
 TEST_F(BotWorld, ShotsHomingAtEitherCraftKeepTheirTargetsThroughTurns)
 {
     clear_projectiles();
-    int at_local = fire_projectile(2.0f, KIND_MISSILE, 1, &player, nullptr, 10, 10, 0, 0, 0);
-    int at_bot = fire_projectile(2.0f, KIND_MISSILE, 0, &bot(), nullptr, 10, 10, 0, 0, 0);
+    tick_count = 100;
+    player.tile_x = bot().tile_x + 3;
+    player.tile_y = bot().tile_y;
+    int at_local = fire_projectile(2.0f, KIND_MISSILE, 1, TARGET_LOCAL, nullptr, 10, 10, 0, 0, 0);
+    int at_bot = fire_projectile(2.0f, KIND_MISSILE, 0, entry, nullptr, 10, 10, 0, 0, 0);
     ASSERT_GE(at_local, 0);
     ASSERT_GE(at_bot, 0);
-    for (int pass = 0; pass < 2; pass++) {     // a pass that fires, then one that does not
-        turn_shot = -1;
-        run_bot_seat(entry, pass == 0 ? fire_at_entry : [](int) {});
-        EXPECT_EQ(projectiles[at_local].target_craft, &player) << pass;
-        EXPECT_EQ(projectiles[at_bot].target_craft, &bot()) << pass;
-    }
-    run_bot_seat(entry, fire_at_entry);
-    ASSERT_GE(turn_shot, 0);
-    EXPECT_EQ(projectiles[turn_shot].target_craft, &player);
+    run_bot_seat(entry, fire_missile);
+    ASSERT_EQ(projectile_count, 3);
+    const Projectile &turn_shot = projectiles[2];
+    EXPECT_EQ(turn_shot.kind, KIND_MISSILE);
+    EXPECT_EQ(turn_shot.owner, bot().id);
+    EXPECT_EQ(turn_shot.target_craft, TARGET_LOCAL);
+    EXPECT_EQ(craft_target(turn_shot), &player);
     bots_tick();
-    EXPECT_EQ(projectiles[turn_shot].target_craft, &player);
-    EXPECT_EQ(projectiles[at_bot].target_craft, &bot());
+    EXPECT_EQ(turn_shot.target_craft, TARGET_LOCAL);
+    EXPECT_EQ(projectiles[at_local].target_craft, TARGET_LOCAL);
+    EXPECT_EQ(projectiles[at_bot].target_craft, entry);
+    EXPECT_EQ(craft_target(projectiles[at_bot]), &bot());
 }
 
 // Recall sends every guard on a new path: it is pressed as an attack on the
@@ -388,7 +394,7 @@ TEST_F(BotWorld, ItFliesHomeToRecallItsGuards)
 
 static int bought_type;
 static int bought_after;
-static void buy_now(int) { bought_type = unit_to_buy(bot_skill, bought_after); }
+static void buy_now(Pilot &p) { bought_type = unit_to_buy(p, bot_skill, bought_after); }
 
 // Every third purchase is a boat when there is water in a boat's reach of
 // the enemy base (the player's, at 4, 4): a gunship, or the cheaper PT boat
@@ -414,10 +420,10 @@ TEST_F(BotWorld, EveryThirdPurchaseIsABoatWhenTheEnemyBaseHasWaterInReach)
 }
 
 // A decision and its commands, as a turn applies them, the craft held still.
-static void think_and_act(int)
+static void think_and_act(Pilot &p)
 {
-    decided = bot_think(*bot_mind(0), bot_skill);
-    apply_commands(decided);
+    decided = bot_think(p, *bot_mind(0), bot_skill);
+    pilot_commands(p, decided);
 }
 
 // A boat is set down on water in reach of the enemy base, from the craft's
@@ -548,7 +554,7 @@ TEST_F(BotWorld, AUnitReadyAtHomeComesBeforeACraftThatLeavesItAlone)
         player.tile_x = 24;
         player.tile_y = 20;
         if (c.ready)
-            run_bot_seat(entry, [](int) { pending_type = UNIT_TRUCK; order_ready = 1; });
+            run_bot_seat(entry, [](Pilot &p) { p.pending_type = UNIT_TRUCK; p.order_ready = 1; });
         decide(entry);
         if (c.hurt)
             bot().health -= 10;
@@ -627,7 +633,7 @@ TEST_F(BotWorld, AParkedCraftAndItsBaseStandOutsideTheMatch)
         const MainBase *picked = nullptr;
         static const MainBase **out;
         out = &picked;
-        run_bot_seat(entry, [](int) { *out = target_base(); });
+        run_bot_seat(entry, [](Pilot &p) { *out = target_base(p); });
         EXPECT_EQ(picked, parked ? nullptr : home) << "the computer player's target";
         set_order(tank, ORDER_ATTACK_BASE);
         base_clock = 51;

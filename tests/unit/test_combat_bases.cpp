@@ -6,9 +6,9 @@ protected:
     void SetUp() override
     {
         CombatWorld::SetUp();
-        pending_type = -1;
-        order_ready = 0;
-        order_start = 0;
+        local_pilot.pending_type = -1;
+        local_pilot.order_ready = 0;
+        local_pilot.order_start = 0;
         settings.num_mainbases = 4;
         settings.num_minibases = 8;
     }
@@ -302,17 +302,17 @@ TEST_F(Bases, BuyingUnits)
         {-1, 5000, 5000, -1, nullptr},
     };
     for (auto c : cases) {
-        pending_type = -1;
+        local_pilot.pending_type = -1;
         player.funds = c.funds_before;
         game_time = 1234;
-        std::string out = said([&] { order_unit(c.type); });
+        std::string out = said([&] { order_unit(local_pilot, c.type); });
         EXPECT_EQ(player.funds, c.funds_after) << c.type;
-        EXPECT_EQ(pending_type, c.pending) << c.type;
+        EXPECT_EQ(local_pilot.pending_type, c.pending) << c.type;
         if (c.message) {
             EXPECT_NE(out.find(c.message), std::string::npos) << out;
         }
         if (c.pending >= 0) {
-            EXPECT_EQ(order_start, 1234u);
+            EXPECT_EQ(local_pilot.order_start, 1234u);
         }
     }
 }
@@ -320,12 +320,12 @@ TEST_F(Bases, BuyingUnits)
 TEST_F(Bases, BuyingWhileAnOrderIsPendingIsIgnored)
 {
     player.funds = 2000;
-    order_unit(2);
+    order_unit(local_pilot, 2);
     game_time = 500;
-    std::string out = said([] { order_unit(0); });
-    EXPECT_EQ(pending_type, 2);
+    std::string out = said([] { order_unit(local_pilot, 0); });
+    EXPECT_EQ(local_pilot.pending_type, 2);
     EXPECT_EQ(player.funds, 1200);
-    EXPECT_EQ(order_start, 0u);
+    EXPECT_EQ(local_pilot.order_start, 0u);
     EXPECT_TRUE(out.empty()) << out;
 }
 
@@ -333,20 +333,20 @@ TEST_F(Bases, ProductionIsReadyOnceItsBuildTimeHasPassed)
 {
     player.funds = 800;
     game_time = 100;
-    order_unit(2);
+    order_unit(local_pilot, 2);
     game_time = 100 + 8000;
-    std::string out = said([] { production_tick(); });
-    EXPECT_EQ(order_ready, 0);          // exactly the build time is not past it
+    std::string out = said([] { production_tick(local_pilot); });
+    EXPECT_EQ(local_pilot.order_ready, 0);          // exactly the build time is not past it
     EXPECT_TRUE(out.empty());
     game_time = 100 + 8001;
-    out = said([] { production_tick(); });
-    EXPECT_EQ(order_ready, 1);
+    out = said([] { production_tick(local_pilot); });
+    EXPECT_EQ(local_pilot.order_ready, 1);
     EXPECT_NE(out.find("A Tank is ready and waiting to be picked up"), std::string::npos);
-    out = said([] { production_tick(); });
+    out = said([] { production_tick(local_pilot); });
     EXPECT_TRUE(out.empty());           // told once
-    pending_type = -1;
-    production_tick();
-    EXPECT_EQ(order_ready, 0);
+    local_pilot.pending_type = -1;
+    production_tick(local_pilot);
+    EXPECT_EQ(local_pilot.order_ready, 0);
 }
 
 TEST_F(Bases, OrderWindowCaptionsFollowTheOrder)
@@ -360,10 +360,10 @@ TEST_F(Bases, OrderWindowCaptionsFollowTheOrder)
     ASSERT_NE(order, nullptr);
     EXPECT_STREQ(order->title, "Place Unit Orders");
     player.funds = 700;
-    order_unit(3);
+    order_unit(local_pilot, 3);
     EXPECT_STREQ(order->title, "Gunship Order: 0%");
     game_time = 7001;
-    production_tick();
+    production_tick(local_pilot);
     EXPECT_STREQ(order->title, "Gunship Ready");
     EXPECT_STREQ(other->title, "Unit #0x1");
     close_all_windows();

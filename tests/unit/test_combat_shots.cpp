@@ -6,7 +6,7 @@ class Shots : public CombatWorld {};
 // a still shot (speed 0) of the given owner, placed on the craft's hit box
 static int shot_on_craft(int owner)
 {
-    return fire_projectile(0, KIND_SHOT, owner, nullptr, nullptr,
+    return fire_projectile(0, KIND_SHOT, owner, TARGET_NONE, nullptr,
                            player.tile_x, player.tile_y, player.pix_x + 4, player.pix_y, 0);
 }
 
@@ -28,7 +28,7 @@ TEST_F(Shots, OwnerRulesOfHitsOnTheLocalCraft)
         player.id = (uint8_t)c.own_id;
         player.health = c.health_before;
         player.lastattacker = 77;
-        invulnerable = c.invulnerable;
+        local_pilot.invulnerable = c.invulnerable;
         int slot = shot_on_craft(c.owner);
         ASSERT_GE(slot, 0);
         int x_before = projectiles[slot].pix_x;
@@ -54,7 +54,7 @@ TEST_F(Shots, HitOnTheLocalCraftEndsTheStepOfThatShot)
     Unit *u = add_unit(UNIT_TANK, 10, 10, 0);
     u->pix_x = 0;
     u->pix_y = 0;
-    fire_projectile(0, KIND_SHELL, 255, nullptr, nullptr, 10, 10, 14, 10, 0);
+    fire_projectile(0, KIND_SHELL, 255, TARGET_NONE, nullptr, 10, 10, 14, 10, 0);
     step();
     EXPECT_EQ(player.health, 95);
     EXPECT_EQ(u->health, 500);
@@ -71,7 +71,7 @@ TEST_F(Shots, HitBoxOfTheCraftIsTwelvePixels)
     for (auto c : cases) {
         clear_projectiles();
         player.health = 100;
-        fire_projectile(0, KIND_SHOT, 255, nullptr, nullptr, 10, 10, 16 + c.dx, 16 + c.dy, 0);
+        fire_projectile(0, KIND_SHOT, 255, TARGET_NONE, nullptr, 10, 10, 16 + c.dx, 16 + c.dy, 0);
         step();
         EXPECT_EQ(player.health == 95, c.hit) << c.dx << "," << c.dy;
     }
@@ -82,7 +82,7 @@ TEST_F(Shots, UnitsOfEveryOwnerAreHitAndOneShotMayHitSeveral)
     Unit *own = add_unit(UNIT_TANK, 5, 5, 0);
     Unit *enemy = add_unit(UNIT_TRUCK, 5, 5, 1);
     Unit *far = add_unit(UNIT_TRUCK, 7, 5, 1);
-    int slot = fire_projectile(0, KIND_SHOT, 0, nullptr, nullptr, 5, 5,
+    int slot = fire_projectile(0, KIND_SHOT, 0, TARGET_NONE, nullptr, 5, 5,
                                UNIT_PIC_W / 2, UNIT_PIC_H / 2, 0);
     step();
     EXPECT_EQ(own->health, 460);
@@ -96,7 +96,7 @@ TEST_F(Shots, TheCarriedUnitIsNeverHit)
 {
     Unit *u = add_unit(UNIT_TANK, 5, 5, 0);
     player.carried = u;
-    fire_projectile(0, KIND_SHELL, 255, nullptr, nullptr, 5, 5, UNIT_PIC_W / 2, UNIT_PIC_H / 2, 0);
+    fire_projectile(0, KIND_SHELL, 255, TARGET_NONE, nullptr, 5, 5, UNIT_PIC_W / 2, UNIT_PIC_H / 2, 0);
     step();
     EXPECT_EQ(u->health, 500);
     player.carried = nullptr;
@@ -112,7 +112,7 @@ TEST_F(Shots, UnitPictureBoundsTheHit)
     for (auto c : cases) {
         clear_projectiles();
         u->health = 500;
-        fire_projectile(0, KIND_SHOT, 0, nullptr, nullptr, 5, 5, c.px, c.py, 0);
+        fire_projectile(0, KIND_SHOT, 0, TARGET_NONE, nullptr, 5, 5, c.px, c.py, 0);
         step();
         EXPECT_EQ(u->health == 460, c.hit) << c.px << "," << c.py;
     }
@@ -121,13 +121,13 @@ TEST_F(Shots, UnitPictureBoundsTheHit)
 TEST_F(Shots, OnlyUnitShotsDamageMainBases)
 {
     MainBase *b = place_mainbase(10, 10, 1);
-    int mine = fire_projectile(0, KIND_SHOT, 0, nullptr, nullptr, 12, 12, 5, 5, 0);
+    int mine = fire_projectile(0, KIND_SHOT, 0, TARGET_NONE, nullptr, 12, 12, 5, 5, 0);
     step();
     EXPECT_EQ(b->health, BASE_HEALTH);
     EXPECT_NE(projectiles[mine].kind, KIND_FREE);   // passes over untouched
     EXPECT_EQ(frills_in_use(), 0);
     clear_projectiles();
-    int shell = fire_projectile(0, KIND_SHELL, 255, nullptr, nullptr, 14, 14, 5, 5, 0);
+    int shell = fire_projectile(0, KIND_SHELL, 255, TARGET_NONE, nullptr, 14, 14, 5, 5, 0);
     step();
     EXPECT_EQ(b->health, BASE_HEALTH - 50);
     EXPECT_EQ(projectiles[shell].kind, KIND_FREE);
@@ -138,7 +138,7 @@ TEST_F(Shots, MainBaseHealthStopsAtZero)
 {
     MainBase *b = place_mainbase(10, 10, 1);
     b->health = 30;
-    fire_projectile(0, KIND_SHELL, 255, nullptr, nullptr, 10, 10, 5, 5, 0);
+    fire_projectile(0, KIND_SHELL, 255, TARGET_NONE, nullptr, 10, 10, 5, 5, 0);
     step();
     EXPECT_EQ(b->health, 0);
 }
@@ -150,12 +150,12 @@ TEST_F(Shots, MiniBasesStopEveryShotAndTakeNoDamage)
     encode_minibase(*b, before);
     for (int owner : {0, 3, 255}) {
         clear_projectiles();
-        int slot = fire_projectile(0, KIND_SHOT, owner, nullptr, nullptr, 12, 12, 5, 5, 0);
+        int slot = fire_projectile(0, KIND_SHOT, owner, TARGET_NONE, nullptr, 12, 12, 5, 5, 0);
         step();
         EXPECT_EQ(projectiles[slot].kind, KIND_FREE) << owner;
     }
     clear_projectiles();
-    int outside = fire_projectile(0, KIND_SHOT, 0, nullptr, nullptr, 13, 12, 5, 5, 0);
+    int outside = fire_projectile(0, KIND_SHOT, 0, TARGET_NONE, nullptr, 13, 12, 5, 5, 0);
     step();
     EXPECT_NE(projectiles[outside].kind, KIND_FREE);
     encode_minibase(*b, after);
@@ -165,29 +165,29 @@ TEST_F(Shots, MiniBasesStopEveryShotAndTakeNoDamage)
 TEST_F(Shots, TableHoldsOneHundredAndDropsTheRest)
 {
     for (int i = 0; i < PROJECTILE_SLOTS; i++)
-        ASSERT_EQ(fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0), i);
-    EXPECT_EQ(fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0), -1);
+        ASSERT_EQ(fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0), i);
+    EXPECT_EQ(fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0), -1);
     EXPECT_EQ(projectile_count, PROJECTILE_SLOTS);
     projectiles[37].kind = KIND_FREE;
-    EXPECT_EQ(fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0), 37);
+    EXPECT_EQ(fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0), 37);
 }
 
 TEST_F(Shots, FreeSlotsAreReusedBelowTheHighWaterMark)
 {
     for (int i = 0; i < 5; i++)
-        fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0);
+        fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0);
     projectiles[1].kind = KIND_FREE;
     projectiles[3].kind = KIND_FREE;
     step();
     EXPECT_EQ(projectile_free, 2);
-    EXPECT_EQ(fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0), 1);
+    EXPECT_EQ(fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0), 1);
     EXPECT_EQ(projectile_count, 5);
 }
 
 TEST_F(Shots, BurstWithNinetyInFlightCreatesTen)
 {
     for (int i = 0; i < 90; i++)
-        fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0);
+        fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0);
     fire_burst(2, KIND_SHOT, 0, 20, 20, 10, 10);
     EXPECT_EQ(shots_in_flight(), 100);
     for (int i = 90; i < 100; i++)
@@ -218,6 +218,7 @@ TEST_F(Shots, BurstRingGeometryAndSpeed)
 TEST_F(Shots, LowScreensUseTheFullMuzzleOffsets)
 {
     test_set_screen(320, 200);
+    pilots_see_screen(scr_h());
     fire_burst(2.0f, KIND_SHOT, 0, 20, 20, 10, 10);
     EXPECT_EQ(projectiles[0].tile_x * 32 + projectiles[0].pix_x, 20 * 32 + 10 + 32 + 5);
     EXPECT_EQ(projectiles[0].tile_y * 32 + projectiles[0].pix_y, 20 * 32 + 10 + 2);
@@ -229,13 +230,13 @@ TEST_F(Shots, TwinCannonFiresTwoStraightShotsOnItsInterval)
     player.speed = 0;
     player.pix_x = player.pix_y = 10;
     tick_count = 100;
-    for (auto &t : weapon_last)
+    for (auto &t : local_pilot.weapon_last)
         t = 99;
-    weapon_on[0] = 1;
-    fire_weapons();
+    local_pilot.weapon_on[0] = 1;
+    fire_weapons(local_pilot);
     EXPECT_EQ(shots_in_flight(), 0);    // one tick is less than its interval of 3
     tick_count = 102;
-    fire_weapons();
+    fire_weapons(local_pilot);
     ASSERT_EQ(shots_in_flight(), 2);
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(projectiles[i].dir, 0);
@@ -246,17 +247,17 @@ TEST_F(Shots, TwinCannonFiresTwoStraightShotsOnItsInterval)
     int y0 = projectiles[0].tile_y * 32 + projectiles[0].pix_y;
     int y1 = projectiles[1].tile_y * 32 + projectiles[1].pix_y;
     EXPECT_LT(y0, y1);                  // dir - 25 above, dir + 25 below
-    EXPECT_EQ(weapon_last[0], 102u);
+    EXPECT_EQ(local_pilot.weapon_last[0], 102u);
     ASSERT_EQ(played_sounds().size(), 1u);
     EXPECT_EQ(played_sounds()[0].s, main_sample(OBJ_SND_CANNON));
     EXPECT_EQ(played_sounds()[0].vol, 100);
-    fire_weapons();
+    fire_weapons(local_pilot);
     EXPECT_EQ(shots_in_flight(), 2);
 }
 
 TEST_F(Shots, ShotSpeedFollowsTheCraft)
 {
-    weapon_on[0] = 1;
+    local_pilot.weapon_on[0] = 1;
     struct Case { int32_t speed; int32_t shot; } cases[] = {
         {itofix(2), itofix(6)}, {-itofix(4), 0}, {-itofix(6), -itofix(2)},
     };
@@ -264,7 +265,7 @@ TEST_F(Shots, ShotSpeedFollowsTheCraft)
         clear_projectiles();
         player.speed = c.speed;
         tick_count = tick_count + 10;
-        fire_weapons();
+        fire_weapons(local_pilot);
         ASSERT_EQ(shots_in_flight(), 2);
         EXPECT_EQ(projectiles[0].speed, c.shot);
     }
@@ -272,11 +273,11 @@ TEST_F(Shots, ShotSpeedFollowsTheCraft)
 
 TEST_F(Shots, MissileTargetsTheNearestUnitWithinTenCells)
 {
-    weapon_on[0] = 0;
-    weapon_on[3] = 1;
+    local_pilot.weapon_on[0] = 0;
+    local_pilot.weapon_on[3] = 1;
     tick_count = 50;
     Unit *far = add_unit(UNIT_TANK, player.tile_x + 10, player.tile_y, 1);
-    fire_weapons();
+    fire_weapons(local_pilot);
     ASSERT_EQ(shots_in_flight(), 1);
     EXPECT_EQ(projectiles[0].kind, KIND_MISSILE);
     EXPECT_EQ(projectiles[0].target_unit, nullptr);     // exactly 10 cells is too far
@@ -284,7 +285,7 @@ TEST_F(Shots, MissileTargetsTheNearestUnitWithinTenCells)
     Unit *near = add_unit(UNIT_TANK, player.tile_x + 3, player.tile_y + 4, 0);
     add_unit(UNIT_TANK, player.tile_x - 6, player.tile_y, 1);
     tick_count = 60;
-    fire_weapons();
+    fire_weapons(local_pilot);
     ASSERT_EQ(shots_in_flight(), 2);
     EXPECT_EQ(projectiles[1].target_unit, near);
     EXPECT_NE(projectiles[1].target_unit, far);
@@ -293,7 +294,7 @@ TEST_F(Shots, MissileTargetsTheNearestUnitWithinTenCells)
 TEST_F(Shots, MissileChasingADestroyedUnitVanishesWithAnExplosion)
 {
     Unit *u = add_unit(UNIT_TANK, 30, 30, 1);
-    int slot = fire_projectile(4, KIND_MISSILE, 0, nullptr, u, 10, 10, 0, 0, 0);
+    int slot = fire_projectile(4, KIND_MISSILE, 0, TARGET_NONE, u, 10, 10, 0, 0, 0);
     forget_projectile_target(u);
     EXPECT_EQ(projectiles[slot].kind, KIND_FREE);
     EXPECT_EQ(projectiles[slot].target_unit, nullptr);
@@ -307,20 +308,20 @@ TEST_F(Shots, HomingMissileTurnsByFourPerStep)
     if (probe == 0)
         GTEST_SKIP() << "the craft's turn_toward is not in this build yet";
     Unit *u = add_unit(UNIT_TANK, 10, 30, 1);   // straight south of the missile
-    int slot = fire_projectile(0, KIND_MISSILE, 0, nullptr, u, 10, 10, 0, 0, 0);
+    int slot = fire_projectile(0, KIND_MISSILE, 0, TARGET_NONE, u, 10, 10, 0, 0, 0);
     step();
     EXPECT_EQ(projectiles[slot].dir, 4);
     step();
     EXPECT_EQ(projectiles[slot].dir, 8);
-    int plain = fire_projectile(0, KIND_MISSILE, 0, nullptr, nullptr, 12, 10, 0, 0, 0);
+    int plain = fire_projectile(0, KIND_MISSILE, 0, TARGET_NONE, nullptr, 12, 10, 0, 0, 0);
     step();
     EXPECT_EQ(projectiles[plain].dir, 0);
 }
 
 TEST_F(Shots, MoveBurnOutAndLeavingTheMap)
 {
-    int slot = fire_projectile(4, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 30, 0, 64);
-    int east = fire_projectile(5, KIND_SHOT, 0, nullptr, nullptr, 10, 12, 30, 0, 0);
+    int slot = fire_projectile(4, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 30, 0, 64);
+    int east = fire_projectile(5, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 12, 30, 0, 0);
     step();
     EXPECT_EQ(projectiles[slot].tile_y * 32 + projectiles[slot].pix_y, 10 * 32 + 4);
     EXPECT_EQ(projectiles[east].tile_x, 11);
@@ -330,7 +331,7 @@ TEST_F(Shots, MoveBurnOutAndLeavingTheMap)
     EXPECT_EQ(projectiles[slot].kind, KIND_FREE);
     EXPECT_EQ(frills_in_use(FRILL_SMALL), 2);
     clear_frills();
-    int out = fire_projectile(32, KIND_SHOT, 0, nullptr, nullptr, 38, 10, 0, 0, 0);
+    int out = fire_projectile(32, KIND_SHOT, 0, TARGET_NONE, nullptr, 38, 10, 0, 0, 0);
     step();
     EXPECT_EQ(projectiles[out].kind, KIND_FREE);    // past column width - 2: gone quietly
     EXPECT_EQ(frills_in_use(), 0);
@@ -338,7 +339,7 @@ TEST_F(Shots, MoveBurnOutAndLeavingTheMap)
 
 TEST_F(Shots, TheClockRunsWholeSteps)
 {
-    int slot = fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0);
+    int slot = fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0);
     projectile_clock = 65;
     projectiles_step();
     EXPECT_EQ(projectiles[slot].pix_x, 3);
@@ -347,9 +348,9 @@ TEST_F(Shots, TheClockRunsWholeSteps)
 
 TEST_F(Shots, ShotsOfOthersSoundWhereTheyStart)
 {
-    fire_projectile(1, KIND_SHOT, 0, nullptr, nullptr, 10, 10, 0, 0, 0);
+    fire_projectile(1, KIND_SHOT, 0, TARGET_NONE, nullptr, 10, 10, 0, 0, 0);
     EXPECT_TRUE(played_sounds().empty());   // our own: the weapon plays its sound
-    fire_projectile(1, KIND_SHELL, 255, nullptr, nullptr, player.tile_x, player.tile_y, 0, 0, 0);
+    fire_projectile(1, KIND_SHELL, 255, TARGET_NONE, nullptr, player.tile_x, player.tile_y, 0, 0, 0);
     ASSERT_EQ(played_sounds().size(), 1u);
     EXPECT_EQ(played_sounds()[0].vol, 128);
     EXPECT_EQ(played_sounds()[0].pan, 128);
@@ -429,7 +430,7 @@ TEST_F(Shots, DebugOverlayLeavesATrailBehindAMovingCraft)
 TEST_F(Shots, DiagnosticsWarnOfAShotWithIdFour)
 {
     diagnostics = true;
-    std::string out = said([] { fire_projectile(1, KIND_SHOT, 4, nullptr, nullptr, 10, 10, 0, 0, 0); });
+    std::string out = said([] { fire_projectile(1, KIND_SHOT, 4, TARGET_NONE, nullptr, 10, 10, 0, 0, 0); });
     EXPECT_NE(out.find("Warning: Projectile with ID 4 created!"), std::string::npos);
     diagnostics = false;
 }
@@ -450,13 +451,13 @@ TEST_F(Shots, WeaponKeysSwitchTheSlots)
     };
     for (auto &c : cases) {
         for (int i = 0; i < WEAPON_SLOTS; i++)
-            weapon_on[i] = i == 0;
+            local_pilot.weapon_on[i] = i == 0;
         for (int k : c.keys) {
             test_key_push(k << 8 | ('0' + k - KEY_0));
             handle_keys();
         }
         for (int i = 0; i < WEAPON_SLOTS; i++)
-            EXPECT_EQ(weapon_on[i], c.on[i]) << "slot " << i << " after " << c.keys.size() << " keys";
+            EXPECT_EQ(local_pilot.weapon_on[i], c.on[i]) << "slot " << i << " after " << c.keys.size() << " keys";
     }
 }
 
@@ -465,7 +466,7 @@ TEST_F(Shots, AllWeaponsFireTheCannonAndAMissileTogether)
     test_key_push(KEY_G << 8 | 'g');
     handle_keys();
     tick_count = 100;
-    fire_weapons();
+    fire_weapons(local_pilot);
     int shots = 0, missiles = 0;
     for (int i = 0; i < projectile_count; i++) {
         shots += projectiles[i].kind == KIND_SHOT;
@@ -474,7 +475,7 @@ TEST_F(Shots, AllWeaponsFireTheCannonAndAMissileTogether)
     EXPECT_EQ(shots, 2);
     EXPECT_EQ(missiles, 1);
     for (int i = 0; i < WEAPON_SLOTS; i++)
-        EXPECT_EQ(weapon_last[i], 100u) << i;
+        EXPECT_EQ(local_pilot.weapon_last[i], 100u) << i;
 }
 
 class NetShots : public Shots {
@@ -503,7 +504,7 @@ protected:
     int shot_on_peer(int i, int owner)
     {
         const Player &e = peer_table[i];
-        return fire_projectile(0, KIND_SHOT, owner, nullptr, nullptr, e.tile_x, e.tile_y, e.pix_x + 4, e.pix_y, 0);
+        return fire_projectile(0, KIND_SHOT, owner, TARGET_NONE, nullptr, e.tile_x, e.tile_y, e.pix_x + 4, e.pix_y, 0);
     }
 };
 
@@ -542,22 +543,22 @@ TEST_F(NetShots, InactiveEntriesAreNeverHit)
 
 TEST_F(NetShots, MissileTargetsTheNearestCraftWithinTenCells)
 {
-    weapon_on[0] = 0;
-    weapon_on[3] = 1;
+    local_pilot.weapon_on[0] = 0;
+    local_pilot.weapon_on[3] = 1;
     player.tile_x = 16;
     player.tile_y = 12;
     add_unit(UNIT_TANK, 17, 12, 0);         // nearer, but a craft comes first
     tick_count = 50;
-    fire_weapons();
+    fire_weapons(local_pilot);
     ASSERT_EQ(shots_in_flight(), 1);
-    EXPECT_EQ(projectiles[0].target_craft, &peer_table[1]);
+    EXPECT_EQ(projectiles[0].target_craft, 1);
     EXPECT_EQ(projectiles[0].target_unit, nullptr);
     for (int i = 0; i < 3; i++)
         peer_table[i].tile_y = 30;          // all 18 or more cells away: the unit instead
     tick_count = 60;
-    fire_weapons();
+    fire_weapons(local_pilot);
     ASSERT_EQ(shots_in_flight(), 2);
-    EXPECT_EQ(projectiles[1].target_craft, nullptr);
+    EXPECT_EQ(projectiles[1].target_craft, TARGET_NONE);
     EXPECT_EQ(projectiles[1].target_unit, units);
 }
 
@@ -566,7 +567,7 @@ TEST_F(NetShots, MissileHomesOnItsCraft)
     Player &t = peer_table[0];
     t.tile_x = 10;
     t.tile_y = 2;                           // north of the missile, same column
-    int slot = fire_projectile(0, KIND_MISSILE, player.id, &t, nullptr, 10, 20, 0, 0, 128);
+    int slot = fire_projectile(0, KIND_MISSILE, player.id, 0, nullptr, 10, 20, 0, 0, 128);
     step();
     EXPECT_EQ(projectiles[slot].dir, 132);  // from west toward north (192) by 4
 }

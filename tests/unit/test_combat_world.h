@@ -9,6 +9,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"

@@ -6,6 +6,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/input.h"
@@ -36,7 +37,7 @@ protected:
         player_reset();
         player.tile_x = 10;
         player.tile_y = 10;
-        heading = player.dir;
+        local_pilot.heading = player.dir;
     }
     void TearDown() override
     {
@@ -295,7 +296,7 @@ TEST_F(CraftTest, NoFuelKillsAtTheNextStep)
     tick_count = 500;
     one_step();
     EXPECT_EQ(player.health, 0);
-    EXPECT_EQ(death_tick, 500u);
+    EXPECT_EQ(local_pilot.death_tick, 500u);
 }
 
 TEST_F(CraftTest, FuelNeverGoesBelowZero)
@@ -310,7 +311,7 @@ TEST_F(CraftTest, FuelNeverGoesBelowZero)
 TEST_F(CraftTest, RotatingUpArrowFliesForwardAlongDir)
 {
     player.dir = 0;     // east
-    heading = 0;
+    local_pilot.heading = 0;
     pilot.forward = true;
     int x0 = abs_x(), y0 = abs_y();
     for (int i = 0; i < 50; i++) {
@@ -368,12 +369,12 @@ TEST_F(CraftTest, RotatingTurnsAndAfterburnerDoublesTheLimit)
     player.speed = 9 * ONE;
     one_step();
     EXPECT_EQ(player.speed, 9 * ONE);
-    EXPECT_EQ(afterburner, 1);
+    EXPECT_EQ(local_pilot.afterburner, 1);
     EXPECT_EQ(player.input_bits & INPUT_AFTERBURNER, INPUT_AFTERBURNER);
     pilot.afterburner = false;
     one_step();
     EXPECT_EQ(player.speed, 5 * ONE);
-    EXPECT_EQ(afterburner, 0);
+    EXPECT_EQ(local_pilot.afterburner, 0);
 }
 
 TEST_F(CraftTest, CarryingHalvesSpeedAndSlowsTurningWhenRotating)
@@ -407,10 +408,10 @@ TEST_F(CraftTest, ClassicAcceleratesOnlyWhenFacingTheKeys)
 {
     settings.classic_controls = true;
     player.dir = 192;
-    heading = 192;
+    local_pilot.heading = 192;
     pilot.forward = true;
     one_step();                 // samples the keys
-    EXPECT_EQ(steer_up, 1);
+    EXPECT_EQ(local_pilot.steer_up, 1);
     speed_clock = 41;
     one_step();
     EXPECT_EQ(player.speed, ONE) << "a standing craft jumps to 1.0";
@@ -426,7 +427,7 @@ TEST_F(CraftTest, ClassicAcceleratesOnlyWhenFacingTheKeys)
     one_step();
     EXPECT_EQ(player.dir, 200) << "turned 8 toward east (0) the short way";
     EXPECT_EQ(player.speed, ONE + ONE / 4);
-    EXPECT_EQ(heading, 194) << "the heading lags by 2 a step";
+    EXPECT_EQ(local_pilot.heading, 194) << "the local_pilot.heading lags by 2 a step";
 }
 
 TEST_F(CraftTest, ClassicDiagonalsAndOpposites)
@@ -439,7 +440,7 @@ TEST_F(CraftTest, ClassicDiagonalsAndOpposites)
     };
     for (auto &c : cases) {
         player.dir = 100;
-        steer_up = c.up; steer_down = c.down; steer_left = c.left; steer_right = c.right;
+        local_pilot.steer_up = c.up; local_pilot.steer_down = c.down; local_pilot.steer_left = c.left; local_pilot.steer_right = c.right;
         turn_clock = 31 * 40;   // plenty of turns
         one_step();
         EXPECT_EQ(player.dir, c.target) << c.up << c.down << c.left << c.right;
@@ -452,12 +453,12 @@ TEST_F(CraftTest, ClassicCarryingLimitsTo60PercentAndTurnsEvery50ms)
     Unit u{};
     player.carried = &u;
     player.speed = 5 * ONE;
-    steer_right = 1;
+    local_pilot.steer_right = 1;
     player.dir = 0;
     one_step();
     EXPECT_EQ(player.speed, fixmul(5 * ONE, 39322));
     player.dir = 100;
-    steer_right = 1;
+    local_pilot.steer_right = 1;
     turn_clock = 99;        // only one 50 ms turn
     one_step();
     EXPECT_EQ(player.dir, 92);
@@ -517,52 +518,52 @@ TEST_F(CraftTest, LookAheadFollowsTheFlightAndDecays)
     settings.window_sliding = true;
     // flying straight north: the view slides ahead, the sideways slide re-centres
     player.dir = 192;
-    heading = 192;
+    local_pilot.heading = 192;
     player.speed = 4 * ONE;
-    slide_x = 10;
-    slide_y = 0;
+    local_pilot.slide_x = 10;
+    local_pilot.slide_y = 0;
     one_step();
-    EXPECT_EQ(slide_y, 4);
-    EXPECT_EQ(slide_x, 6);
+    EXPECT_EQ(local_pilot.slide_y, 4);
+    EXPECT_EQ(local_pilot.slide_x, 6);
     // standing still keeps both
     player.speed = 0;
     one_step();
-    EXPECT_EQ(slide_x, 6);
-    EXPECT_EQ(slide_y, 4);
+    EXPECT_EQ(local_pilot.slide_x, 6);
+    EXPECT_EQ(local_pilot.slide_y, 4);
     // a dead craft re-centres both, never past 0
     player.health = 0;
     one_step();
-    EXPECT_EQ(slide_x, 2);
-    EXPECT_EQ(slide_y, 0);
+    EXPECT_EQ(local_pilot.slide_x, 2);
+    EXPECT_EQ(local_pilot.slide_y, 0);
     one_step();
-    EXPECT_EQ(slide_x, 0);
+    EXPECT_EQ(local_pilot.slide_x, 0);
 }
 
 TEST_F(CraftTest, LookAheadIsClampedAndSlowerOnSmallScreens)
 {
     settings.window_sliding = true;
     player.dir = 128;       // west
-    heading = 128;
+    local_pilot.heading = 128;
     player.speed = 5 * ONE;
-    slide_x = 158;
-    slide_y = 7;
+    local_pilot.slide_x = 158;
+    local_pilot.slide_y = 7;
     one_step();
-    EXPECT_EQ(slide_x, 160) << "a quarter of the width";
-    EXPECT_EQ(slide_y, 3);
+    EXPECT_EQ(local_pilot.slide_x, 160) << "a quarter of the width";
+    EXPECT_EQ(local_pilot.slide_y, 3);
     settings.screen_w = 320;
     settings.screen_h = 240;
     one_step();
-    EXPECT_EQ(slide_x, 80);
-    EXPECT_EQ(slide_y, 1) << "2 a step below 640 pixels";
+    EXPECT_EQ(local_pilot.slide_x, 80);
+    EXPECT_EQ(local_pilot.slide_y, 1) << "2 a step below 640 pixels";
 }
 
 TEST_F(CraftTest, NoLookAheadWithoutSliding)
 {
     player.dir = 128;
-    heading = 128;
+    local_pilot.heading = 128;
     player.speed = 5 * ONE;
     one_step();
-    EXPECT_EQ(slide_x, 0);
+    EXPECT_EQ(local_pilot.slide_x, 0);
     EXPECT_LT(abs_x(), 10 * 32 + 11);
 }
 
@@ -573,20 +574,20 @@ TEST_F(CraftTest, IncomeEveryFiveSecondsInEveryState)
     player.funds = 0;
     game_time = 100;
     player_tick(pilot);
-    EXPECT_EQ(last_income_time, 100u);
+    EXPECT_EQ(local_pilot.last_income_time, 100u);
     game_time = 5100;
     player_tick(pilot);
     EXPECT_EQ(player.funds, 0);
     game_time = 5101;
     player_stand();     // its pilot reads the help text
     EXPECT_EQ(player.funds, 100);
-    EXPECT_EQ(last_income_time, 5101u);
+    EXPECT_EQ(local_pilot.last_income_time, 5101u);
 }
 
 TEST_F(CraftTest, AStandingCraftFliesNoCatchUpAfterwards)
 {
     player.speed = 5 * ONE;
-    player.dir = heading = 0;
+    player.dir = local_pilot.heading = 0;
     craft_clock = 30000;        // half a minute of reading the help text
     speed_clock = 30000;
     int x0 = abs_x();
@@ -628,22 +629,22 @@ TEST_F(CraftTest, BurstOncePerSecondWithAltWhenNotCarrying)
     pilot.burst = true;
     game_time = 5000;
     player_tick(pilot);
-    EXPECT_EQ(last_nuke_time, 5000u);
+    EXPECT_EQ(local_pilot.last_nuke_time, 5000u);
     game_time = 6000;
     player_tick(pilot);
-    EXPECT_EQ(last_nuke_time, 5000u) << "1000 ms is not yet more than a second";
+    EXPECT_EQ(local_pilot.last_nuke_time, 5000u) << "1000 ms is not yet more than a second";
     game_time = 6001;
     player_tick(pilot);
-    EXPECT_EQ(last_nuke_time, 6001u);
+    EXPECT_EQ(local_pilot.last_nuke_time, 6001u);
     Unit u{};
     player.carried = &u;
     game_time = 9000;
     player_tick(pilot);
-    EXPECT_EQ(last_nuke_time, 6001u) << "no burst while carrying";
+    EXPECT_EQ(local_pilot.last_nuke_time, 6001u) << "no burst while carrying";
     player.carried = nullptr;
     player.health = 0;
     player_tick(pilot);
-    EXPECT_EQ(last_nuke_time, 6001u) << "no burst from a wreck";
+    EXPECT_EQ(local_pilot.last_nuke_time, 6001u) << "no burst from a wreck";
 }
 
 // ---------------------------------------------------------------- reset
@@ -677,16 +678,16 @@ TEST_F(CraftTest, ResetPutsTheCraftOnItsHomeCellInSpawnCondition)
     EXPECT_EQ(player.health, 100);
     EXPECT_EQ(player.fuel, 10000);
     for (int i = 0; i < WEAPON_SLOTS; i++)
-        EXPECT_EQ(weapon_last[i], 321u) << "weapon " << i << " waits its full interval";
+        EXPECT_EQ(local_pilot.weapon_last[i], 321u) << "weapon " << i << " waits its full interval";
 }
 
 TEST_F(CraftTest, FirstSpawnStartsTheIncome)
 {
-    spawn_first = 1;
+    local_pilot.spawn_first = 1;
     player.income = 0;
     player.funds = 55;
     player_reset();
-    EXPECT_EQ(spawn_first, 0);
+    EXPECT_EQ(local_pilot.spawn_first, 0);
     EXPECT_EQ(player.income, 100);
     EXPECT_EQ(player.funds, 0);
 }
@@ -721,8 +722,8 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
 {
     player.health = 0;
     one_step();
-    EXPECT_EQ(death_tick, 100u);
-    EXPECT_EQ(death_frill_tick, 100u);
+    EXPECT_EQ(local_pilot.death_tick, 100u);
+    EXPECT_EQ(local_pilot.death_frill_tick, 100u);
     int played = test_seam.samples_played;
 
     // dying: an explosion with its sound every 2 ticks, the wreck spins
@@ -731,13 +732,13 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     EXPECT_EQ(test_seam.samples_played, played) << "2 ticks are not more than 2";
     tick_count = 103;
     one_step();
-    EXPECT_EQ(death_frill_tick, 103u);
+    EXPECT_EQ(local_pilot.death_frill_tick, 103u);
     EXPECT_EQ(test_seam.samples_played, played + 1);
     EXPECT_GE(player.dir, 0);
     EXPECT_LE(player.dir, 255);
     tick_count = 154;       // 54 ticks: still dying
     one_step();
-    EXPECT_EQ(death_reported, 0);
+    EXPECT_EQ(local_pilot.death_reported, 0);
     EXPECT_EQ(player.deaths, 0);
 
     // the report, once
@@ -746,7 +747,7 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     one_step();
     one_step();
     std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(death_reported, 1);
+    EXPECT_EQ(local_pilot.death_reported, 1);
     EXPECT_EQ(player.deaths, 1);
     EXPECT_NE(said.find("You have been killed by a unit!"), std::string::npos) << said;
     EXPECT_EQ(said.find("killed", said.find("killed") + 1), std::string::npos) << "told once";
@@ -764,7 +765,7 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
 
     // parked: 2000 ms, then the respawn
     one_step();
-    EXPECT_EQ(respawn_time, 12000u);
+    EXPECT_EQ(local_pilot.respawn_time, 12000u);
     game_time = 12000;
     one_step();
     EXPECT_EQ(player.health, 0) << "not before the time has passed";
@@ -785,12 +786,12 @@ TEST_F(DeathTest, DyingThenReportThenHomeThenRespawn)
     EXPECT_EQ(player.fuel, 10000);
     EXPECT_EQ(player.dir, 192);
     EXPECT_EQ(player.speed, 0);
-    EXPECT_EQ(death_tick, 0u);
-    EXPECT_EQ(death_reported, 0);
-    EXPECT_EQ(respawn_time, 0u);
+    EXPECT_EQ(local_pilot.death_tick, 0u);
+    EXPECT_EQ(local_pilot.death_reported, 0);
+    EXPECT_EQ(local_pilot.respawn_time, 0u);
     EXPECT_EQ(test_seam.samples_played, played + 1) << "the respawn sound";
     for (int i = 0; i < WEAPON_SLOTS; i++)
-        EXPECT_EQ(weapon_last[i], 400u);
+        EXPECT_EQ(local_pilot.weapon_last[i], 400u);
 }
 
 TEST_F(DeathTest, KilledByAPlayerCountsItsKill)
@@ -845,7 +846,7 @@ TEST_F(DeathTest, WithoutAHomeBaseTheWreckStays)
     EXPECT_EQ(abs_x(), x);
     EXPECT_EQ(abs_y(), y);
     EXPECT_EQ(player.health, 0);
-    EXPECT_EQ(death_reported, 1);
+    EXPECT_EQ(local_pilot.death_reported, 1);
     EXPECT_EQ(player.deaths, 1);
 }
 
@@ -944,7 +945,7 @@ TEST_F(CraftDrawTest, DrawsThePictureAtTheLocator)
 TEST_F(CraftDrawTest, AWreckVanishesAfterItsExplosions)
 {
     player.health = 0;
-    death_tick = 100;
+    local_pilot.death_tick = 100;
     tick_count = 153;
     draw_player_craft(page);
     EXPECT_EQ(getpixel(page, 140, 208), 7) << "still burning";
@@ -1000,11 +1001,11 @@ TEST_F(DeathTest, TheWreckFindsItsWayHomeFromAnySide)
         player.pix_x = s.px; player.pix_y = s.py;
         player.fpix_x = s.px; player.fpix_y = s.py;
         player.health = 0;
-        death_tick = 100;
-        death_reported = 1;     // already told: straight to the trip home
-        respawn_time = 0;
+        local_pilot.death_tick = 100;
+        local_pilot.death_reported = 1;     // already told: straight to the trip home
+        local_pilot.respawn_time = 0;
         tick_count = 200;
-        int n = steps_until([] { return respawn_time != 0; }, 80);
+        int n = steps_until([] { return local_pilot.respawn_time != 0; }, 80);
         EXPECT_GT(n, 0) << "from " << s.tx << "," << s.ty;
         EXPECT_EQ(player.tile_x, 7);
         EXPECT_EQ(player.tile_y, 7);
@@ -1039,8 +1040,8 @@ TEST_F(CraftTest, CtrlFiresTheCannonOnlyWhileAlive)
 {
     clear_projectiles();
     for (int i = 0; i < WEAPON_SLOTS; i++)
-        weapon_on[i] = 0;
-    weapon_on[0] = 1;
+        local_pilot.weapon_on[i] = 0;
+    local_pilot.weapon_on[0] = 1;
     tick_count = 1000;      // far past the last shot set by the spawn
     pilot.fire = true;
     one_step();
@@ -1050,7 +1051,7 @@ TEST_F(CraftTest, CtrlFiresTheCannonOnlyWhileAlive)
     player.health = 0;
     one_step();
     EXPECT_EQ(shots_in_flight(), 0) << "a wreck does not shoot";
-    weapon_on[0] = 0;
+    local_pilot.weapon_on[0] = 0;
 }
 
 TEST_F(CraftTest, EveryStepAlsoMovesTheOtherCraftInANetworkGame)

@@ -5,6 +5,7 @@
 #include "frame/dedicated.h"
 #include "frame/mainloop.h"
 #include "frame/signals.h"
+#include "sim/pilot.h"
 #include "sim/bots.h"
 #include "sim/match.h"
 #include "sim/start.h"
@@ -36,7 +37,7 @@ protected:
         close(pipe_fd[0]);
         close(pipe_fd[1]);
         console_fd = 0;
-        invulnerable = false;
+        local_pilot.invulnerable = false;
         stop_signal = 0;
         game_state = STATE_PLAY;
         NetTest::TearDown();
@@ -234,7 +235,7 @@ TEST_F(Dedicated, ItsClocksAndDeadReckoningMoveAsAPlayersMachinesDo)
     // a player's machine hosting them, its craft flying with nothing held
     settings.dedicated = false;
     parked_owner = -1;
-    invulnerable = false;
+    local_pilot.invulnerable = false;
     player_reset();
     player.tile_x = player.tile_y = 40;
     uint32_t share = 0;

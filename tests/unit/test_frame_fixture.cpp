@@ -9,6 +9,7 @@
 #include "frame/settings.h"
 #include "gui/windows.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/craft.h"
 #include "sim/projectiles.h"
 #include "world/grid.h"
@@ -40,7 +41,7 @@ void FrameTest::SetUp()
     clear_bitmap(shown_page);
     typed_max = 68;
     player.max_speed = 5 * 65536;
-    memset(weapon_on, 0, sizeof weapon_on);
+    memset(local_pilot.weapon_on, 0, sizeof local_pilot.weapon_on);
     ship_count = 4;
 }
 

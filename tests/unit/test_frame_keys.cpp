@@ -15,6 +15,7 @@
 #include "gui/windows.h"
 #include "net/packets.h"
 #include "net/transport.h"
+#include "sim/pilot.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/input.h"
@@ -78,33 +79,33 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
              EXPECT_EQ(listed().back(), "Quitting...");
              EXPECT_EQ(test_seam.samples_played, 1);
          }},
-        {"1", press(KEY_1, '1'), [] { weapon_on[1] = 1; }, [] {
-             EXPECT_EQ(weapon_on[0], 1);
-             EXPECT_EQ(weapon_on[1], 0);
+        {"1", press(KEY_1, '1'), [] { local_pilot.weapon_on[1] = 1; }, [] {
+             EXPECT_EQ(local_pilot.weapon_on[0], 1);
+             EXPECT_EQ(local_pilot.weapon_on[1], 0);
          }},
-        {"1 again", press(KEY_1, '1'), [] { weapon_on[0] = 1; }, [] { EXPECT_EQ(weapon_on[0], 0); }},
-        {"shifted 1 acts as 1", press(KEY_1, '!'), nullptr, [] { EXPECT_EQ(weapon_on[0], 1); }},
-        {"2", press(KEY_2, '2'), [] { weapon_on[0] = 1; }, [] {
-             EXPECT_EQ(weapon_on[3], 1);
-             EXPECT_EQ(weapon_on[0], 0);
+        {"1 again", press(KEY_1, '1'), [] { local_pilot.weapon_on[0] = 1; }, [] { EXPECT_EQ(local_pilot.weapon_on[0], 0); }},
+        {"shifted 1 acts as 1", press(KEY_1, '!'), nullptr, [] { EXPECT_EQ(local_pilot.weapon_on[0], 1); }},
+        {"2", press(KEY_2, '2'), [] { local_pilot.weapon_on[0] = 1; }, [] {
+             EXPECT_EQ(local_pilot.weapon_on[3], 1);
+             EXPECT_EQ(local_pilot.weapon_on[0], 0);
          }},
-        {"4", press(KEY_4, '4'), [] { weapon_on[0] = 1; }, [] {
-             EXPECT_EQ(weapon_on[3], 1);
-             EXPECT_EQ(weapon_on[0], 0);
+        {"4", press(KEY_4, '4'), [] { local_pilot.weapon_on[0] = 1; }, [] {
+             EXPECT_EQ(local_pilot.weapon_on[3], 1);
+             EXPECT_EQ(local_pilot.weapon_on[0], 0);
          }},
-        {"4 off", press(KEY_4, '4'), [] { weapon_on[3] = 1; }, [] { EXPECT_EQ(weapon_on[3], 0); }},
-        {"3", press(KEY_3, '3'), [] { weapon_on[0] = 1; }, [] {
-             EXPECT_EQ(weapon_on[2], 1);
-             EXPECT_EQ(weapon_on[0], 1);
+        {"4 off", press(KEY_4, '4'), [] { local_pilot.weapon_on[3] = 1; }, [] { EXPECT_EQ(local_pilot.weapon_on[3], 0); }},
+        {"3", press(KEY_3, '3'), [] { local_pilot.weapon_on[0] = 1; }, [] {
+             EXPECT_EQ(local_pilot.weapon_on[2], 1);
+             EXPECT_EQ(local_pilot.weapon_on[0], 1);
          }},
-        {"5", press(KEY_5, '5'), [] { weapon_on[3] = 1; }, [] {
-             EXPECT_EQ(weapon_on[4], 1);
-             EXPECT_EQ(weapon_on[3], 0);
+        {"5", press(KEY_5, '5'), [] { local_pilot.weapon_on[3] = 1; }, [] {
+             EXPECT_EQ(local_pilot.weapon_on[4], 1);
+             EXPECT_EQ(local_pilot.weapon_on[3], 0);
          }},
-        {"6", press(KEY_6, '6'), [] { weapon_on[5] = 1; }, [] { EXPECT_EQ(weapon_on[5], 0); }},
+        {"6", press(KEY_6, '6'), [] { local_pilot.weapon_on[5] = 1; }, [] { EXPECT_EQ(local_pilot.weapon_on[5], 0); }},
         {"G", press(KEY_G, 'g'), nullptr, [] {
              for (int i = 0; i < WEAPON_SLOTS; i++)
-                 EXPECT_EQ(weapon_on[i], 1) << i;
+                 EXPECT_EQ(local_pilot.weapon_on[i], 1) << i;
          }},
         {"-", press(KEY_MINUS, '-'), nullptr, [] { EXPECT_EQ(player.max_speed, 4 * 65536); }},
         {"[", press(KEY_OPENBRACE, '['), nullptr, [] { EXPECT_EQ(player.max_speed, 4 * 65536); }},
@@ -194,7 +195,7 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
              clear_to_color(minimap_terrain, 194);
              clear_bitmap(minimap_radar);
          }, [] {
-             EXPECT_TRUE(invulnerable);
+             EXPECT_TRUE(local_pilot.invulnerable);
              EXPECT_EQ(player.funds, 150);
              EXPECT_EQ(getpixel(minimap_radar, 19, 19), 194);
              destroy_bitmap(minimap_terrain);
@@ -291,7 +292,7 @@ TEST_F(KeysTest, AltLettersOrderTheCarriedUnit)
         EXPECT_FALSE(window_jitter);
     }
     for (int i = 0; i < WEAPON_SLOTS; i++)
-        EXPECT_EQ(weapon_on[i], 0) << "Alt+G orders, it does not arm";
+        EXPECT_EQ(local_pilot.weapon_on[i], 0) << "Alt+G orders, it does not arm";
     player.carried = nullptr;
     destroy_all_units();
 }

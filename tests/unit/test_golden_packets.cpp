@@ -235,7 +235,7 @@ protected:
             from_other_end(client_address, craft_packet(7, 15, 11, 15, 0, 192, 100, 0, 1));
         };
         // buying a truck at home; it is ready 4 s later
-        s[8] = [] { order_unit(UNIT_TRUCK); };
+        s[8] = [] { order_unit(local_pilot, UNIT_TRUCK); };
         // the client flies toward us, turning, and then drifts
         s[10] = [this] { from_other_end(client_address, craft_packet(7, 15, 11, 15, 2 << 16, 64, 100, INPUT_FORWARD | INPUT_RIGHT, 1)); };
         s[30] = [this] { from_other_end(client_address, craft_packet(7, 17, 11, 15, 3 << 16, 64, 100, INPUT_BACK | INPUT_AFTERBURNER, 1)); };
@@ -295,12 +295,12 @@ protected:
         player.home_base = home;
         player_reset();
         player.funds = 1000;
-        weapon_on[0] = 0;   // this pilot flies with missiles alone
-        weapon_on[3] = 1;
+        local_pilot.weapon_on[0] = 0;   // this pilot flies with missiles alone
+        local_pilot.weapon_on[3] = 1;
         send_code(RESPAWN);
         Script s;
         s[2] = [this] { from_other_end(server_address, craft_packet(7, 22, 11, 15, 1 << 16, 192, 100, INPUT_FORWARD, 0)); };
-        s[4] = [] { order_unit(UNIT_TRUCK); };
+        s[4] = [] { order_unit(local_pilot, UNIT_TRUCK); };
         s[6] = [this] { hold(KEY_DOWN, true); hold(KEY_RIGHT, true); key_shifts = KB_CTRL_FLAG; };
         s[20] = [this] { hold(KEY_RIGHT, false); };
         s[30] = [this] { hold(KEY_DOWN, false); key_shifts = KB_ALT_FLAG; };

@@ -330,8 +330,8 @@ TEST_F(GameWinTest, OrderWindowTitleFollowsThePurchase)
         {3, 1, "Gunship Ready"},
     };
     for (const Case &c : cases) {
-        pending_type = c.type;
-        order_ready = static_cast<uint8_t>(c.ready);
+        local_pilot.pending_type = c.type;
+        local_pilot.order_ready = static_cast<uint8_t>(c.ready);
         toggle_order_window();
         GuiWindow *o = topmost_window();
         EXPECT_STREQ(o->title, c.title);
@@ -361,8 +361,8 @@ TEST_F(GameWinTest, OrderProgressShowsInTheTitle)
         {UNIT_GUNSHIP, 100, 7079, "Gunship Order: 100%"},
     };
     for (const Case &c : cases) {
-        pending_type = c.type;
-        order_start = c.start;
+        local_pilot.pending_type = c.type;
+        local_pilot.order_start = c.start;
         game_time = c.now;
         toggle_order_window();
         GuiWindow *o = topmost_window();
@@ -374,8 +374,8 @@ TEST_F(GameWinTest, OrderProgressShowsInTheTitle)
 
 TEST_F(GameWinTest, OrderTitleStaysOnceTheBuildTimeIsUp)
 {
-    pending_type = UNIT_TANK;
-    order_start = 1000;
+    local_pilot.pending_type = UNIT_TANK;
+    local_pilot.order_start = 1000;
     game_time = 9000;
     toggle_order_window();
     GuiWindow *o = topmost_window();
@@ -417,15 +417,15 @@ TEST_F(GameWinTest, OrderWindowShowsPicturesAndPrices)
 
 TEST_F(GameWinTest, AClickOnTheOrderWindowWhilePendingChangesNothing)
 {
-    pending_type = UNIT_TANK;
-    order_start = 0;
+    local_pilot.pending_type = UNIT_TANK;
+    local_pilot.order_start = 0;
     toggle_order_window();
     GuiWindow *o = topmost_window();
     int X = o->cx + 14 + 5, Y = o->cy + 10;
     add_unit(X / 32, Y / 32);
     frame(X, Y, 1);
     frame(X, Y, 0);
-    EXPECT_EQ(pending_type, UNIT_TANK);
+    EXPECT_EQ(local_pilot.pending_type, UNIT_TANK);
     EXPECT_EQ(count_unit_windows(), 0);     // taken by the window
     EXPECT_TRUE(window_is_open(o));
 }
@@ -636,7 +636,7 @@ TEST_F(GameWinTest, AClickOnAPictureBuysThatUnit)
         {UNIT_GUNSHIP, 3, 3, 699, -1},          // short of its price
     };
     for (const Case &c : cases) {
-        pending_type = -1;
+        local_pilot.pending_type = -1;
         player.funds = c.funds;
         game_time = 1234;
         toggle_order_window();
@@ -644,10 +644,10 @@ TEST_F(GameWinTest, AClickOnAPictureBuysThatUnit)
         int X = o->cx + 14 + c.type * 32, Y = o->cy + 4;
         frame(X + c.dx, Y + c.dy, 1);
         frame(X + c.dx, Y + c.dy, 0);
-        EXPECT_EQ(pending_type, c.bought) << c.type << " " << c.dx << "," << c.dy;
+        EXPECT_EQ(local_pilot.pending_type, c.bought) << c.type << " " << c.dx << "," << c.dy;
         if (c.bought >= 0) {
             EXPECT_EQ(player.funds, c.funds - unit_types[c.type].price);
-            EXPECT_EQ(order_start, 1234u);
+            EXPECT_EQ(local_pilot.order_start, 1234u);
             char want[64];
             snprintf(want, sizeof want, "%s Order: 0%%", unit_types[c.type].name);
             EXPECT_STREQ(o->title, want);
@@ -669,7 +669,7 @@ TEST_F(GameWinTest, BuyingWithoutTheMoneyIsRefused)
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(said(out, "Insufficient funds to purchase a Truck!"));
-    EXPECT_EQ(pending_type, -1);
+    EXPECT_EQ(local_pilot.pending_type, -1);
     EXPECT_EQ(player.funds, 100);
 }
 
@@ -692,10 +692,10 @@ TEST_F(GameWinTest, AHeldPressBuysOrIsRefusedOncePerPress)
 
     player.funds = unit_types[UNIT_TRUCK].price;
     frame(X, Y, 1);
-    pending_type = -1;                  // the order was taken at once: the press goes on
+    local_pilot.pending_type = -1;                  // the order was taken at once: the press goes on
     for (int i = 0; i < 30; i++)
         frame(X, Y, 1);
-    EXPECT_EQ(pending_type, -1) << "a held press does not buy again";
+    EXPECT_EQ(local_pilot.pending_type, -1) << "a held press does not buy again";
     EXPECT_EQ(player.funds, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"

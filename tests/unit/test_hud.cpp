@@ -8,6 +8,7 @@
 #include "frame/settings.h"
 #include "net/packets.h"
 #include "net/service.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/pathfind.h"
@@ -169,8 +170,8 @@ TEST_F(HudTest, DebugBlockReadsTheCraft)
     player.speed = 5 * 65536 / 2;
     player.dir = 77;
     player.input_bits = 0xff;
-    slide_x = 3;
-    slide_y = -4;
+    local_pilot.slide_x = 3;
+    local_pilot.slide_y = -4;
     alloc_tally = 4321;
     draw_hud();
     EXPECT_TRUE(shows(32, 130, "slide: 3,-4"));
@@ -179,7 +180,7 @@ TEST_F(HudTest, DebugBlockReadsTheCraft)
     EXPECT_TRUE(shows(400, 170, "input=-1"));
     EXPECT_TRUE(shows(32, 220, "Allocated: 4321"));
     EXPECT_TRUE(shows(32, 190, "Base health: 0/1 (0.0%)")) << "no bases yet: divides by 1";
-    slide_x = slide_y = 0;
+    local_pilot.slide_x = local_pilot.slide_y = 0;
     alloc_tally = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/craft.h"
 #include "sim/bases.h"
 #include "sim/effects.h"
@@ -96,8 +97,8 @@ TEST_F(MapView, OriginClampsAtTheFourEdges)
 TEST_F(MapView, LookAheadShiftsTheViewAndTheCraft)
 {
     craft_at(50, 50, 0, 0);
-    slide_x = 20;
-    slide_y = -10;
+    local_pilot.slide_x = 20;
+    local_pilot.slide_y = -10;
     view_setup();
     EXPECT_EQ(bgx, 39);
     EXPECT_EQ(bgxoff, 20);      // 0 - 20 + 8 = -12: one cell back

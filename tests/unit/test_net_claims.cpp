@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "net/flood.h"
 #include "sim/bases.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include <functional>
@@ -186,8 +187,8 @@ TEST_F(NetClaims, TheSameSeatForANewPeerStartsWithNoFunds)
 TEST_F(NetClaims, HurtRateMatchesWhatTheWeaponsFireInASecond)
 {
     for (int i = 0; i < WEAPON_SLOTS; i++) {
-        weapon_on[i] = 1;
-        weapon_last[i] = 0;
+        local_pilot.weapon_on[i] = 1;
+        local_pilot.weapon_last[i] = 0;
     }
     player.tile_x = player.tile_y = 30;
     int shots = 0;
@@ -195,7 +196,7 @@ TEST_F(NetClaims, HurtRateMatchesWhatTheWeaponsFireInASecond)
         tick_count = t;
         for (Projectile &p : projectiles)
             p.kind = KIND_FREE;
-        fire_weapons();
+        fire_weapons(local_pilot);
         for (const Projectile &p : projectiles)
             if (p.kind != KIND_FREE)
                 shots++;

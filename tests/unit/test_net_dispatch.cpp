@@ -2,6 +2,7 @@
 #include "test_net_fake.h"
 #include "net/download.h"
 #include "frame/messages.h"
+#include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/mapview.h"
@@ -210,10 +211,10 @@ TEST_F(NetServer, HurtOnTheServerCraft)
     dispatch_exact(Bytes{HURT, 0, 9, 0, 5, 0}, 2);
     EXPECT_EQ(player.health, 45);
     EXPECT_EQ(player.lastattacker, 3);
-    invulnerable = true;
+    local_pilot.invulnerable = true;
     dispatch_exact(Bytes{HURT, 0, 9, 0, 5, 0}, 2);
     EXPECT_EQ(player.health, 45);
-    invulnerable = false;
+    local_pilot.invulnerable = false;
     player.health = 0;
     dispatch_exact(Bytes{HURT, 0, 9, 0, 5, 0}, 2);
     EXPECT_EQ(player.health, 0);

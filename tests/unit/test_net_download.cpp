@@ -283,3 +283,121 @@ TEST_F(DownloadServer, AFewClientsAtOnceFromABudgetThatKeepsTheFrameRate)
     on_mappartreq(r.data(), MAPPARTREQ_LEN, 4);
     EXPECT_EQ(sent_to("127.0.0.1:5005").size(), 1u);
 }
+
+// Every download ends, with its reason, and the client on its own copy.
+class DownloadEnds : public Download {
+protected:
+    Bytes file = file_bytes(5 * MAP_PART_BYTES + 17);
+
+    void start(uint32_t crc)
+    {
+        during([] { map_info_received("lagoon.map"); });
+        during([&] { on_mapsum(sum_packet(file.size(), crc, "lagoon.map").data(), MAPSUM_LEN); });
+        ASSERT_NE(download.data, nullptr);
+    }
+    // every part once, as the server sends it
+    std::string send_all()
+    {
+        return during([&] {
+            for (uint32_t off = 0; off < file.size(); off += MAP_PART_BYTES) {
+                Bytes p = part_packet(file, off);
+                on_mappart(p.data(), static_cast<int>(p.size()));
+            }
+        });
+    }
+    void expect_ended(const std::string &out, const char *why)
+    {
+        EXPECT_NE(out.find(why), std::string::npos) << out;
+        EXPECT_EQ(download.data, nullptr);
+        EXPECT_EQ(init_state, 4) << "the transfer goes on with our own copy";
+    }
+};
+
+TEST_F(DownloadEnds, AFileWhoseChecksumNeverFitsIsAskedForThreeTimesMore)
+{
+    start(crc32_of(file.data(), file.size()) ^ 1);
+    std::string out;
+    for (int round = 0; round < 4; round++) {
+        ASSERT_NE(download.data, nullptr) << round;
+        out = send_all();
+        if (round < 3) {
+            EXPECT_NE(out.find("arrived damaged; receiving it again (" + std::to_string(round + 1) + " of 3)"),
+                      std::string::npos) << out;
+        }
+    }
+    expect_ended(out, "The map lagoon.map arrived damaged 4 times; using our own copy.");
+}
+
+TEST_F(DownloadEnds, ATrickleAStallOrAnEndlessDownloadIsGivenUp)
+{
+    struct Case { int part_every_s; bool fast_for_ever; uint32_t ends_by_s; const char *why; };
+    const Case cases[] = {
+        {9, false, DOWNLOAD_SLOW_MS / 1000, "came at"},        // a part every 9 s stays under the stall limit
+        {0, false, DOWNLOAD_STALL_MS / 1000 + 1, "stopped arriving"},
+        // a backstop, however fast the parts come: no download runs past 120 s
+        {0, true, DOWNLOAD_MAX_MS / 1000 + 1, "took more than 120 s"},
+    };
+    for (const Case &c : cases) {
+        download_reset();
+        init_state = 3;
+        start(crc32_of(file.data(), file.size()));
+        uint32_t next = 0, seconds = 0;
+        std::string out;
+        while (download.data && seconds < c.ends_by_s + 5) {
+            game_time += 1000;
+            seconds++;
+            out += during([&] {
+                if (c.part_every_s && seconds % c.part_every_s == 0 && next < 5) {
+                    Bytes p = part_packet(file, next++ * MAP_PART_BYTES);
+                    on_mappart(p.data(), static_cast<int>(p.size()));
+                }
+                if (c.fast_for_ever) {
+                    download.bytes += 64 * 1024;
+                    download.last_part = game_time;
+                }
+                download_step();
+            });
+        }
+        expect_ended(out, c.why);
+        EXPECT_EQ(seconds, c.ends_by_s) << c.why;
+    }
+}
+
+TEST_F(Download, AnnouncementsOfNoFileOrOfAMapTooBigForANetworkGameAreRefused)
+{
+    struct Case { uint32_t size; const char *said; };
+    const Case cases[] = {
+        {0, "it announces an empty file, which holds no map"},
+        {5931245, "it announces 5931245 bytes, more than the"},         // a 4096 x 4096 map, packed
+        {net_map_file_max() + 1, "(128 x 128 cells)"},
+    };
+    for (const Case &c : cases) {
+        download_reset();
+        init_state = 3;
+        during([] { map_info_received("big.map"); });
+        fake_outbox().clear();
+        std::string out = during([&] { on_mapsum(sum_packet(c.size, 1, "big.map").data(), MAPSUM_LEN); });
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(download.data, nullptr);
+        EXPECT_TRUE(asked_offsets().empty());
+        EXPECT_EQ(init_state, 4);
+    }
+    // the largest plain map file a network game plays fits
+    EXPECT_GE(net_map_file_max(), 4u + MAP_HEADER_SIZE + 3u * NET_MAP_SIDE * NET_MAP_SIDE);
+}
+
+TEST_F(Download, ANameWithoutMapIsSavedAsAMapFileTheLoaderFinds)
+{
+    char save[128];
+    ASSERT_TRUE(download_name_safe("maps/lagoon", save, sizeof save));
+    EXPECT_STREQ(save, "downloads/lagoon.map");
+    ASSERT_TRUE(download_name_safe("lagoon.v2", save, sizeof save));
+    EXPECT_STREQ(save, "downloads/lagoon.v2.map");
+    Bytes file = file_bytes(700);
+    during([] { map_info_received("lagoon"); });
+    during([&] { on_mapsum(sum_packet(file.size(), crc32_of(file.data(), file.size()), "lagoon").data(), MAPSUM_LEN); });
+    Bytes p = part_packet(file, 0);
+    std::string out = during([&] { on_mappart(p.data(), static_cast<int>(p.size())); });
+    EXPECT_NE(out.find("as downloads/lagoon.map."), std::string::npos) << out;
+    EXPECT_EQ(read_file("downloads/lagoon.map"), std::string(file.begin(), file.end()));
+}

@@ -33,7 +33,7 @@ TEST_F(NetSend, NothingLeavesWithoutANetworkRole)
     EXPECT_EQ(send_packet(&code, 1, "127.0.0.1:24785"), 1);
     send_code(SEEN);
     send_chat("hello");
-    send_died(255);
+    send_died(255, player.id);
     EXPECT_TRUE(fake_outbox().empty());
     settings.net_role = 2;
     EXPECT_EQ(send_packet(&code, 1, "127.0.0.1:24785"), 0);
@@ -69,7 +69,7 @@ TEST_F(NetSend, ClientSendsToTheServerOnly)
     settings.net_role = 1;
     seat(0, 0, "Server", "s:1");
     seat(1, 2, "Bob", "b:1");
-    send_died(2);
+    send_died(2, player.id);
     auto out = sent_to();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(fake_outbox()[0].address, "s:1");
@@ -159,15 +159,15 @@ TEST_F(NetSend, ProjectileLayoutAndOnlyOwnShots)
     s.tile_x = 12; s.tile_y = 200; s.pix_x = 3; s.pix_y = 31;
     s.speed = 0x30000;
     s.dir = 64;
-    Player victim;
+    Player &victim = peer_table[2];
     memset(&victim, 0, sizeof victim);
     victim.id = 6;
-    s.target_craft = &victim;
-    send_projectile(3);
+    s.target_craft = 2;
+    send_projectile(3, player.id);
     s.owner = 1;
-    send_projectile(3);         // not ours
-    send_projectile(-1);
-    send_projectile(PROJECTILE_SLOTS);
+    send_projectile(3, player.id);         // not ours
+    send_projectile(-1, player.id);
+    send_projectile(PROJECTILE_SLOTS, player.id);
     auto out = sent_to("a:1");
     ASSERT_EQ(out.size(), 1u);
     const Bytes expect = {PROJECTILE, KIND_MISSILE, 12, 200, 3, 31, 0, 0, 0, 0, 3, 0, 64, 4, 0xff, 0xff, 6, 0, 0, 0};
@@ -179,8 +179,8 @@ TEST_F(NetSend, BurstSpeedIsClampedAndOwnerIsOurs)
 {
     player.id = 3;
     seat(0, 1, "Ann", "a:1");
-    send_burst(1.5f, 10, 11, 12, 13);
-    send_burst(1e12f, 1, 1, 1, 1);
+    send_burst(1.5f, 10, 11, 12, 13, player.id);
+    send_burst(1e12f, 1, 1, 1, 1, player.id);
     auto out = sent_to("a:1");
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], (Bytes{BURST, 10, 11, 12, 13, 0, 0, 0, 0, 0x80, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0}));

@@ -260,7 +260,7 @@ TEST_F(FrameDraw, FramesAreTheFramesOfAllegrosOwnCalls)
         GTEST_SKIP() << "the built datafiles and islands.map are not in " << ZARVEL_DATA_DIR;
     // shots, explosions, a peer and more messages among the units
     for (int i = 0; i < 40; i++)
-        fire_projectile(1.0f, i % 2 ? KIND_SHELL : KIND_MISSILE, 255, nullptr, nullptr,
+        fire_projectile(1.0f, i % 2 ? KIND_SHELL : KIND_MISSILE, 255, TARGET_NONE, nullptr,
                         player.tile_x - 8 + i % 16, player.tile_y - 6 + i / 4, i % 32, (i * 7) % 32, i * 13);
     for (int i = 0; i < 12; i++)
         frill_start(i % 2 ? FRILL_SMALL : FRILL_BIG, player.tile_x - 6 + i, player.tile_y + 2, 10, 10);

@@ -223,7 +223,7 @@ TEST_F(UnitCells, AShotHitsWhatThePlainWalkHits)
         for (int y = 2 * 32; y < 10 * 32; y += 3)
             for (int x = 0; x < 10 * 32; x += 3) {
                 clear_projectiles();
-                fire_projectile(0, KIND_SHELL, 255, nullptr, nullptr, x / 32, y / 32, x % 32, y % 32, 0);
+                fire_projectile(0, KIND_SHELL, 255, TARGET_NONE, nullptr, x / 32, y / 32, x % 32, y % 32, 0);
                 projectile_clock = 21;
                 projectiles_step();
                 hits += projectiles[0].kind == KIND_FREE;

@@ -312,7 +312,7 @@ TEST_F(RegressionsNet, ProjectileIntoAFullTableChangesNoSlot)
         projectiles[i].owner = 7;
         projectiles[i].tile_x = i % 50;
         projectiles[i].target_unit = nullptr;
-        projectiles[i].target_craft = nullptr;
+        projectiles[i].target_craft = TARGET_NONE;
     }
     projectile_count = PROJECTILE_SLOTS;
     std::vector<Projectile> before(projectiles, projectiles + PROJECTILE_SLOTS);
@@ -328,7 +328,7 @@ TEST_F(RegressionsNet, ProjectileIntoAFullTableChangesNoSlot)
         EXPECT_EQ(projectiles[i].kind, before[i].kind) << i;
         EXPECT_EQ(projectiles[i].owner, before[i].owner) << i;
         EXPECT_EQ(projectiles[i].tile_x, before[i].tile_x) << i;
-        EXPECT_EQ(projectiles[i].target_craft, nullptr) << i;
+        EXPECT_EQ(projectiles[i].target_craft, TARGET_NONE) << i;
         EXPECT_EQ(projectiles[i].target_unit, nullptr) << i;
     }
     EXPECT_EQ(projectile_count, PROJECTILE_SLOTS);

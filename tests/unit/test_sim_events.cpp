@@ -40,12 +40,12 @@ protected:
     // buys a truck, waits for it, collects it and drops it one cell on
     void buy_collect_and_drop()
     {
-        order_unit(UNIT_TRUCK);
+        order_unit(local_pilot, UNIT_TRUCK);
         game_time = game_time + 5000;
-        production_tick();
-        pick_up_or_drop();
+        production_tick(local_pilot);
+        pick_up_or_drop(local_pilot);
         player.tile_x++;
-        pick_up_or_drop();
+        pick_up_or_drop(local_pilot);
     }
     std::vector<int> outbox_kinds()
     {
@@ -61,7 +61,7 @@ TEST_F(SimEvents, WithoutTakersTheSimulationSendsNothing)
     clear_event_takers();
     clear_outbox();
     buy_collect_and_drop();
-    int slot = fire_projectile(2.0f, KIND_SHOT, player.id, nullptr, nullptr, 4, 4, 0, 0, 0);
+    int slot = fire_projectile(2.0f, KIND_SHOT, player.id, TARGET_NONE, nullptr, 4, 4, 0, 0, 0);
     ASSERT_GE(slot, 0);
     EXPECT_TRUE(fake_outbox().empty());
     const std::vector<int> want = {EV_ORDER_TITLE, EV_ORDER_TITLE, EV_UNIT_MADE, EV_ORDER_TITLE,

@@ -738,7 +738,7 @@ TEST_F(UnitWorld, SpacePicksUpAnOwnUnitWithin16Pixels)
     player.pix_x = 30;                  // 15 pixels east of it
     player.pix_y = 0;
     turn_clock = 77;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(player.carried, u);
     EXPECT_EQ(u->carrier, 0);
     EXPECT_EQ(turn_clock, 0u);
@@ -753,7 +753,7 @@ TEST_F(UnitWorld, SpaceSixteenPixelsAwayPicksNothing)
         player.pix_x = c.px;
         player.tile_y = c.ty;
         player.pix_y = c.py;
-        pick_up_or_drop();
+        pick_up_or_drop(local_pilot);
         EXPECT_EQ(player.carried, nullptr) << c.tx << "," << c.px << " " << c.ty << "," << c.py;
     }
 }
@@ -765,7 +765,7 @@ TEST_F(UnitWorld, OnlyTheFirstUnitWithin16PixelsIsConsidered)
     ASSERT_EQ(units, enemy);
     player.tile_x = player.tile_y = 5;
     player.pix_x = player.pix_y = 15;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(player.carried, nullptr) << "an enemy unit in front blocks the own one behind";
     EXPECT_EQ(mine->carrier, 255);
     EXPECT_EQ(enemy->carrier, 255);
@@ -782,15 +782,15 @@ TEST_F(UnitWorld, SpaceDropsOnSuitableGroundOnly)
     player.pix_y = 28;
     player.dir = 64 + 256;
     turn_clock = 55;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(player.carried, boat) << "a boat is not dropped on land";
     EXPECT_EQ(turn_clock, 55u);
     set_cell(9, 7, TERRAIN_WATER);
     occupied(9, 7) = 1;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(player.carried, boat) << "nor on a taken cell";
     occupied(9, 7) = 0;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(player.carried, nullptr);
     EXPECT_EQ(boat->carrier, 255);
     EXPECT_EQ(boat->tile_x, 9);
@@ -813,7 +813,7 @@ TEST_F(UnitWorld, DroppedTravellerPlansAgainToItsDestination)
     player.tile_x = 10;
     player.tile_y = 12;
     player.pix_x = player.pix_y = 15;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     ASSERT_EQ(player.carried, nullptr);
     EXPECT_EQ(u->order, ORDER_TRAVEL);
     ASSERT_NE(u->path, nullptr);
@@ -831,17 +831,17 @@ TEST_F(UnitWorld, ReadyPurchaseIsCollectedOnTheHomeCell)
 {
     MainBase *home = add_mainbase(6, 6, 0);
     player.home_base = home;
-    pending_type = UNIT_TANK;
-    order_ready = 1;
+    local_pilot.pending_type = UNIT_TANK;
+    local_pilot.order_ready = 1;
     player.tile_x = 9;                  // not the centre (8, 8)
     player.tile_y = 8;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(units, nullptr);
-    EXPECT_EQ(pending_type, UNIT_TANK);
+    EXPECT_EQ(local_pilot.pending_type, UNIT_TANK);
     player.tile_x = 8;
     player.dir = 40;
     player.id = 3;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(player.carried, units);
     EXPECT_EQ(units->type, UNIT_TANK);
@@ -850,24 +850,24 @@ TEST_F(UnitWorld, ReadyPurchaseIsCollectedOnTheHomeCell)
     EXPECT_EQ(units->uid, 3000);
     EXPECT_EQ(units->facing, 48);
     EXPECT_EQ(units->tile_x, 8);
-    EXPECT_EQ(pending_type, -1);
-    EXPECT_EQ(order_ready, 0);
+    EXPECT_EQ(local_pilot.pending_type, -1);
+    EXPECT_EQ(local_pilot.order_ready, 0);
 }
 
 TEST_F(UnitWorld, PurchaseNotReadyOrNoHomeIsNotCollected)
 {
     MainBase *home = add_mainbase(6, 6, 0);
     player.tile_x = player.tile_y = 8;
-    pending_type = UNIT_TRUCK;
-    order_ready = 0;
+    local_pilot.pending_type = UNIT_TRUCK;
+    local_pilot.order_ready = 0;
     player.home_base = home;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(units, nullptr);
-    order_ready = 1;
+    local_pilot.order_ready = 1;
     player.home_base = nullptr;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(units, nullptr);
-    EXPECT_EQ(order_ready, 1);
+    EXPECT_EQ(local_pilot.order_ready, 1);
 }
 
 // ---------------------------------------------------------------- summoning
@@ -884,7 +884,7 @@ TEST_F(UnitWorld, SummonSendsGuardingOwnUnitsToTheCraft)
     set_cell(16, 16, TERRAIN_WATER);    // a pond with no way out
     steps(1);
     game_time = 777;
-    summon_units();
+    summon_units(player);
     EXPECT_EQ(game_time, 777u);
     EXPECT_EQ(guard->order, ORDER_TRAVEL);
     ASSERT_NE(guard->path, nullptr);
@@ -922,7 +922,7 @@ TEST_F(UnitWorld, ARecallOnTheHomeBaseFindsTheUnitsRoundIt)
     Unit *west = unit_create(UNIT_TRUCK, 3, 12, 0, 0);
     Unit *south = unit_create(UNIT_TRUCK, 12, 18, 0, 0);
     steps(1);
-    summon_units();
+    summon_units(player);
     for (Unit *u : {west, south}) {
         EXPECT_EQ(u->order, ORDER_TRAVEL) << u->tile_x << "," << u->tile_y;
         EXPECT_NE(u->path, nullptr);
@@ -983,7 +983,7 @@ TEST_F(UnitWorld, OneRecallSearchGivesEachGuardAWayAsShortAsItsOwnSearch)
     std::vector<int> alone;
     for (Unit *u : guards)
         alone.push_back(steps_alone(u, 12, 12));
-    summon_units();
+    summon_units(player);
     for (size_t k = 0; k < guards.size(); k++) {
         Unit *u = guards[k];
         SCOPED_TRACE(testing::Message() << "unit at " << u->tile_x << "," << u->tile_y);
@@ -1100,7 +1100,7 @@ TEST_F(UnitWorld, CarriedUnitGoesWithDestroyAllUnits)
     Unit *u = unit_create(UNIT_TANK, 5, 5, 0, 0);
     player.tile_x = player.tile_y = 5;
     player.pix_x = player.pix_y = 15;
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     ASSERT_EQ(player.carried, u);
     RadarPulse *pulse = new RadarPulse{};
     pulse->follow = u;
@@ -1108,7 +1108,7 @@ TEST_F(UnitWorld, CarriedUnitGoesWithDestroyAllUnits)
     destroy_all_units();
     EXPECT_EQ(player.carried, nullptr);
     EXPECT_EQ(pulse->follow, nullptr);
-    pick_up_or_drop();                  // nothing to drop, nothing to pick
+    pick_up_or_drop(local_pilot);                  // nothing to drop, nothing to pick
     EXPECT_EQ(player.carried, nullptr);
 }
 
@@ -1183,10 +1183,10 @@ TEST_F(UnitWorld, DiagnosticsTellFreedNodesCreationAndDestruction)
     MainBase *home = add_mainbase(6, 6, 0);
     player.home_base = home;
     player.tile_x = player.tile_y = 8;
-    pending_type = UNIT_PT_BOAT;
-    order_ready = 1;
+    local_pilot.pending_type = UNIT_PT_BOAT;
+    local_pilot.order_ready = 1;
     CaptureStdout();
-    pick_up_or_drop();
+    pick_up_or_drop(local_pilot);
     EXPECT_EQ(GetCapturedStdout(), "You have created a PT Boat with ID #1\n");
 
     u->health = 0;
@@ -1224,7 +1224,7 @@ TEST_F(UnitWorld, SomeShotsAtTheCraftAreMissilesThatChaseIt)
             Projectile &p = projectiles[k];
             if (p.kind == KIND_MISSILE) {
                 missiles++;
-                EXPECT_EQ(p.target_craft, &player);
+                EXPECT_EQ(p.target_craft, TARGET_LOCAL);
                 EXPECT_EQ(p.target_unit, nullptr);
                 EXPECT_EQ(p.speed, 2 << 16);
                 EXPECT_EQ(p.owner, 255);
@@ -1233,7 +1233,7 @@ TEST_F(UnitWorld, SomeShotsAtTheCraftAreMissilesThatChaseIt)
                 EXPECT_EQ(p.tile_y * 32 + p.pix_y, 5 * 32 + 15 + 2);
             } else if (p.kind == KIND_SHELL) {
                 shells++;
-                EXPECT_EQ(p.target_craft, nullptr);
+                EXPECT_EQ(p.target_craft, TARGET_NONE);
             }
             p.kind = KIND_FREE;
         }

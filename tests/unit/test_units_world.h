@@ -5,6 +5,7 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "net/packets.h"
+#include "sim/pilot.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "sim/effects.h"
@@ -137,7 +138,7 @@ inline bool free_cell_search_ready()
 inline bool projectiles_ready()
 {
     int n = projectile_count;
-    int slot = fire_projectile(1.0f, KIND_SHOT, 7, nullptr, nullptr, 5, 5, 0, 0, 0);
+    int slot = fire_projectile(1.0f, KIND_SHOT, 7, TARGET_NONE, nullptr, 5, 5, 0, 0, 0);
     if (slot < 0)
         return false;
     projectiles[slot].kind = KIND_FREE;
