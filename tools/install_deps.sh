@@ -5,8 +5,8 @@
 #   tools/install_deps.sh          everything (`make run`, `make test`, `make deb`)
 #   tools/install_deps.sh --game   only what the game itself builds with (-DZARVEL_TESTS=OFF)
 set -e
-# the game: compiler, CMake, pkg-config, Allegro 4, zlib and Python 3 (the build's scripts)
-game="build-essential cmake pkg-config python3 liballegro4-dev zlib1g-dev"
+# the game: compiler, CMake, pkg-config, Allegro 4, zlib, nettle (the keyed hash) and Python 3 (the build's scripts)
+game="build-essential cmake pkg-config python3 liballegro4-dev zlib1g-dev nettle-dev"
 # the tests and benchmarks: GoogleTest, Google Benchmark, Boost (benchmarks' reference),
 # a virtual X server and its tools for the end-to-end tests, clang's fuzzer runtime,
 # the install test's validators, network namespaces for the network tests

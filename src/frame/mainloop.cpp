@@ -25,6 +25,7 @@
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "sim/start.h"
+#include "view/alerts.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "view/results.h"
@@ -107,6 +108,8 @@ bool game_pass()
 {
     bool was_over = match_over;
     pass_with(take_commands);
+    if (pass_state != STATE_QUIT && !match_over)
+        watch_alerts();
     if (!was_over && match_over && settings.net_role == 2)
         end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
     return pass_state != STATE_QUIT;

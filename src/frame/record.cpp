@@ -11,6 +11,7 @@
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
+#include "net/proof.h"
 #include "net/transport.h"
 #include "sim/checksum.h"
 #include "sim/pathfast.h"
@@ -280,11 +281,20 @@ static int recorded_resolve(const char *text, int default_port, char *out, int c
     return v;
 }
 
+static void recorded_random(uint8_t *out, size_t n)
+{
+    n = n > 255 ? 255 : n;
+    plain.random(out, n);
+    put_u8('S');
+    put_u8(static_cast<uint32_t>(n));
+    put_bytes(out, n);
+}
+
 Seams current_seams()
 {
     return Seams{platform.key_waiting, platform.key_read, platform.run_dialog, platform.select_mode,
                  platform.pick_mode, platform.start_joystick, transport.waiting, transport.receive, search_time_up,
-                 resolve_address};
+                 resolve_address, proof_random};
 }
 
 void set_seams(const Seams &s)
@@ -299,11 +309,13 @@ void set_seams(const Seams &s)
     transport.waiting = s.waiting;
     transport.receive = s.receive;
     search_time_up = s.time_up;
+    proof_random = s.random;
 }
 
 static const Seams recorded_seams = {recorded_key_waiting, recorded_key_read, recorded_dialog,
                                      recorded_select_mode, recorded_pick_mode, recorded_start_joystick,
-                                     recorded_waiting, recorded_receive, recorded_time_up, recorded_resolve};
+                                     recorded_waiting, recorded_receive, recorded_time_up, recorded_resolve,
+                                     recorded_random};
 
 static void wrap_seams()
 {

@@ -26,6 +26,7 @@
 //     'T' a path search ran out of time: u32 the search's number (from 1 as the
 //         recording began), u32 its step
 //     'A' a server's name resolved: i32 0 or 1 (not found), text the address
+//     'S' unpredictable bytes drawn (a server's session secret): u8 count, the bytes
 //     'F' a file read during play (/loadmap, /loadgfx, /lv ...), and those a world
 //         is built from (record_world_files): text name, u32 size, u32 CRC-32
 //     'C' every five seconds of game time, before that pass's step: u32 seconds, u32 world_checksum
@@ -35,6 +36,7 @@
 // Every answer a seam gives is written, the "no" answers too, so a replay
 // answers each call from the next record and never has to guess.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -60,6 +62,7 @@ struct Seams {
     int  (*receive)(Channel *c, void *buf, int cap, char *from, int from_cap);
     bool (*time_up)(uint32_t started, uint32_t step);
     int  (*resolve)(const char *text, int default_port, char *out, int cap);
+    void (*random)(uint8_t *out, size_t n);
 };
 
 extern char record_name[256];   // -record FILE; empty when this game is not recorded

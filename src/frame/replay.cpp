@@ -401,6 +401,11 @@ static int parse_record(Reader &r, Record &rec)
         break;
     case 'N': break;
     case 'D': read_datagram_fields(r, rec, status); break;
+    case 'S':
+        rec.length = read_u8(r);
+        rec.bytes = r.p + r.pos;
+        skip_bytes(r, static_cast<size_t>(rec.length));
+        break;
     case 'F':
         read_rec_text(r, rec.text, sizeof rec.text);
         rec.a = read_u32(r);
@@ -665,6 +670,15 @@ static int replay_receive(Channel *, void *buf, int cap, char *from, int from_ca
     return rec.length;
 }
 
+// The secret the recorded server drew, so its clients' tags check out again.
+static void replay_random(uint8_t *out, size_t n)
+{
+    const Record &rec = expect('S');
+    if (static_cast<size_t>(rec.length) != n)
+        damaged();
+    memcpy(out, rec.bytes, n);
+}
+
 static bool no_console_key() { return false; }
 static void no_console_flush() {}
 
@@ -688,7 +702,7 @@ void replay_seams(bool headless)
     transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
                           nullptr, nullptr, quiet_send, quiet_broadcast, nullptr};
     set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
-                    replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve});
+                    replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve, replay_random});
     platform.clear_keys = no_keys;
     platform.install_timers = no_timers;
     platform.read_input = replay_read_input;

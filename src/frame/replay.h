@@ -42,8 +42,8 @@ struct Record {
     uint32_t ms, ticks;             // P: the time moved on
     int bits, x, y, buttons, shifts, stick, toggles;    // P: REC_* and the changes
     uint8_t toggled[255];           // P: the scan codes that toggled
-    int length;                     // D: the datagram's bytes
-    const uint8_t *bytes;           // D: the datagram (valid until the next record is peeked)
+    int length;                     // D: the datagram's bytes; S: the bytes drawn
+    const uint8_t *bytes;           // D: the datagram, S: the bytes (valid until the next record is peeked)
     char text[256];                 // D: the sender; F: the file's name; A: the address
     int items;                      // Q: the dialog's items
     uint8_t what[255];              // Q: each item's DIALOG_* bits

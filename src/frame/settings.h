@@ -51,6 +51,7 @@ struct Settings {
     bool record_games;      // the dialog's box, record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
     unsigned seed;          // -seed: the first random number seed
     bool headless;          // -headless: a replay without display, keyboard, mouse or sound, as fast as it goes
+    bool secure;            // -secure: a server admits, and a client joins, only peers that prove who they are
 };
 
 extern Settings settings;   // the one record of option values

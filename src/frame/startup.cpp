@@ -101,6 +101,7 @@ static const OptionRule option_rules[] = {
     {"-replay",    7,  OPT_TEXT},
     {"-headless",  9,  OPT_NONE},
     {"-timelimit", 10, OPT_NUMBER},
+    {"-secure",    7,  OPT_NONE},
 };
 
 static bool wants_usage(int argc, char **argv)
@@ -293,6 +294,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-record")) return record_option(value);
     else if (!strcmp(n, "-replay")) return replay_option(value);
     else if (!strcmp(n, "-headless")) settings.headless = true;
+    else if (!strcmp(n, "-secure")) settings.secure = true;
     else if (!strcmp(n, "-bots") || !strcmp(n, "-skill") || !strcmp(n, "-seed") || !strcmp(n, "-timelimit"))
         return set_bots_option(n, value);
     else if (!strcmp(n, "-map")) {
@@ -395,6 +397,7 @@ void print_usage()
     printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
     printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
     printf("zarvel2 -find                   // Lists the servers nearby and joins the one picked\n");
+    printf("zarvel2 -secure                 // Plays only with peers that prove who they are\n");
     printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
     printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
     printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");

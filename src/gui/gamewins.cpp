@@ -15,6 +15,7 @@
 #include "sim/input.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "view/alerts.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include <cstdio>
@@ -101,7 +102,11 @@ static void draw_markers(int D, int E)
     cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
     if (player.home_base) {
         int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
-        rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
+        if (home_base_alarm())      // under attack: a larger mark flashing white and red
+            rectfill(draw_page, sx(bx - 2), sx(by - 2), sx(bx + 2), sx(by + 2),
+                     tick_count & 2 ? makecol(255, 255, 255) : makecol(255, 0, 0));
+        else
+            rectfill(draw_page, sx(bx - 1), sx(by - 1), sx(bx + 1), sx(by + 1), palette_pixel(draw_page, (tick_count & 15) | 80));
     }
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];

@@ -163,15 +163,16 @@ static void on_initreq(const uint8_t *p, int len, int s)
         send_text_to(e.address, text);
     } else if (name_refused(name, s, text, sizeof text)) {
         msg_printf(MSG_INFO, "Refused the player name \"%s\" from %s.", name, e.address);
-        send_text_to(e.address, text);
+        refuse_join(s, text);
         return;
     }
     snprintf(e.name, sizeof e.name, "%.15s", name);     // name_refused let no longer one through
-    snprintf(text, sizeof text, "%s from %s is connecting...", e.name, e.address);
+    // the players hear the name alone; the address stays in the server's own log
+    snprintf(text, sizeof text, "%s is connecting...", e.name);
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active == 1)
+        if (remote_peer(i))
             send_text_to(peer_table[i].address, text);
-    msg_printf(MSG_INFO, "%s", text);
+    msg_printf(MSG_INFO, "%s from %s is connecting...", e.name, e.address);
     claims_joined(s);
     send_one(INITACK, s);
 }
@@ -224,11 +225,16 @@ static void on_unitsreq(int s)
     start_run(s, UNIT);
 }
 
+// A player's record as the clients get it: no address but the server's own,
+// so no client learns where another plays from.
 static void send_player_record(const Player &who, const char *address)
 {
     uint8_t p[PLAYER_LEN];
     p[0] = PLAYER;
-    encode_player(who, p + 1);
+    Player shown = who;
+    if (&who != &player)
+        memset(shown.address, 0, sizeof shown.address);
+    encode_player(shown, p + 1);
     send_packet(p, PLAYER_LEN, address);
 }
 

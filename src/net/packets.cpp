@@ -14,6 +14,7 @@
 //   fields travel as 0.
 // - Nothing is sent while net_role is 0.
 #include "net/packets.h"
+#include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/reader.h"
@@ -21,6 +22,8 @@
 #include "net/claims.h"
 #include "net/flood.h"
 #include "net/gaps.h"
+#include "net/joins.h"
+#include "net/proof.h"
 #include "net/runs.h"
 #include "net/service.h"
 #include "net/transport.h"
@@ -56,16 +59,18 @@ int send_packet(const void *payload, int len, const char *address)
         return 1;
     if (!payload || len < 0 || !address)
         return 0;
-    if (send_capacity < len + 4) {
-        uint8_t *grown = static_cast<uint8_t *>(realloc(send_buffer, static_cast<size_t>(len) + 4));
+    if (send_capacity < len + 4 + TAG_LEN) {
+        uint8_t *grown = static_cast<uint8_t *>(realloc(send_buffer, static_cast<size_t>(len) + 4 + TAG_LEN));
         if (!grown)
             return 0;
         send_buffer = grown;
-        send_capacity = len + 4;
+        send_capacity = len + 4 + TAG_LEN;
     }
     int e = find_peer_by_address(address);
     if (e >= 0 && is_server() && hold_for_run(e, payload, len))
         return 0;               // its run of records is out: after the run
+    if (e >= 0 && !join_bytes_allowed(e, len + 4, game_time))
+        return 0;               // an unproven client's share of this second is spent
     memcpy(send_buffer, payload, static_cast<size_t>(len));
     int32_t seq = 0;
     if (e >= 0) {   // the numbering wraps round instead of overflowing
@@ -74,7 +79,25 @@ int send_packet(const void *payload, int len, const char *address)
     }
     Writer w = make_writer(send_buffer + len, 4);
     put_i32(w, seq);
-    datagram_send(net_channel, address, send_buffer, len + 4);
+    int total = len + 4;
+    if (e >= 0 && proof_on(e)) {
+        proof_tag(proofs[e].secret, is_server(), send_buffer, total, send_buffer + total);
+        total += TAG_LEN;
+    }
+    datagram_send(net_channel, address, send_buffer, total);
+    return 0;
+}
+
+int send_plain(const void *payload, int len, const char *address)
+{
+    if (settings.net_role == 0)
+        return 1;
+    if (!payload || len < 0 || len > DATAGRAM_MAX - 4 || !address)
+        return 0;
+    static uint8_t out[DATAGRAM_MAX];
+    memcpy(out, payload, static_cast<size_t>(len));
+    memset(out + len, 0, 4);
+    datagram_send(net_channel, address, out, len + 4);
     return 0;
 }
 
@@ -307,6 +330,8 @@ void reset_peer_table()
     stop_all_runs();
     transfer_reset();
     memset(freed_at, 0, sizeof freed_at);
+    proof_reset();
+    pending_reset();
     claims_reset();
     peer_count = 0;
 }
@@ -329,6 +354,8 @@ bool take_sequence(int entry, uint32_t seq)
         return true;
     }
     int32_t ahead = static_cast<int32_t>(seq - w.top);
+    if (ahead > SEQ_JUMP_MAX)
+        return false;           // far ahead: a forger's guess, never a peer back from an outage
     if (ahead > 0) {
         w.seen = ahead >= SEQ_WINDOW ? 0 : w.seen << ahead;
         w.seen |= 1;

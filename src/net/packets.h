@@ -36,7 +36,7 @@ enum {
 // MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
 // MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 
-enum { SEQ_WINDOW = 64 };
+enum { SEQ_WINDOW = 64, SEQ_JUMP_MAX = 10000 };  // SEQ_JUMP_MAX: a trailer further ahead than this is dropped
 
 // The trailer numbers recently taken from one peer: a datagram seen before, or
 // one older than the window, is a replay. Starts afresh on acceptance.
@@ -53,6 +53,7 @@ Writer start_packet(uint8_t *p, size_t len, int code);  // a zeroed packet with 
 void put_place(Writer &w, int32_t tx, int32_t ty, int32_t px, int32_t py, int32_t speed);  // cell and pixel
                                     // as bytes, then the speed at byte 8 (craft, projectile and burst packets)
 int  send_packet(const void *payload, int len, const char *address);  // 1 with no network, else 0
+int  send_plain(const void *payload, int len, const char *address);  // trailer 0, no proof, whatever entry has that address
 void send_code(int code);           // a one-byte packet to the peers
 void send_to_peers(const void *payload, int len);   // to the server, or to every entry in the game
 void send_unit_state(const Unit *u);    // USTATE for a unit of our own

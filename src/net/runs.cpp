@@ -12,6 +12,7 @@
 #include "frame/clocks.h"
 #include "frame/lists.h"
 #include "frame/messages.h"
+#include "net/joins.h"
 #include "net/packets.h"
 #include "sim/bases.h"
 #include "sim/units.h"
@@ -123,7 +124,8 @@ void send_runs()
             free_run(run);
             continue;
         }
-        long due = static_cast<long>(game_time - run.started + 1) * RUN_PER_MS;
+        uint32_t elapsed = game_time - run.started;
+        long due = join_records_due(e, elapsed, run.len, static_cast<long>(elapsed + 1) * RUN_PER_MS);
         int n = 0;
         sending_own = true;
         while (run.sent < run.count && run.sent < due && n < RUN_BURST_MAX) {

@@ -19,6 +19,9 @@
 #include "net/dispatch.h"
 #include "net/flood.h"
 #include "net/gaps.h"
+#include "net/bans.h"
+#include "net/joins.h"
+#include "net/proof.h"
 #include "net/runs.h"
 #include "net/packets.h"
 #include "net/session.h"
@@ -53,14 +56,14 @@ static bool id_taken(int k, int except)
     for (int i = 0; i < peers_used(); i++)
         if (i != except && peer_table[i].id == k && (peer_table[i].active != 0 || reserved_entry(i)))
             return true;
-    return false;
+    return pending_holds_id(k, -1);
 }
 
-// The smallest ID from 1 to peer_count that no entry in use holds, nor one
-// kept for the address that left it; 1 when all are.
+// The smallest ID that no entry in use holds, nor one kept for the address
+// that left it, nor a knock still waiting; 1 when all are.
 static int free_id(int entry)
 {
-    for (int k = 1; k <= peers_used(); k++)
+    for (int k = 1; k < 255; k++)
         if (!id_taken(k, entry))
             return k;
     return 1;
@@ -76,15 +79,13 @@ void free_entry(int i)
     stop_run(i);
 }
 
-// The entry for a new knock from `from`: the one it had (its ID kept if
-// nobody took it), a free one nobody is owed, or a new one; -1 when full.
-static int entry_for(const char *from, int *id)
+// The entry a joining client takes: the one its address had, a free one
+// nobody is owed, or a new one; -1 when full.
+static int entry_for(const char *from)
 {
     for (int i = 0; i < peers_used(); i++)
-        if (peer_table[i].active == 0 && strcmp(peer_table[i].address, from) == 0) {
-            *id = id_taken(peer_table[i].id, i) || peer_table[i].id == 0 ? free_id(i) : peer_table[i].id;
+        if (peer_table[i].active == 0 && strcmp(peer_table[i].address, from) == 0)
             return i;
-        }
     int e = -1;
     for (int i = 0; i < peers_used() && e < 0; i++)
         if (peer_table[i].active == 0 && !reserved_entry(i))
@@ -94,21 +95,62 @@ static int entry_for(const char *from, int *id)
     for (int i = 0; i < peers_used() && e < 0; i++)
         if (peer_table[i].active == 0)
             e = i;              // the table is full of kept entries: one claim goes
-    if (e >= 0) {
+    if (e >= 0)
         freed_at[e] = 0;
-        *id = free_id(e);
-    }
     return e;
+}
+
+static bool room_for_newcomer()
+{
+    if (peer_count < PEER_MAX)
+        return true;
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 0)
+            return true;
+    return false;
+}
+
+// The ID a knock from `from` is given: the one its address had, if nobody
+// took it, else the smallest free.
+static int knock_id(const char *from)
+{
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active == 0 && strcmp(peer_table[i].address, from) == 0 && peer_table[i].id != 0 &&
+            !id_taken(peer_table[i].id, i))
+            return peer_table[i].id;
+    return free_id(-1);
+}
+
+static void put_accept(uint8_t *p, int id)
+{
+    Writer w = make_writer(p, ACCEPT_LEN);
+    put_u8(w, ACCEPT);
+    put_field(w, player.name, 30);
+    put_u8(w, static_cast<uint8_t>(id));
 }
 
 void send_accept(int entry)
 {
     uint8_t p[ACCEPT_LEN];
-    Writer w = make_writer(p, sizeof p);
-    put_u8(w, ACCEPT);
-    put_field(w, player.name, 30);
-    put_u8(w, peer_table[entry].id);
+    put_accept(p, peer_table[entry].id);
     send_packet(p, ACCEPT_LEN, peer_table[entry].address);
+}
+
+// A waiting knock's ACCEPT, with the session secret when it asked for one,
+// within what the address may be sent.
+static void answer_knock(int slot)
+{
+    PendingJoin &j = pending_joins[slot];
+    uint8_t p[ACCEPT_EXT_LEN];
+    memset(p, 0, sizeof p);
+    put_accept(p, j.id);
+    int len = ACCEPT_LEN;
+    if (j.marked) {
+        put_accept_mark(p, j.secret);
+        len = ACCEPT_EXT_LEN;
+    }
+    if (pending_may_send(slot, len + 4, game_time))
+        send_plain(p, len, j.address);
 }
 
 // Entries of that host still joining (active 2).
@@ -121,43 +163,9 @@ static int joining_from(const char *from)
     return n;
 }
 
-static void connection_request(const char *from)
+// The entry's link to its peer set up for a session starting now.
+static void start_link(int e, const char *from, int id)
 {
-    bool say = noise_allowed(NOISE_KNOCK, game_time);
-    if (say)
-        msg_printf(MSG_INFO, "Received connection request from %s", from);
-    int e = -1;
-    for (int i = 0; i < peers_used() && e < 0; i++)
-        if (peer_table[i].active == 1 && strcmp(peer_table[i].address, from) == 0)
-            e = i;
-    int id;
-    if (e >= 0) {
-        msg_printf(MSG_INFO, "%s is reconnecting...", peer_table[e].name);
-        id = peer_table[e].id;
-    } else {
-        if (joining_from(from) >= JOINING_PER_HOST) {
-            if (noise_allowed(NOISE_REFUSED, game_time))
-                msg_printf(MSG_INFO, "Refused %s: %d connections from that host are joining already.", from,
-                           JOINING_PER_HOST);
-            return;
-        }
-        e = entry_for(from, &id);
-        if (e < 0) {
-            if (!noise_allowed(NOISE_REFUSED, game_time))
-                return;
-            msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
-            char text[128];
-            snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.",
-                     player.name);
-            send_text_to(from, text);
-            return;
-        }
-        Player fresh;
-        memset(&fresh, 0, sizeof fresh);
-        memcpy(fresh.name, peer_table[e].name, sizeof fresh.name);
-        peer_table[e] = fresh;
-        peer_table[e].active = 0;
-    }
     Player &c = peer_table[e];
     c.active = 0;
     snprintf(c.address, sizeof c.address, "%.81s", from);
@@ -168,9 +176,118 @@ static void connection_request(const char *from)
     c.active = 2;
     restart_sequence(e);
     stop_run(e);
-    send_accept(e);
+    join_budget_reset(e);
+}
+
+static void refuse_full(const char *from)
+{
+    if (!noise_allowed(NOISE_REFUSED, game_time))
+        return;
+    msg_printf(MSG_INFO, "Refused %s: the game is full.", from);
+    char text[128];
+    snprintf(text, sizeof text, "Sorry, but the game is full!  %s has no room for another player.", player.name);
+    uint8_t p[160];
+    send_plain(p, make_text_packet(text, p, sizeof p), from);
+}
+
+// A knock: a player in the game at that address that speaks no extension
+// reconnects at once (its rule); anyone else waits in the table of knocks,
+// holding no entry, until its INITREQ comes.
+static void connection_request(const char *from, int n, bool marked)
+{
+    bool say = noise_allowed(NOISE_KNOCK, game_time);
     if (say)
-        msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, c.name);
+        msg_printf(MSG_INFO, "Received connection request from %s", from);
+    if (address_banned(from, ban_now())) {
+        if (noise_allowed(NOISE_REFUSED, game_time))
+            msg_printf(MSG_INFO, "Refused %s: that address is banned.", from);
+        return;
+    }
+    int e = -1;
+    for (int i = 0; i < peers_used() && e < 0; i++)
+        if (peer_table[i].active == 1 && strcmp(peer_table[i].address, from) == 0 && !proof_on(i))
+            e = i;
+    if (e >= 0) {
+        msg_printf(MSG_INFO, "%s is reconnecting...", peer_table[e].name);
+        start_link(e, from, peer_table[e].id);
+        send_accept(e);
+        msg_printf(MSG_INFO, "Assigning ID %d to new client %s", peer_table[e].id, peer_table[e].name);
+        return;
+    }
+    if (!marked && settings.secure) {
+        if (noise_allowed(NOISE_REFUSED, game_time))
+            msg_printf(MSG_INFO, "Refused %s: its client does not prove who it is, and this server is secure.", from);
+        return;
+    }
+    int slot = pending_find(from);
+    if (slot >= 0) {
+        PendingJoin &j = pending_joins[slot];
+        j.bytes_in += static_cast<uint32_t>(n);
+        if (!marked && j.marked)
+            return;             // a plain knock never takes a marked one's place
+        if (marked && !j.marked) {
+            j.marked = true;    // no forged plain knock keeps this game's client out
+            proof_random(j.secret, SECRET_LEN);
+        }
+        j.since = game_time;
+        if (say)
+            msg_printf(MSG_INFO, "Someone from %s requested a new connection.", from);
+        answer_knock(slot);
+        return;
+    }
+    if (!room_for_newcomer())
+        return refuse_full(from);
+    int id = knock_id(from);
+    slot = pending_knock(from, marked, id, game_time);
+    if (slot < 0)
+        return;
+    pending_joins[slot].bytes_in = static_cast<uint32_t>(n);
+    answer_knock(slot);
+    int old = find_peer_by_address(from);
+    if (say)
+        msg_printf(MSG_INFO, "Assigning ID %d to new client %s", id, old >= 0 ? peer_table[old].name : "");
+}
+
+// A waiting knock's INITREQ: it becomes an entry, joining, with the ID its
+// ACCEPT gave; -1 when there is no room after all.
+static int take_knock(int slot)
+{
+    PendingJoin j = pending_joins[slot];
+    pending_drop(slot);
+    if (!j.marked && joining_from(j.address) >= JOINING_PER_HOST) {
+        if (noise_allowed(NOISE_REFUSED, game_time))
+            msg_printf(MSG_INFO, "Refused %s: %d connections from that host are joining already.", j.address,
+                       JOINING_PER_HOST);
+        return -1;
+    }
+    int e = entry_for(j.address);
+    if (e < 0) {
+        refuse_full(j.address);
+        return -1;
+    }
+    Player fresh;
+    memset(&fresh, 0, sizeof fresh);
+    memcpy(fresh.name, peer_table[e].name, sizeof fresh.name);
+    peer_table[e] = fresh;
+    start_link(e, j.address, j.id);
+    if (j.marked)
+        proof_set(e, j.secret);
+    else
+        proof_clear(e);
+    return e;
+}
+
+void refuse_join(int entry, const char *text)
+{
+    if (entry < 0 || entry >= peers_used())
+        return;
+    Player &e = peer_table[entry];
+    send_text_to(e.address, text);
+    uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
+    send_packet(k, KILLCL_LEN, e.address);
+    stop_run(entry);
+    e.active = 0;
+    freed_at[entry] = 0;        // its place and ID go to whoever comes next
 }
 
 // A client accepted long ago that was timed out in its title and dialogs
@@ -185,7 +302,68 @@ static bool readmit(int s)
     c.probes = 0;
     freed_at[s] = 0;
     restart_sequence(s);
+    join_budget_reset(s);
     return true;
+}
+
+// The requests of a client's initial transfer, each answered once in a
+// while to a client that cannot prove its address.
+static bool transfer_step(int code)
+{
+    switch (code) {
+    case CONNECT: case INITREQ: case MAPREQ: case CHUNKREQ: case BASESREQ:
+    case MBASESREQ: case UNITSREQ: case PLAYERSREQ: case MAPSUMREQ:
+        return true;
+    }
+    return false;
+}
+
+// A datagram from entry s, its proof (if any) checked and cut off.
+static void from_peer(int s, int n, int code)
+{
+    Reader r = make_reader(receive_buffer + n - 4, 4);
+    int32_t seq = read_i32(r);
+    if (code != CONNECT && !take_sequence(s, static_cast<uint32_t>(seq))) {
+        if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
+            msg_printf(MSG_INFO, "Dropped a repeated packet of type %d from %s", code, sender);
+        return;         // a replay, or a number too far ahead
+    }
+    if (is_server() && transfer_step(code) && !join_step_allowed(s, code, game_time))
+        return;         // asked again too soon by a client that cannot prove its address
+    Player &e = peer_table[s];
+    e.last_heard = game_time;
+    e.probes = 0;
+    e.recv_count++;
+    e.seq_in = seq;
+    if (is_client() && game_state == STATE_CONNECT)
+        transfer_noted(static_cast<uint32_t>(seq), code, n - 4);
+    dispatch_packet(receive_buffer, n - 4, s);
+}
+
+static void unproven(int code)
+{
+    if (noise_allowed(NOISE_UNPROVEN, game_time))
+        msg_printf(MSG_INFO, "Dropped a packet of type %d from %s without its proof", code, sender);
+}
+
+// A datagram from an address whose knock waits: a knock again, or the
+// INITREQ that makes it an entry (tagged, when its knock was marked).
+static void from_knock(int slot, int n, int code)
+{
+    PendingJoin &j = pending_joins[slot];
+    bool tagged = j.marked && proof_check(j.secret, false, receive_buffer, n) && n - TAG_LEN >= 5;
+    if (code == CONNECT && !tagged)
+        return connection_request(sender, n, knock_has_mark(receive_buffer, n - 4));
+    if (j.marked && !tagged)
+        return unproven(code);
+    j.bytes_in += static_cast<uint32_t>(n);
+    if (tagged)
+        n -= TAG_LEN;
+    if (code != INITREQ)
+        return;                 // nothing else comes before it
+    int e = take_knock(slot);
+    if (e >= 0)
+        from_peer(e, n, code);
 }
 
 static void handle_datagram(int n)
@@ -201,9 +379,25 @@ static void handle_datagram(int n)
     int s = find_peer_by_address(sender);
     if (is_client() && s > 0)
         s = -1;             // another client speaks to us only through the server
+    bool tagged = false;
+    if (s >= 0 && proof_on(s)) {
+        tagged = proof_check(proofs[s].secret, is_client(), receive_buffer, n) && n - TAG_LEN >= 5;
+        if (tagged)
+            n -= TAG_LEN;
+        else if (is_server() && peer_table[s].active == 0)
+            s = -1;         // a new knock from where one that left was
+        else
+            return unproven(code);
+    }
+    if (is_server() && !tagged && (s < 0 || peer_table[s].active == 0)) {
+        int slot = pending_find(sender);
+        if (slot >= 0)
+            return from_knock(slot, n, code);
+    }
     // A known address asks again: a client in the game (or one that left)
-    // reconnects; one still joining is only told about.
-    bool request = code == CONNECT && is_server() && (s < 0 || peer_table[s].active != 2);
+    // reconnects; one still joining is only told about; one that proves
+    // itself never knocks again.
+    bool request = code == CONNECT && is_server() && (s < 0 || (peer_table[s].active != 2 && !tagged));
     if (s >= 0 && !request && is_server() && code == INITREQ && readmit(s))
         msg_printf(MSG_INFO, "%s asks to join again after timing out: admitted with ID %d.", sender, peer_table[s].id);
     if (s >= 0 && !request && is_server() && peer_table[s].active == 0) {
@@ -211,28 +405,10 @@ static void handle_datagram(int n)
             msg_printf(MSG_INFO, "Dropped a packet of type %d from %s, who is not in the game", code, sender);
         return;             // a client that left or timed out speaks for nobody
     }
-    if (s >= 0 && !request) {
-        Reader r = make_reader(receive_buffer + n - 4, 4);
-        int32_t seq = read_i32(r);
-        if (code != CONNECT && !take_sequence(s, static_cast<uint32_t>(seq))) {
-            if (diagnostics && noise_allowed(NOISE_DROPPED, game_time))
-                msg_printf(MSG_INFO, "Dropped a repeated packet of type %d from %s", code, sender);
-            return;         // a replay: taken once already, or older than the window
-        }
-        Player &e = peer_table[s];
-        e.last_heard = game_time;
-        e.probes = 0;
-        e.recv_count++;
-        e.seq_in = seq;
-        if (is_client() && game_state == STATE_CONNECT)
-            transfer_noted(static_cast<uint32_t>(seq), code, n - 4);
-        dispatch_packet(receive_buffer, n - 4, s);
-        return;
-    }
-    if (request) {
-        connection_request(sender);
-        return;
-    }
+    if (s >= 0 && !request)
+        return from_peer(s, n, code);
+    if (request)
+        return connection_request(sender, n, knock_has_mark(receive_buffer, n - 4));
     if (code == CONNECT || code == LEAVE || !noise_allowed(NOISE_UNKNOWN_SENDER, game_time))
         return;
     msg_printf(MSG_INFO, "Received unknown packet of type %d, length %d, from %s", code, n - 4, sender);
@@ -382,6 +558,7 @@ void net_service()
     if (is_server()) {
         send_runs();
         check_silence();
+        pending_expire(game_time);
     }
 }
 

@@ -17,3 +17,4 @@ void build_craft_payload(uint8_t out[20]);  // the CRAFT payload of the local cr
 void send_accept(int entry);        // the ACCEPT for a joining entry, with its ID
 void free_entry(int entry);         // the entry leaves the game (active 0); its ID is kept for its address a while
 bool reserved_entry(int entry);     // a freed entry whose ID is still kept
+void refuse_join(int entry, const char *text);  // a joining client turned away: the text, a KILLCL with its ID, its entry free at once

@@ -16,6 +16,7 @@
 #include "net/download.h"
 #include "net/gaps.h"
 #include "net/packets.h"
+#include "net/proof.h"
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
@@ -84,15 +85,19 @@ static void give_up()
     exit(1);
 }
 
-// Knocks at server_target until its ACCEPT arrives; fills `accept`.
-static void knock(uint8_t *accept)
+// Knocks at server_target until its ACCEPT arrives; fills `accept` (zeros
+// after a plain one) and says whether it carried a session secret. The
+// knock is marked as this game's own and padded, so that the answer with
+// the secret is no larger than three times what asked for it.
+static bool knock(uint8_t *accept, uint8_t secret[SECRET_LEN])
 {
     static uint8_t buf[DATAGRAM_MAX];
     char from[ADDRESS_MAX];
-    uint8_t connect = CONNECT;
+    uint8_t connect[KNOCK_LEN];
+    make_knock(connect);
     printf("Sending connection request...");
     fflush(stdout);
-    send_packet(&connect, 1, server_target);
+    send_packet(connect, KNOCK_LEN, server_target);
     for (;;) {
         if (console_key_waiting())
             give_up();
@@ -104,15 +109,16 @@ static void knock(uint8_t *accept)
         if (datagram_waiting(net_channel)) {
             int n = datagram_receive(net_channel, buf, sizeof buf, from, sizeof from);
             if (n >= ACCEPT_LEN + 4 && buf[0] == ACCEPT && strcmp(from, server_target) == 0) {
+                memset(accept, 0, ACCEPT_EXT_LEN);
                 memcpy(accept, buf, ACCEPT_LEN);
                 printf("\n");
-                return;
+                return accept_secret(buf, n - 4, secret);
             }
             continue;
         }
         printf(".");
         fflush(stdout);
-        send_packet(&connect, 1, server_target);
+        send_packet(connect, KNOCK_LEN, server_target);
         platform.rest_ms(10);   // a knock every 10 ms rather than a flood
     }
 }
@@ -131,8 +137,14 @@ static void connect_client()
         transport_stop();
         exit(1);
     }
-    uint8_t accept[ACCEPT_LEN];
-    knock(accept);
+    uint8_t accept[ACCEPT_EXT_LEN];
+    uint8_t secret[SECRET_LEN];
+    bool proven = knock(accept, secret);
+    if (!proven && settings.secure) {
+        printf("The server at %s does not prove who it is, and -secure joins only one that does.\n", server_target);
+        transport_stop();
+        exit(1);
+    }
 
     Reader r = make_reader(accept, sizeof accept);
     seek_to(r, 1);
@@ -153,6 +165,10 @@ static void connect_client()
     player.kills = player.deaths = 0;
     player.seq_out = player.recv_count = player.seq_in = 0;
     restart_sequence(0);
+    if (proven)
+        proof_set(0, secret);
+    else
+        proof_clear(0);
     transfer_reset();
     clear_world_for_client();
     game_state = STATE_CONNECT;

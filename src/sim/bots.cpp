@@ -9,6 +9,7 @@
 // - What a computer pilot does is not heard, shown or told to the player: its
 //   record says it is no local pilot, and its steps leave that out.
 #include "sim/bots.h"
+#include "sim/alerts.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
@@ -34,7 +35,7 @@ struct Bot {
     int told;               // the id whose base it last said was next, or -1
     int tell;               // the id whose base it just sent a unit at, or -1
     int bases_seen;         // the bases it had destroyed when it last spoke of them
-    bool spoke_of_threat;   // it said its base was under attack, and the attack is not over
+    AttackWatch threat;     // its base under attack: it says so once an attack
     bool spoke_of_out;      // it said it was out of the game
 };
 
@@ -114,7 +115,8 @@ int add_bots(int n, int skill)
         b.mind = BotMind();
         b.told = b.tell = -1;
         b.bases_seen = 0;
-        b.spoke_of_threat = b.spoke_of_out = false;
+        b.threat = AttackWatch{};
+        b.spoke_of_out = false;
         b.mind.outward = true;
         b.mind.sent_at = -1;
         run_bot_seat(entry, spawn_turn);
@@ -210,9 +212,8 @@ static void say_what_happened(Bot &b, const Player &e)
         b.bases_seen = t.bases_destroyed;
         bot_says(b, "That base is down. Who is next?");
     }
-    if (b.mind.threatened && !b.spoke_of_threat)
+    if (attack_begins(b.threat, b.mind.threatened, game_time.load()))
         bot_says(b, "Hands off my base!");
-    b.spoke_of_threat = b.mind.threatened;
 }
 
 void bots_tick()

@@ -17,7 +17,9 @@ net_wait "$C2_DIR" "Received enemy information about 2 enemies." 30
 for _ in $(seq 50); do [ "$(net_count "$SRV_DIR" " has entered the game.")" -ge 2 ] && break; sleep 0.1; done
 [ "$(net_count "$SRV_DIR" " has entered the game.")" -eq 2 ] || net_fail "the server did not see both clients enter"
 C2_ADDR=$(net_client_address "$SRV_DIR" 2)
-net_wait "$C1_DIR" " from $C2_ADDR has entered the game." 10
+# the other players hear who entered, never from where
+net_wait "$C1_DIR" " from  has entered the game." 10
+! grep -q "$C2_ADDR" "$C1_DIR/msg.log" || net_fail "the first client learnt the second one's address"
 grep -q " has entered the game." "$SRV_DIR/stdout.txt" || net_fail "the server's messages did not reach standard output"
 
 # Chat between the clients goes through the server.

@@ -3,7 +3,8 @@
 # eight times what a sender may send before it is throttled, and light enough
 # for the tests running beside it): a real client still joins, chats and
 # leaves, the server keeps at least half its frame rate and its log grows by
-# less than 100 KB. Seventy knocks from one host take four entries at most.
+# less than 100 KB. Seventy knocks from one host hold no entry: each is
+# answered (within three times its bytes) and forgotten unless it goes on.
 source "$(dirname "$0")/net_lib.sh" "$1"
 PEER="$(dirname "$0")/rawpeer.py"
 
@@ -28,9 +29,8 @@ wait "$FLOOD"
 cat "$SRV_DIR/flood.txt"
 net_keys "$C1_DISPLAY" Escape
 net_wait "$SRV_DIR" "Received KILLCL request for player #" 10
-# (the knocks come last: while their entries are joining, this host gets no more)
 python3 "$PEER" knocks 70 > "$SRV_DIR/knocks.txt" || net_fail "the knocks were not sent"
-grep -q "rawpeer: 4 of 70 knocks accepted" "$SRV_DIR/knocks.txt" || net_fail "knocks: $(cat "$SRV_DIR/knocks.txt")"
+grep -q "rawpeer: 70 of 70 knocks accepted" "$SRV_DIR/knocks.txt" || net_fail "knocks: $(cat "$SRV_DIR/knocks.txt")"
 after=$(stat -c %s "$SRV_DIR/msg.log")
 grown=$(( after - before ))
 [ "$grown" -lt 100000 ] || net_fail "the server's log grew by $grown bytes during the flood"

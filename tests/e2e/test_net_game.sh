@@ -27,7 +27,9 @@ for _ in $(seq 50); do [ "$(net_count "$SRV_DIR" " has entered the game.")" -ge 
 [ "$(net_count "$SRV_DIR" " has entered the game.")" -eq 2 ] || net_fail "the server did not see both clients enter"
 C2_ADDR=$(net_client_address "$SRV_DIR" 2)
 [ -n "$C2_ADDR" ] || net_fail "no address for the second client"
-net_wait "$C1_DIR" " from $C2_ADDR has entered the game." 10
+# the other players hear who entered, never from where
+net_wait "$C1_DIR" " from  has entered the game." 10
+! grep -q "$C2_ADDR" "$C1_DIR/msg.log" || net_fail "the first client learnt the second one's address"
 grep -q "Server is .*: 127.0.0.1:24785" "$C2_DIR/bogus" || net_fail "localhost did not resolve to the server's own address"
 
 # Chat typed on the first client reaches the server and the second client.

@@ -40,6 +40,7 @@
 #include "sim/units.h"
 #include "view/fastdraw.h"
 #include "view/hud.h"
+#include "view/alerts.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -185,6 +186,7 @@ static void fresh_view_and_gui()
     show_grid = show_terrain = false;
     seen_request = 75;
     free_overview();
+    home_attack = AttackWatch{};
     base_health_start = -1;
     silence_peak = 0;
     plain_drawing = false;
@@ -238,4 +240,12 @@ void GameTest::SetUp()
     reset_clocks();
     srand(1);
     sim_seed(1);
+}
+
+int times_said(const std::string &out, const char *text)
+{
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        n++;
+    return n;
 }

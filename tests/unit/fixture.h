@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <allegro.h>
 #include <cstdint>
+#include <string>
 
 void headless_allegro();    // installs Allegro once (SYSTEM_NONE), 8-bit colour, headless seam at 640 x 480
 void fresh_world();         // every piece of game state as the game starts: no map, units, bases, shots,
                             // peers, windows or messages; what the game made is released (a test takes
                             // back grids, units or datafiles of its own in its TearDown)
+
+int times_said(const std::string &out, const char *text);  // how often text appears in what was printed
 
 struct CraftInput;
 // One world pass of ms as the game plays it, with the local pilot holding

@@ -244,6 +244,17 @@ TEST_F(BotWorld, ItSpeaksOfWhatHappensInItsGame)
     bot_mind(0)->threatened = true;
     bots_tick();
     EXPECT_EQ(said(), std::vector<std::string>{"<Bot 1> Hands off my base!"});
+    // the threat comes and goes within one attack: not said again until 30
+    // seconds have passed with no threat
+    struct { uint32_t quiet_ms; bool again; } spells[] = {{10000, false}, {29999, false}, {30000, true}, {200, false}};
+    for (auto &q : spells) {
+        bot_mind(0)->threatened = false;
+        bots_tick();
+        game_time += q.quiet_ms;
+        bot_mind(0)->threatened = true;
+        bots_tick();
+        EXPECT_EQ(said().size(), q.again ? 1u : 0u) << q.quiet_ms << " ms of quiet";
+    }
     tallies[1].bases_destroyed = 1;
     bot_mind(0)->threatened = false;
     bots_tick();

@@ -50,7 +50,7 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 19);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 20);
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)

@@ -2,6 +2,7 @@
 // the click on the map that opens them.
 #include "test_gui_world.h"
 #include "test_world_helpers.h"
+#include "view/alerts.h"
 #include "net/packets.h"
 #include <cstdio>
 
@@ -50,15 +51,6 @@ static bool said(const std::string &out, const char *text)
         if (strstr(m->text, text))
             return true;
     return out.find(text) != std::string::npos;
-}
-
-// how often text appears in what was printed
-static int times_said(const std::string &out, const char *text)
-{
-    int n = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-        n++;
-    return n;
 }
 
 // the Mini-Map
@@ -163,6 +155,36 @@ TEST_F(GameWinTest, MiniMapShowsTheRadarImageAndBlinkingMarkers)
     m->draw(m);
     EXPECT_EQ(at(cx + 10, cy + 12), (12 & 7) + 36);
     EXPECT_EQ(at(cx + 22, cy + 17), (12 & 15) | 80);
+}
+
+// Under attack the home base's mark grows to 5 x 5 and flashes white and red.
+TEST_F(GameWinTest, MiniMapFlashesTheHomeBaseUnderAttack)
+{
+    MainBase home{};
+    home.tile_x = 20;                       // centre cell (22, 17)
+    home.tile_y = 15;
+    player.home_base = &home;
+    game_time = 5000;
+    home_attack = AttackWatch{true, 4000};
+    GuiWindow *m = open_minimap_window();
+    int seen[2] = {0, 0};
+    for (unsigned t : {0u, 2u}) {
+        tick_count = t;
+        m->draw(m);
+        seen[t / 2] = at(m->cx + 24, m->cy + 19);
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -2; dx <= 2; dx++)
+                EXPECT_EQ(at(m->cx + 22 + dx, m->cy + 17 + dy), seen[t / 2]) << dx << "," << dy;
+    }
+    EXPECT_EQ(seen[0], makecol(255, 0, 0));
+    EXPECT_EQ(seen[1], makecol(255, 255, 255));
+    game_time = 4000 + ATTACK_QUIET_MS;     // the attack is over: the gold mark again
+    tick_count = 3;
+    m->draw(m);
+    EXPECT_EQ(at(m->cx + 22, m->cy + 17), (3 & 15) | 80);
+    EXPECT_EQ(at(m->cx + 24, m->cy + 19), 0);
+    home_attack = AttackWatch{};
+    player.home_base = nullptr;
 }
 
 // Every other craft in the game blinks in its player's colour, in a

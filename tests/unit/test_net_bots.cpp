@@ -39,8 +39,7 @@ protected:
         player.home_base = base_with_owner(0);
         player_reset();
         ASSERT_EQ(add_bots(2, 2), 2);
-        arrive(address, Bytes{CONNECT});
-        net_service();
+        plain_join(address, "Joiner");
         client = find_peer_by_address(address);
         ASSERT_GE(client, 0);
     }
@@ -109,7 +108,8 @@ TEST_F(HostedBots, AJoiningClientTakesNeitherAComputerPlayersIdNorItsBase)
     EXPECT_EQ(bot_ids.count(peer_table[client].id), 0u);
     EXPECT_NE(peer_table[client].id, player.id);
     auto a = sent_to(address);
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1], (Bytes{INITACK}));
     EXPECT_EQ(a[0][0], ACCEPT);
     EXPECT_EQ(a[0][31], peer_table[client].id);
 }

@@ -328,10 +328,13 @@ TEST_F(NetClaims, NamesThatCannotBeToldApartAreRefusedWithTheReason)
     };
     for (const Case &c : cases) {
         fake_outbox().clear();
+        seat(3, 4, "", "d:1", 2);
         logged_while([&] { dispatch_exact(initreq(c.name), 3); });
         auto to_d = sent_to("d:1");
-        ASSERT_EQ(to_d.size(), 1u) << c.name;
+        ASSERT_EQ(to_d.size(), 2u) << c.name;
         EXPECT_EQ(to_d[0][0], TEXT);
+        EXPECT_EQ(to_d[1], (Bytes{KILLCL, 4})) << "the refusal ends its game: " << c.name;
+        EXPECT_EQ(peer_table[3].active, 0) << "its entry is free at once: " << c.name;
         EXPECT_NE(text_in(to_d[0]).find(c.said), std::string::npos) << c.name << ": " << text_in(to_d[0]);
         EXPECT_STREQ(peer_table[3].name, "") << c.name;
         EXPECT_TRUE(sent_to("a:1").empty()) << c.name;
@@ -339,6 +342,7 @@ TEST_F(NetClaims, NamesThatCannotBeToldApartAreRefusedWithTheReason)
     const char *fair[] = {"Dan", "Bot", "Botany 1", "Server 2", "An n"};
     for (const char *name : fair) {
         fake_outbox().clear();
+        seat(3, 4, "", "d:1", 2);
         logged_while([&] { dispatch_exact(initreq(name), 3); });
         EXPECT_STREQ(peer_table[3].name, name);
         EXPECT_EQ(sent_to("d:1").back(), (Bytes{INITACK})) << name;

@@ -398,9 +398,11 @@ TEST_F(NetServer, NamesShapedLikeChatOrCommandsAreRefused)
         memcpy(p.data() + 1, name, strlen(name));
         dispatch_exact(p, 3);
         EXPECT_STREQ(e.name, "") << name;
+        EXPECT_EQ(e.active, 0) << "its entry is free at once: " << name;
         auto back = sent_to("d:1");
-        ASSERT_EQ(back.size(), 1u) << name;
+        ASSERT_EQ(back.size(), 2u) << name;
         EXPECT_EQ(back[0][0], TEXT) << "no INITACK for " << name;
+        EXPECT_EQ(back[1], (Bytes{KILLCL, 4})) << "its game ends: " << name;
         EXPECT_NE(text_in(back[0]).find("no player name with"), std::string::npos) << text_in(back[0]);
         EXPECT_TRUE(sent_to("a:1").empty()) << name;
     }
@@ -524,7 +526,7 @@ TEST_F(NetServer, InitreqNamesTheSenderAndTellsThoseInTheGame)
     EXPECT_STREQ(peer_table[3].name, "AVeryLongPlayer");
     EXPECT_TRUE(has(out, "Received initialization request from d:1"));
     EXPECT_TRUE(has(out, "AVeryLongPlayer from d:1 is connecting..."));
-    EXPECT_EQ(text_in(sent_to("a:1").at(0)), "AVeryLongPlayer from d:1 is connecting...");
+    EXPECT_EQ(text_in(sent_to("a:1").at(0)), "AVeryLongPlayer is connecting...") << "no address for the players";
     EXPECT_EQ(sent_to("d:1"), (std::vector<Bytes>{Bytes{INITACK}}));
 }
 

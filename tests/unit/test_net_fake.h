@@ -119,6 +119,25 @@ inline void dispatch_exact(const std::vector<uint8_t> &payload, int sender)
     dispatch_packet(exact.data(), static_cast<int>(exact.size()), sender);
 }
 
+// An INITREQ payload with a name.
+inline std::vector<uint8_t> initreq_payload(const std::string &name)
+{
+    std::vector<uint8_t> p(INITREQ_LEN, 0);
+    p[0] = INITREQ;
+    memcpy(p.data() + 1, name.data(), name.size() < 31 ? name.size() : 31);
+    return p;
+}
+
+// A client built without this game's extension knocks and sends its
+// INITREQ (trailer 0), as it does once accepted: it then holds an entry.
+inline void plain_join(const std::string &from, const std::string &name = "")
+{
+    arrive(from, std::vector<uint8_t>{CONNECT});
+    net_service();
+    arrive(from, initreq_payload(name), 0);
+    net_service();
+}
+
 // A peer entry in a given state.
 inline Player &seat(int index, int id, const char *name, const char *address, int active = 1)
 {

@@ -1,6 +1,7 @@
 // test_net_service.cpp -- the per-frame service: receiving, admission, sending, probes, time-outs.
 #include "test_net_fake.h"
 #include "net/flood.h"
+#include "net/joins.h"
 #include <functional>
 
 using Bytes = std::vector<uint8_t>;
@@ -23,6 +24,12 @@ TEST_F(NetService, ConnectionRequestsGetEntriesIdsAndAccepts)
         arrive("10.1.1.2:5000", Bytes{CONNECT});
         net_service();
     });
+    EXPECT_EQ(peer_count, 0) << "a knock holds no entry";
+    EXPECT_EQ(pending_count(), 2);
+    arrive("10.1.1.1:5000", initreq_payload("Ann"));
+    arrive("10.1.1.2:5000", initreq_payload("Bob"));
+    net_service();
+    EXPECT_EQ(pending_count(), 0);
     EXPECT_EQ(peer_count, 2);
     EXPECT_EQ(peer_table[0].id, 1);
     EXPECT_EQ(peer_table[1].id, 2);
@@ -31,7 +38,8 @@ TEST_F(NetService, ConnectionRequestsGetEntriesIdsAndAccepts)
     EXPECT_TRUE(has(out, "Received connection request from 10.1.1.1:5000"));
     EXPECT_TRUE(has(out, "Assigning ID 2 to new client "));
     auto a = sent_to("10.1.1.2:5000");
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1], (Bytes{INITACK}));
     ASSERT_EQ(a[0].size(), static_cast<size_t>(ACCEPT_LEN));
     EXPECT_EQ(a[0][0], ACCEPT);
     EXPECT_STREQ(reinterpret_cast<const char *>(&a[0][1]), "Hostess");
@@ -39,11 +47,31 @@ TEST_F(NetService, ConnectionRequestsGetEntriesIdsAndAccepts)
     EXPECT_EQ(trailer_of(fake_outbox()[1]), 0);
 }
 
-TEST_F(NetService, RepeatedConnectWhileJoiningIsNotAdmittedTwice)
+TEST_F(NetService, APlainKnockIsAnsweredOncePerRetryInterval)
 {
     arrive("10.1.1.1:5000", Bytes{CONNECT});
     net_service();
+    for (int i = 0; i < 50; i++)        // a knock with no pause between passes
+        arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
+    EXPECT_EQ(sent_to("10.1.1.1:5000").size(), 1u);
+    game_time += STEP_RETRY_MS;
+    arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
+    auto a = sent_to("10.1.1.1:5000");
+    ASSERT_EQ(a.size(), 2u) << "its first answer may have been lost";
+    EXPECT_EQ(a[1], a[0]);
+}
+
+TEST_F(NetService, RepeatedConnectWhileJoiningIsNotAdmittedTwice)
+{
+    plain_join("10.1.1.1:5000");
+    fake_outbox().clear();
+    game_time += STEP_RETRY_MS;
+    arrive("10.1.1.1:5000", Bytes{CONNECT});
+    net_service();
     std::string out = shown_while([] {
+        game_time += STEP_RETRY_MS;
         arrive("10.1.1.1:5000", Bytes{CONNECT});
         net_service();
     });
@@ -79,8 +107,7 @@ TEST_F(NetService, AFreedSeatIsTakenAgainWithTheSmallestFreeId)
 {
     seat(0, 1, "Ann", "a:1", 0);
     seat(1, 2, "Bob", "b:1");
-    arrive("n:1", Bytes{CONNECT});
-    net_service();
+    plain_join("n:1");
     EXPECT_EQ(peer_count, 2);
     EXPECT_STREQ(peer_table[0].address, "n:1");
     EXPECT_EQ(peer_table[0].id, 1);
@@ -150,11 +177,11 @@ TEST_F(NetService, TheFirstCallDrainsWhatQueuedDuringStartUp)
     arrive("x:1", Bytes{CONNECT});
     arrive("y:1", Bytes{CONNECT});
     net_service();
-    EXPECT_EQ(peer_count, 0);
+    EXPECT_EQ(pending_count(), 0);
     EXPECT_FALSE(first_service);
     arrive("x:1", Bytes{CONNECT});
     net_service();
-    EXPECT_EQ(peer_count, 1);
+    EXPECT_EQ(pending_count(), 1);
 }
 
 TEST_F(NetService, ACraftChangeReachesEveryClientInOnePass)
@@ -356,10 +383,12 @@ TEST_F(NetService, AClientThatLeftSpeaksForNobody)
     net_service();
     EXPECT_TRUE(fake_outbox().empty());
     EXPECT_EQ(peer_table[0].recv_count, 0);
-    arrive("a:1", Bytes{CONNECT});      // but it may ask to come back
-    net_service();
+    plain_join("a:1", "Ann");           // but it may ask to come back
     EXPECT_EQ(peer_table[0].active, 2);
-    EXPECT_EQ(sent_to("a:1").size(), 1u);
+    auto back = sent_to("a:1");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0][0], ACCEPT);
+    EXPECT_EQ(back[1], (Bytes{INITACK}));
 }
 
 // A replayed UNEW made a second truck. A trailer number taken from a peer
@@ -367,14 +396,15 @@ TEST_F(NetService, AClientThatLeftSpeaksForNobody)
 // is never checked; an acceptance starts the count afresh.
 TEST_F(NetService, RepeatedTrailerNumbersAreDropped)
 {
-    arrive("10.1.1.1:5000", Bytes{CONNECT});
-    net_service();
+    plain_join("10.1.1.1:5000");        // its INITREQ took 0
     struct Step { int code; int32_t seq; bool taken; };
     const Step steps[] = {
-        {PING, 0, true}, {PING, 0, false}, {PING, 3, true}, {PING, 2, true}, {PING, 3, false},
-        {CONNECT, 0, true}, {CONNECT, 0, true},         // knocks: answered every time
-        {PING, 100, true}, {PING, 37, true}, {PING, 36, false}, {PING, 100, false},
-        {PING, -5, false}, {PING, 101, true},
+        {PING, 0, false}, {PING, 1, true}, {PING, 1, false}, {PING, 4, true}, {PING, 3, true}, {PING, 4, false},
+        {CONNECT, 0, true}, {CONNECT, 0, false},        // knocks: unproven, answered once per retry interval
+        {PING, 101, true}, {PING, 38, true}, {PING, 37, false}, {PING, 101, false},
+        {PING, -5, false}, {PING, 102, true},
+        {PING, 102 + SEQ_JUMP_MAX + 1, false}, {PING, 0x40000000, false},     // far ahead: a forger's guess
+        {PING, 103, true}, {PING, 102 + SEQ_JUMP_MAX, true},                 // back from a long outage
     };
     for (const Step &st : steps) {
         fake_outbox().clear();
@@ -383,6 +413,7 @@ TEST_F(NetService, RepeatedTrailerNumbersAreDropped)
         EXPECT_EQ(sent_to("10.1.1.1:5000").size(), st.taken ? 1u : 0u) << st.code << " #" << st.seq;
     }
     peer_table[0].active = 1;           // in the game; its client starts again on the same port
+    game_time += STEP_RETRY_MS;
     arrive("10.1.1.1:5000", Bytes{CONNECT});
     net_service();
     fake_outbox().clear();
@@ -423,9 +454,7 @@ TEST_F(NetService, AFloodIsThrottledAndSummarisedAndARealClientGetsIn)
         game_time += NOISE_WINDOW_MS;
         net_receive();
     });
-    ASSERT_EQ(peer_count, 1);
-    EXPECT_EQ(peer_table[0].active, 2);
-    EXPECT_STREQ(peer_table[0].address, "10.1.1.1:5000");
+    EXPECT_GE(pending_find("10.1.1.1:5000"), 0);
     int lines = 0;
     for (size_t at = out.find("Received unknown packet"); at != std::string::npos;
          at = out.find("Received unknown packet", at + 1))
@@ -442,9 +471,8 @@ TEST_F(NetService, OneHostHoldsAtMostFourJoiningEntries)
 {
     std::string out = shown_while([] {
         for (int port = 1; port <= 70; port++)
-            arrive("10.7.7.7:" + std::to_string(port), Bytes{CONNECT});
-        arrive("10.8.8.8:1", Bytes{CONNECT});
-        net_service();
+            plain_join("10.7.7.7:" + std::to_string(port));
+        plain_join("10.8.8.8:1");
     });
     EXPECT_EQ(peer_count, JOINING_PER_HOST + 1);
     EXPECT_STREQ(peer_table[JOINING_PER_HOST].address, "10.8.8.8:1");
@@ -453,8 +481,7 @@ TEST_F(NetService, OneHostHoldsAtMostFourJoiningEntries)
     // router) are not limited: once in, the next of them may join.
     for (int i = 0; i < JOINING_PER_HOST; i++)
         peer_table[i].active = 1;
-    arrive("10.7.7.7:71", Bytes{CONNECT});
-    net_service();
+    plain_join("10.7.7.7:71");
     EXPECT_EQ(peer_count, JOINING_PER_HOST + 2);
     EXPECT_EQ(peer_table[JOINING_PER_HOST + 1].active, 2);
 }
@@ -464,14 +491,12 @@ TEST_F(NetService, OneHostHoldsAtMostFourJoiningEntries)
 // which nobody else got meanwhile.
 TEST_F(NetService, ALateJoinerTimedOutIsReadmittedWithItsId)
 {
-    arrive("10.1.1.1:5000", Bytes{CONNECT});
-    net_service();
+    plain_join("10.1.1.1:5000");
     ASSERT_EQ(peer_table[0].id, 1);
     game_time = peer_timeout_ms + 1;
     net_service();
     ASSERT_EQ(peer_table[0].active, 0);
-    arrive("10.1.1.2:5000", Bytes{CONNECT});  // someone else meanwhile
-    net_service();
+    plain_join("10.1.1.2:5000");        // someone else meanwhile
     EXPECT_EQ(peer_table[1].id, 2) << "the timed-out client's ID is kept for it";
     Bytes req(INITREQ_LEN, 0);
     req[0] = INITREQ;
@@ -487,8 +512,7 @@ TEST_F(NetService, ALateJoinerTimedOutIsReadmittedWithItsId)
     // One that left may knock again and join, with its old ID.
     peer_table[1].active = 1;
     free_entry(1);
-    arrive("10.1.1.2:5000", Bytes{CONNECT});
-    net_service();
+    plain_join("10.1.1.2:5000");
     EXPECT_EQ(peer_table[1].active, 2);
     EXPECT_EQ(peer_table[1].id, 2);
 }

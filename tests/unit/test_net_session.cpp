@@ -1,6 +1,7 @@
 // test_net_session.cpp -- starting a network game and the client's initial transfer.
 #include <algorithm>
 #include "test_net_fake.h"
+#include "net/proof.h"
 #include "net/gaps.h"
 #include <cstdio>
 #include <functional>
@@ -93,7 +94,9 @@ TEST_F(NetSession, ClientTakesTheAcceptOfItsServerOnly)
     ASSERT_GE(fake_outbox().size(), 1u);
     for (const FakeDatagram &d : fake_outbox()) {
         EXPECT_EQ(d.address, "127.0.0.1:24785");
-        EXPECT_EQ(d.bytes, (Bytes{CONNECT, 0, 0, 0, 0}));
+        Bytes knock(KNOCK_LEN + 4, 0);   // marked as this game's own, padded, trailer 0
+        make_knock(knock.data());
+        EXPECT_EQ(d.bytes, knock);
     }
     FILE *f = fopen("bogus", "r");
     ASSERT_NE(f, nullptr);
