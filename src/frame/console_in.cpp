@@ -9,6 +9,7 @@
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
+#include "net/bans.h"
 #include "net/packets.h"
 #include "net/service.h"
 #include "sim/bases.h"
@@ -83,15 +84,17 @@ static int entry_named(const char *name)
     return found;
 }
 
-// Ends that client's game: it hears why, then its KILLCL, as do the others.
+// Ends that client's game: it hears why, then its KILLCL, as do the others
+// when it was in the game (one still joining was never seen by them).
 static void end_client_game(int entry, const char *why)
 {
     Player &e = peer_table[entry];
     send_text_to(e.address, why);
     uint8_t k[KILLCL_LEN] = {KILLCL, e.id};
     send_packet(k, KILLCL_LEN, e.address);
-    relay_packet(k, KILLCL_LEN, entry);
-    e.active = 0;
+    if (e.active == 1)
+        relay_packet(k, KILLCL_LEN, entry);
+    free_entry(entry);
 }
 
 static void kick_player(const char *name)
@@ -118,6 +121,85 @@ static void kick_player(const char *name)
     snprintf(why, sizeof why, "You were removed from the game by %s.", player.name);
     msg_printf(MSG_INFO, "Kicked %s (#%d).", peer_table[e].name, peer_table[e].id);
     end_client_game(e, why);
+}
+
+// "a.b.c.d" or "a.b.c.d:port" as typed, or the host of the player with that
+// name or #ID; false when it is neither.
+static bool ban_target(const char *word, char *out, size_t cap)
+{
+    if (ban_address_ok(word)) {
+        snprintf(out, cap, "%s", word);
+        return true;
+    }
+    int e = entry_named(word);
+    if (e < 0 || peer_table[e].local)
+        return false;
+    snprintf(out, cap, "%.*s", static_cast<int>(strcspn(peer_table[e].address, ":")), peer_table[e].address);
+    return ban_address_ok(out);
+}
+
+static void save_bans()
+{
+    if (bans_save(ban_file))
+        msg_printf(MSG_INFO, "Could not write the ban list to %s: the bans hold until the server stops.", ban_file);
+}
+
+// ban ADDRESS|NAME|#ID [MINUTES]: that address (or player's host) turned
+// away for MINUTES, or for good; players from it lose their game now.
+static void ban_address(const char *arg)
+{
+    char word[64], target[BAN_ADDRESS_MAX];
+    int minutes = 0;
+    char extra[8];
+    int got = sscanf(arg, "%63s %d %7s", word, &minutes, extra);
+    if (got < 1 || got > 2 || minutes < 0 || (got == 2 && minutes == 0) || minutes > 5256000) {
+        msg_printf(MSG_INFO, "ban needs an address (a.b.c.d or a.b.c.d:port) or a player, then minutes or nothing for good.");
+        return;
+    }
+    if (!ban_target(word, target, sizeof target)) {
+        msg_printf(MSG_INFO, "%s is neither an address (a.b.c.d or a.b.c.d:port) nor a connected player.", word);
+        return;
+    }
+    int64_t now = ban_now();
+    if (ban_add(target, minutes ? now + 60LL * minutes : 0)) {
+        msg_printf(MSG_INFO, "The ban list is full (%d bans): unban one first.", BANS_MAX);
+        return;
+    }
+    save_bans();
+    if (minutes)
+        msg_printf(MSG_INFO, "Banned %s for %d minute%s.", target, minutes, minutes == 1 ? "" : "s");
+    else
+        msg_printf(MSG_INFO, "Banned %s for good.", target);
+    char why[120];
+    snprintf(why, sizeof why, "You were banned from the game by %s.", player.name);
+    for (int i = 0; i < peers_used(); i++)
+        if (peer_table[i].active != 0 && !peer_table[i].local && address_banned(peer_table[i].address, now)) {
+            msg_printf(MSG_INFO, "Kicked %s (#%d).", peer_table[i].name, peer_table[i].id);
+            end_client_game(i, why);
+        }
+}
+
+static void unban_address(const char *arg)
+{
+    if (ban_remove(arg)) {
+        msg_printf(MSG_INFO, "%s is not banned (bans lists the bans).", arg);
+        return;
+    }
+    save_bans();
+    msg_printf(MSG_INFO, "Lifted the ban on %s.", arg);
+}
+
+static void list_bans(const char *)
+{
+    int64_t now = ban_now();
+    for (int i = 0; const Ban *b = ban_at(i); i++)
+        if (b->until == 0)
+            msg_printf(MSG_INFO, "%s for good", b->address);
+        else
+            msg_printf(MSG_INFO, "%s for %lld more minute%s", b->address,
+                       static_cast<long long>((b->until - now + 59) / 60), b->until - now > 60 ? "s" : "");
+    int n = ban_count(now);
+    msg_printf(MSG_INFO, "%d address%s banned.", n, n == 1 ? "" : "es");
 }
 
 static void say_text(const char *text)
@@ -194,6 +276,9 @@ static const ConsoleCommand console_commands[] = {
     {"help",    list_commands, "help: these commands"},
     {"players", list_players,  "players: who is connected"},
     {"kick",    kick_player,   "kick NAME (or #ID): ends that player's game"},
+    {"ban",     ban_address,   "ban ADDRESS|NAME|#ID [MINUTES]: turns that address away, for good unless MINUTES"},
+    {"unban",   unban_address, "unban ADDRESS: lifts its ban"},
+    {"bans",    list_bans,     "bans: the addresses turned away"},
     {"say",     say_text,      "say TEXT: a chat line to every player"},
     {"map",     change_map,    "map NAME: ends every player's game and restarts on that map"},
     {"quit",    stop_server,   "quit: stops the server with its closing report"},

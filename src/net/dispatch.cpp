@@ -39,6 +39,7 @@
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/events.h"
 #include "sim/effects.h"
 #include "sim/pathfind.h"
 #include "sim/pilot.h"
@@ -645,7 +646,7 @@ static void on_died(const uint8_t *in, int len, int s)
         msg_printf(MSG_KILL, "%s was killed by an unknown player with ID %d!", victim.name, k);
     }
     frill_start(FRILL_BIG, victim.tile_x, victim.tile_y, victim.pix_x, victim.pix_y);
-    play_sound_at(main_sample(OBJ_SND_DEATH), victim.tile_x, victim.tile_y, 255, 800 + rand() % 400, 0);
+    emit_sound_at(OBJ_SND_DEATH, victim.tile_x, victim.tile_y, 255, 800 + rand() % 400);
     victim.dead = 1;
 }
 
@@ -663,7 +664,7 @@ static void on_respawn(const uint8_t *in, int len, int s)
             return;
     }
     Player &c = peer_table[e];
-    play_sound_at(main_sample(OBJ_SND_RESPAWN), c.tile_x, c.tile_y, 128, 1000, 0);
+    emit_sound_at(OBJ_SND_RESPAWN, c.tile_x, c.tile_y, 128, 1000);
     c.dead = 0;
 }
 
@@ -825,7 +826,7 @@ static void on_ukill(const uint8_t *p, int len, int s)
     if (u->health <= 0)
         return;
     frill_start(FRILL_BIG, u->tile_x, u->tile_y, u->pix_x - 8, u->pix_y - 8);
-    play_sound_at(main_sample(OBJ_SND_SMALL_BLAST), u->tile_x, u->tile_y, 128, 800 + rand() % 400, 0);
+    emit_sound_at(OBJ_SND_SMALL_BLAST, u->tile_x, u->tile_y, 128, 800 + rand() % 400);
     unit_destroy(u);
 }
 

@@ -13,9 +13,10 @@
 // knock does not make the server flood a victim: a marked knock gets at most
 // AMPLIFY_MAX times the bytes that came from its address; a plain knock
 // (which cannot prove anything) gets its ACCEPT at most once per
-// STEP_RETRY_MS, and, once joining, each step of its transfer at most once
-// per STEP_RETRY_MS (the client's own retry interval, so a lossy join still
-// finishes) and at most JOIN_BYTES_PER_S.
+// STEP_RETRY_MS, and, once in the table, each step of its transfer at most
+// once per STEP_RETRY_MS (the client's own retry interval, so a lossy join
+// still finishes) and at most JOIN_BYTES_PER_S, far above what a game in
+// play sends one client.
 #include "net/joins.h"
 #include "net/flood.h"
 #include "net/packets.h"
@@ -142,15 +143,17 @@ int pending_count()
     return n;
 }
 
-static bool unproven_joining(int entry)
+// A client in the table that cannot prove its address, joining or (after a
+// PLAYERSREQ anyone could forge) in the game.
+static bool unproven(int entry)
 {
-    return is_server() && entry >= 0 && entry < PEER_MAX && peer_table[entry].active == 2 && !proof_on(entry) &&
+    return is_server() && entry >= 0 && entry < PEER_MAX && peer_table[entry].active != 0 && !proof_on(entry) &&
            !peer_table[entry].local;
 }
 
 bool join_step_allowed(int entry, int code, uint32_t now)
 {
-    if (!unproven_joining(entry) || code < 0 || code >= STEP_CODES)
+    if (!unproven(entry) || code < 0 || code >= STEP_CODES)
         return true;
     JoinBudget &b = budgets[entry];
     if (b.asked[code] && !passed(now, b.step_at[code] + STEP_RETRY_MS))
@@ -162,7 +165,7 @@ bool join_step_allowed(int entry, int code, uint32_t now)
 
 bool join_bytes_allowed(int entry, int len, uint32_t now)
 {
-    if (!unproven_joining(entry))
+    if (!unproven(entry))
         return true;
     JoinBudget &b = budgets[entry];
     if (passed(now, b.window_start + 1000)) {
@@ -177,7 +180,7 @@ bool join_bytes_allowed(int entry, int len, uint32_t now)
 
 long join_records_due(int entry, uint32_t elapsed_ms, int len, long usual)
 {
-    if (!unproven_joining(entry) || len <= 0)
+    if (!unproven(entry) || len <= 0)
         return usual;
     // a little under the budget, so the pace and the budget never cross
     long paced = static_cast<long>(static_cast<uint64_t>(elapsed_ms + 1) * (JOIN_BYTES_PER_S * 7 / 8) / 1000 /

@@ -11,7 +11,7 @@ enum {
     PENDING_TTL_MS = 20000,     // a knock whose INITREQ does not come is forgotten (two 8 s retries fit)
     STEP_RETRY_MS = 8000,       // an unproven client is answered each step of its transfer once in this time
     AMPLIFY_MAX = 3,            // bytes sent to an unproven address per byte received from it
-    JOIN_BYTES_PER_S = 256 * 1024   // bytes a second to an unproven client while it joins
+    JOIN_BYTES_PER_S = 256 * 1024   // bytes a second to a client that cannot prove its address
 };
 
 struct PendingJoin {
@@ -36,7 +36,7 @@ void pending_reset();                               // none (a new session, test
 bool pending_may_send(int slot, int len, uint32_t now);  // within the byte budget (marked) or the step interval (plain); counts it
 int  pending_count();                               // slots in use
 
-bool join_step_allowed(int entry, int code, uint32_t now);  // an unproven joining entry's request answered now (once per STEP_RETRY_MS)
-bool join_bytes_allowed(int entry, int len, uint32_t now);  // bytes to an unproven joining entry within JOIN_BYTES_PER_S; counts them
+bool join_step_allowed(int entry, int code, uint32_t now);  // an unproven entry's transfer request answered now (once per STEP_RETRY_MS)
+bool join_bytes_allowed(int entry, int len, uint32_t now);  // bytes to an unproven entry within JOIN_BYTES_PER_S; counts them
 long join_records_due(int entry, uint32_t elapsed_ms, int len, long usual);  // records of a run due after elapsed_ms
 void join_budget_reset(int entry);                  // the entry starts joining afresh

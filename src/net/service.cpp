@@ -176,7 +176,6 @@ static void start_link(int e, const char *from, int id)
     c.active = 2;
     restart_sequence(e);
     stop_run(e);
-    join_budget_reset(e);
 }
 
 static void refuse_full(const char *from)
@@ -270,6 +269,7 @@ static int take_knock(int slot)
     memcpy(fresh.name, peer_table[e].name, sizeof fresh.name);
     peer_table[e] = fresh;
     start_link(e, j.address, j.id);
+    join_budget_reset(e);       // a reconnect keeps what it was sent lately
     if (j.marked)
         proof_set(e, j.secret);
     else
@@ -414,6 +414,59 @@ static void handle_datagram(int n)
     msg_printf(MSG_INFO, "Received unknown packet of type %d, length %d, from %s", code, n - 4, sender);
 }
 
+// A datagram from an address not in the table, kept for after the players.
+struct Stranger {
+    int n;
+    bool knocked;                   // its knock waits: it goes before the others
+    char from[ADDRESS_MAX];
+    uint8_t bytes[DATAGRAM_MAX];
+};
+
+static Stranger strangers[STRANGERS_PER_PASS];
+static int strangers_kept = 0;
+
+// A waiting knock's INITREQ, which goes before other strangers.
+static bool knock_goes_on(int n) { return n >= 5 && receive_buffer[0] == INITREQ && is_server() && pending_find(sender) >= 0; }
+
+// The place the last datagram read takes among the strangers of this pass:
+// a free one, or (for a waiting knock's INITREQ) one that is not; -1 none.
+static int stranger_place(int n)
+{
+    if (strangers_kept < STRANGERS_PER_PASS)
+        return strangers_kept;
+    if (!knock_goes_on(n))
+        return -1;
+    for (int i = 0; i < STRANGERS_PER_PASS; i++)
+        if (!strangers[i].knocked)
+            return i;
+    return -1;
+}
+
+static bool stranger_wanted(int n)
+{
+    if (stranger_place(n) >= 0)
+        return true;
+    if (noise_allowed(NOISE_SHED, game_time))
+        msg_printf(MSG_INFO, "Dropped a packet from %s unread: strangers send more than a pass takes", sender);
+    return false;
+}
+
+// The last datagram read kept for after the players.
+static void keep_stranger(int n)
+{
+    int at = stranger_place(n);
+    if (at < 0)
+        return;
+    if (at == strangers_kept)
+        strangers_kept++;
+    bool knocked = knock_goes_on(n);
+    Stranger &k = strangers[at];
+    k.n = n;
+    k.knocked = knocked;
+    snprintf(k.from, sizeof k.from, "%s", sender);
+    memcpy(k.bytes, receive_buffer, static_cast<size_t>(n));
+}
+
 static void craft_payload_of(const Player &c, uint8_t out[CRAFT_LEN])
 {
     Writer w = start_packet(out, CRAFT_LEN, CRAFT);
@@ -522,19 +575,36 @@ void net_receive()
     }
     // The socket is emptied, but only so much is parsed in one call, and
     // what a sender over its rate sends is dropped unread. A client's own
-    // server is never throttled: its runs of records come fast.
-    int parsed = 0, discarded = 0;
-    while (parsed < PARSE_PER_PASS && discarded < DISCARD_PER_PASS && datagram_waiting(net_channel)) {
+    // server is never throttled: its runs of records come fast. What the
+    // peers in the table send is handled at once; strangers (knocks waiting
+    // among them) share STRANGERS_PER_PASS datagrams handled after them, and
+    // the rest of theirs is dropped unread, so a flood from any number of
+    // addresses costs a read each and the players still get through.
+    int parsed = 0, read = 0;
+    strangers_kept = 0;
+    while (parsed < PARSE_PER_PASS && read < DISCARD_PER_PASS && datagram_waiting(net_channel)) {
         int n = datagram_receive(net_channel, receive_buffer, sizeof receive_buffer, sender, sizeof sender);
         if (n < 0)
             break;
+        read++;
         bool own_server = is_client() && strcmp(sender, server_target) == 0;
-        if (!own_server && sender_throttled(sender, game_time)) {
-            discarded++;
+        bool known = own_server || find_peer_by_address(sender) >= 0;
+        if (!known && !stranger_wanted(n))
+            continue;           // the strangers' share is spent: nothing more is looked at
+        if (!own_server && sender_throttled(sender, game_time))
             continue;
+        if (known) {
+            parsed++;
+            handle_datagram(n);
+        } else {
+            keep_stranger(n);
         }
-        parsed++;
-        handle_datagram(n);
+    }
+    for (int i = 0; i < strangers_kept; i++) {
+        Stranger &k = strangers[i];
+        memcpy(receive_buffer, k.bytes, static_cast<size_t>(k.n));
+        snprintf(sender, sizeof sender, "%s", k.from);
+        handle_datagram(k.n);
     }
     summarise_noise(game_time);
 }

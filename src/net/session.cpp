@@ -13,6 +13,7 @@
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
+#include "net/bans.h"
 #include "net/download.h"
 #include "net/gaps.h"
 #include "net/packets.h"
@@ -183,10 +184,15 @@ static void connect_server()
         printf("Port %d is taken or cannot be opened.\n", settings.port);
         printf("Unable to open communications channel!  Try changing ports\n");
         printf("in the network configuration file (libnet.cfg), or rebooting.\n");
+        printf("This game reads no libnet.cfg: its port is set with -port N (now %d).\n", settings.port);
         transport_stop();
         exit(1);
     }
     printf("Channel successfully opened.\n");
+    if (bans_load(ban_file))
+        printf("The ban list %s cannot be read: no address is banned.\n", ban_file);
+    else if (ban_count(ban_now()) > 0)
+        printf("%d address%s banned (%s).\n", ban_count(ban_now()), ban_count(ban_now()) == 1 ? "" : "es", ban_file);
     printf("Listening on port %d.\n", settings.port);
     player.active = 1;
     snprintf(player.address, sizeof player.address, "%s", "127.0.0.1");

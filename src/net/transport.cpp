@@ -7,18 +7,24 @@
 // cost nothing).
 #include "net/transport.h"
 #include <arpa/inet.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+enum { BATCH = 64 };    // datagrams taken from the socket in one call
+
 struct Channel {
-    int fd;     // the socket
+    int fd;                             // the socket
+    int queued, next;                   // datagrams taken and not yet handed out; the next one
+    uint8_t bytes[BATCH][DATAGRAM_MAX]; // each datagram's bytes (cut to DATAGRAM_MAX)
+    int len[BATCH];
+    sockaddr_in from[BATCH];
 };
 
 static bool udp_started = false;
@@ -100,7 +106,7 @@ static Channel *udp_open(int port)
         close(fd);
         return nullptr;
     }
-    Channel *c = static_cast<Channel *>(malloc(sizeof(Channel)));
+    Channel *c = static_cast<Channel *>(calloc(1, sizeof(Channel)));
     if (!c) {
         close(fd);
         return nullptr;
@@ -117,30 +123,51 @@ static void udp_close(Channel *c)
     free(c);
 }
 
+// Datagrams are taken from the socket a batch at a time (one system call
+// for up to BATCH of them, which is what lets a flood be read as fast as it
+// comes) and handed out one by one.
+static bool fill_batch(Channel *c)
+{
+    mmsghdr msgs[BATCH];
+    iovec iov[BATCH];
+    memset(msgs, 0, sizeof msgs);
+    for (int i = 0; i < BATCH; i++) {
+        iov[i].iov_base = c->bytes[i];
+        iov[i].iov_len = DATAGRAM_MAX;
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+        msgs[i].msg_hdr.msg_name = &c->from[i];
+        msgs[i].msg_hdr.msg_namelen = sizeof c->from[i];
+    }
+    int n = recvmmsg(c->fd, msgs, BATCH, MSG_DONTWAIT, nullptr);
+    if (n <= 0)
+        return false;
+    for (int i = 0; i < n; i++)
+        c->len[i] = static_cast<int>(msgs[i].msg_len);
+    c->queued = n;
+    c->next = 0;
+    return true;
+}
+
 static bool udp_waiting(Channel *c)
 {
     if (!c)
         return false;
-    pollfd p = {c->fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    return c->next < c->queued || fill_batch(c);
 }
 
 static int udp_receive(Channel *c, void *buf, int cap, char *from, int from_cap)
 {
     if (from && from_cap > 0)
         from[0] = 0;
-    if (!c || cap <= 0)
+    if (!c || cap <= 0 || !udp_waiting(c))
         return -1;
-    sockaddr_in a;
-    socklen_t alen = sizeof a;
-    memset(&a, 0, sizeof a);
-    ssize_t n = recvfrom(c->fd, buf, static_cast<size_t>(cap), MSG_TRUNC,
-                         reinterpret_cast<sockaddr *>(&a), &alen);
-    if (n < 0)
-        return -1;
+    int i = c->next++;
+    int n = c->len[i] > cap ? cap : c->len[i];
+    memcpy(buf, c->bytes[i], static_cast<size_t>(n));
     if (from && from_cap > 0)
-        format_address(a, from, from_cap);
-    return n > cap ? cap : static_cast<int>(n);
+        format_address(c->from[i], from, from_cap);
+    return n;
 }
 
 static void udp_send(Channel *c, const char *address, const void *bytes, int len)

@@ -5,6 +5,7 @@
 #include "frame/dedicated.h"
 #include "frame/mainloop.h"
 #include "frame/signals.h"
+#include "net/bans.h"
 #include "sim/pilot.h"
 #include "sim/bots.h"
 #include "sim/match.h"
@@ -278,4 +279,84 @@ TEST_F(Dedicated, ItsClocksAndDeadReckoningMoveAsAPlayersMachinesDo)
         EXPECT_EQ(peer_table[i].dir, reckoned[i].dir);
         EXPECT_EQ(peer_table[i].speed, reckoned[i].speed);
     }
+}
+
+static int64_t fake_now = 1000000;
+
+static std::string shown_while_knocking(const std::string &from)
+{
+    CaptureStdout();
+    arrive(from, Bytes{CONNECT});
+    net_service();
+    return GetCapturedStdout();
+}
+static int64_t fixed_now() { return fake_now; }
+
+TEST_F(Dedicated, BanTurnsAnAddressAwayForATimeOrForGoodAndKeepsItInAFile)
+{
+    int64_t (*saved_now)() = ban_now;
+    ban_now = fixed_now;
+    const char *saved_file = ban_file;
+    ban_file = "test_bans.txt";
+    remove(ban_file);
+    bans_reset();
+    struct Case { const char *line; const char *shown; };
+    const Case cases[] = {
+        {"ban", "ban needs an address"},
+        {"ban 1.2.3", "is neither an address"},
+        {"ban 10.0.0.1:99999", "is neither an address"},
+        {"ban nobody", "is neither an address"},
+        {"ban 10.0.0.1 0", "ban needs an address"},
+        {"ban 10.0.0.1 -5", "ban needs an address"},
+        {"ban 10.0.0.1 5 more", "ban needs an address"},
+        {"ban 10.0.0.1", "Banned 10.0.0.1 for good."},
+        {"ban 10.0.0.2:7 30", "Banned 10.0.0.2:7 for 30 minutes."},
+        {"unban 10.9.9.9", "10.9.9.9 is not banned"},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(has(typed(std::string(c.line) + "\n"), c.shown)) << c.line;
+    EXPECT_TRUE(address_banned("10.0.0.1:1234", fake_now)) << "a host's ban holds for each of its ports";
+    EXPECT_TRUE(address_banned("10.0.0.2:7", fake_now));
+    EXPECT_FALSE(address_banned("10.0.0.2:8", fake_now)) << "an address's ban for that port alone";
+    EXPECT_FALSE(address_banned("10.0.0.2:7", fake_now + 30 * 60)) << "for its minutes";
+
+    // a knock from a banned address is turned away, holding nothing
+    std::string out = shown_while_knocking("10.0.0.1:5000");
+    EXPECT_TRUE(has(out, "Refused 10.0.0.1:5000: that address is banned.")) << out;
+    EXPECT_TRUE(sent_to("10.0.0.1:5000").empty());
+
+    // the file keeps them: a server started again turns the same away
+    bans_reset();
+    ASSERT_EQ(bans_load(ban_file), 0);
+    EXPECT_TRUE(address_banned("10.0.0.1:1", fake_now));
+    EXPECT_TRUE(address_banned("10.0.0.2:7", fake_now));
+    EXPECT_TRUE(has(typed("bans\n"), "2 addresses banned."));
+    EXPECT_TRUE(has(typed("unban 10.0.0.1\n"), "Lifted the ban on 10.0.0.1."));
+    bans_reset();
+    ASSERT_EQ(bans_load(ban_file), 0);
+    EXPECT_FALSE(address_banned("10.0.0.1:1", fake_now));
+    fake_now += 31 * 60;
+    EXPECT_EQ(ban_count(fake_now), 0) << "the timed ban has ended";
+
+    // a player banned by name loses its game now, the others hear it
+    fake_outbox().clear();
+    out = typed("ban Beta 10\n");
+    EXPECT_TRUE(has(out, "Banned 127.0.0.1 for 10 minutes.")) << out;
+    EXPECT_EQ(peer_table[1].active, 0);
+    EXPECT_EQ(peer_table[0].active, 0) << "Alpha plays from the same host";
+    remove(ban_file);
+    bans_reset();
+    ban_file = saved_file;
+    ban_now = saved_now;
+}
+
+TEST_F(Dedicated, AKickedJoiningClientsKillclGoesToItAlone)
+{
+    peer_table[1].active = 2;       // Beta still joining: Alpha never saw it enter
+    std::string out = typed("kick Beta\n");
+    EXPECT_TRUE(has(out, "Kicked Beta (#2).")) << out;
+    auto to_beta = sent_to("127.0.0.1:5002");
+    ASSERT_EQ(to_beta.size(), 2u);
+    EXPECT_EQ(to_beta[1], (Bytes{KILLCL, 2}));
+    EXPECT_TRUE(sent_to("127.0.0.1:5001").empty());
 }

@@ -226,10 +226,11 @@ TEST_F(NetProof, PeersWithoutTheExtensionPlayUntaggedUnlessTheServerIsSecure)
 TEST_F(NetProof, KnocksHoldNoEntryAndLeaveRoomForARealNewcomer)
 {
     // 16 hosts knock 4 times each from 4 ports and never send an INITREQ
-    for (int h = 1; h <= 16; h++)
+    for (int h = 1; h <= 16; h++) {
         for (int port = 1; port <= 4; port++)
             arrive("127.0.1." + std::to_string(h) + ":" + std::to_string(port), Bytes{CONNECT});
-    net_service();
+        net_service();
+    }
     EXPECT_EQ(pending_count(), 64);
     EXPECT_EQ(peer_count, 2) << "no entry for a half-open knock";
     int e = secure_join("127.0.0.1:5000", "Real");
@@ -417,4 +418,44 @@ TEST_F(NetProof, AValueSealedUnderTheSecretOpensOnlyUnderIt)
     EXPECT_EQ(session_seal(2, password, 4, sealed, sizeof sealed), -1) << "no secret with that entry";
     EXPECT_EQ(session_seal(0, password, sizeof password, sealed, 10), -1) << "no room";
     EXPECT_EQ(session_unseal(0, sealed, 3, opened, sizeof opened), -1) << "shorter than its nonce";
+}
+
+TEST_F(NetProof, ThePlayersGoFirstAndStrangersShareASmallBudget)
+{
+    struct Case { const char *what; int sources; int per_source; uint8_t code; };
+    const Case cases[] = {
+        {"junk from 1000 addresses", 1000, 5, 201},
+        {"knocks from 1000 addresses", 1000, 2, CONNECT},
+        {"pings from 40 addresses", 40, 100, PING},
+    };
+    for (const Case &c : cases) {
+        reset_peer_table();
+        seat(0, 1, "Ann", "a:1");
+        seat(1, 2, "Bob", "b:1");
+        arrive("n:1", Bytes{CONNECT});      // a newcomer whose knock waits
+        net_service();
+        ASSERT_GE(pending_find("n:1"), 0);
+        fake_outbox().clear();
+        int told = 0;
+        for (int k = 0; k < c.per_source; k++)
+            for (int i = 0; i < c.sources; i++) {
+                arrive("10.50." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ":1", Bytes{c.code}, k);
+                if (k == c.per_source - 1 && i == c.sources / 2) {
+                    arrive("a:1", text_payload("<Ann> still here"), 100 + told++);
+                    arrive("n:1", initreq_payload("Newcomer"), 0);
+                }
+            }
+        shown_while([] { net_receive(); });
+        auto to_bob = sent_to("b:1");
+        ASSERT_FALSE(to_bob.empty()) << c.what;
+        EXPECT_EQ(text_in(to_bob[0]), "<Ann> still here") << c.what << ": the player's chat went round in the same pass";
+        EXPECT_GE(find_peer_by_address("n:1"), 0) << c.what << ": the waiting knock's INITREQ went before the others";
+        EXPECT_LE(pending_count(), STRANGERS_PER_PASS) << c.what;
+        size_t answered = 0;
+        for (const FakeDatagram &d : fake_outbox())
+            answered += d.address.rfind("10.50.", 0) == 0;
+        EXPECT_LE(answered, static_cast<size_t>(STRANGERS_PER_PASS)) << c.what;
+        EXPECT_TRUE(fake_inbox().empty() || c.sources * c.per_source > DISCARD_PER_PASS) << c.what;
+        fake_inbox().clear();
+    }
 }

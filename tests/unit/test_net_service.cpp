@@ -435,9 +435,10 @@ TEST(SequenceWindow, WrapsRound)
     EXPECT_FALSE(take_sequence(PEER_MAX, 5));
 }
 
-// A flood of junk from one address: each call parses a bounded number, the
-// sender is throttled once over its rate, the log says a few and then how
-// many more, and a real client knocking in the middle of it still gets in.
+// A flood of junk from a stranger: each call reads a bounded number and
+// handles a small share of strangers' datagrams, the rest dropped unread; the
+// log says a few and then how many more, and a real client knocking in the
+// middle of it gets in once a knock of its own falls in a pass's share.
 TEST_F(NetService, AFloodIsThrottledAndSummarisedAndARealClientGetsIn)
 {
     game_time = 50000;
@@ -448,9 +449,11 @@ TEST_F(NetService, AFloodIsThrottledAndSummarisedAndARealClientGetsIn)
     }
     std::string out = shown_while([] {
         net_receive();
-        EXPECT_EQ(fake_inbox().size(), 20001u - PARSE_PER_PASS) << "one call parses a bounded number";
+        EXPECT_EQ(fake_inbox().size(), 20001u - DISCARD_PER_PASS) << "one call reads a bounded number";
         while (!fake_inbox().empty())
             net_receive();
+        arrive("10.1.1.1:5000", Bytes{CONNECT});    // it knocks again, as a client does every 10 ms
+        net_receive();
         game_time += NOISE_WINDOW_MS;
         net_receive();
     });
@@ -460,11 +463,37 @@ TEST_F(NetService, AFloodIsThrottledAndSummarisedAndARealClientGetsIn)
          at = out.find("Received unknown packet", at + 1))
         lines++;
     EXPECT_EQ(lines, NOISE_SHOWN);
-    char summary[80];
-    snprintf(summary, sizeof summary, "... and %s more like it", "4,990");
+    // three calls read the flood, each handling its share of strangers
+    char summary[120];
+    snprintf(summary, sizeof summary, "... and %d more like it (unknown packets from strangers",
+             3 * STRANGERS_PER_PASS - NOISE_SHOWN);
     EXPECT_TRUE(has(out, summary)) << out;
-    EXPECT_TRUE(has(out, "6.6.6.6:666 sends too fast"));
+    snprintf(summary, sizeof summary, "... and 19,%03d more like it (packets from strangers dropped unread",
+             20001 - 3 * STRANGERS_PER_PASS - NOISE_SHOWN - 19000);
+    EXPECT_TRUE(has(out, summary)) << out;
     EXPECT_LT(out.size(), 4000u);
+}
+
+// A player in the table who floods is throttled once over its rate: what it
+// sends then is dropped before it is parsed, for the rest of the second and
+// the next.
+TEST_F(NetService, APlayerOverItsRateIsThrottled)
+{
+    seat(0, 1, "Ann", "a:1");
+    game_time = 50000;
+    for (int i = 0; i < SENDER_RATE_MAX + 100; i++)
+        arrive("a:1", Bytes{PING}, i);
+    std::string out = shown_while([] {
+        while (!fake_inbox().empty())
+            net_receive();
+    });
+    EXPECT_TRUE(has(out, "a:1 sends too fast"));
+    EXPECT_EQ(sent_to("a:1").size(), static_cast<size_t>(SENDER_RATE_MAX)) << "the PONGs stop at its rate";
+    game_time += 2000;
+    fake_outbox().clear();
+    arrive("a:1", Bytes{PING}, SENDER_RATE_MAX + 200);
+    net_receive();
+    EXPECT_EQ(sent_to("a:1").size(), 1u) << "and start again after its throttle";
 }
 
 TEST_F(NetService, OneHostHoldsAtMostFourJoiningEntries)
