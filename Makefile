@@ -92,13 +92,16 @@ uninstall:
 	for d in $(UNINSTALL_FOLDERS); do [ ! -d "$$d" ] || rmdir --ignore-fail-on-non-empty "$$d"; done
 
 # The Debian packages zarvel2 and zarvel2-server, built with dpkg-buildpackage
-# into ../ (as Debian's tools do) and copied to deb/, then checked by lintian.
+# into ../ (as Debian's tools do) and moved to deb/, then checked by lintian
+# (no error, no warning) and listed; the tree is left clean.
 deb: deps
 	dpkg-buildpackage -us -uc -b -j$(JOBS)
 	mkdir -p deb
 	v=$$(dpkg-parsechangelog -S Version); a=$$(dpkg-architecture -qDEB_HOST_ARCH); \
 	rm -f deb/*; mv ../zarvel2_$${v}_* ../zarvel2-server_$${v}_* ../zarvel2-dbgsym_$${v}_* deb/ 2>/dev/null; \
 	lintian --fail-on error,warning deb/zarvel2_$${v}_$$a.changes
+	dpkg-deb -c deb/zarvel2_*.deb; dpkg-deb -c deb/zarvel2-server_*.deb
+	debian/rules clean >/dev/null
 
 # Fuzzing with libFuzzer, AddressSanitizer and UBSan: `make fuzz` runs each
 # target for FUZZ_SECONDS (10 minutes by default); the test command runs
@@ -127,4 +130,4 @@ soak: asan-game
 	bash tests/e2e/soak.sh $(RUN) $(SOAK_SECONDS) $(ASAN)/run/zarvel2
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ) deb
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) deb obj-*
