@@ -16,6 +16,9 @@ char match_winner[16] = "";
 int match_result = RESULT_WON;
 uint32_t match_started = 0;
 Tally tallies[TALLY_MAX];
+int parked_owner = -1;
+
+bool stands_outside(int owner) { return parked_owner >= 0 && owner == parked_owner; }
 
 static void take_in(const Player &p)
 {
@@ -32,7 +35,8 @@ void start_match(bool can_end)
     match_winner[0] = 0;
     match_result = RESULT_WON;
     match_started = game_time;
-    take_in(player);
+    if (!stands_outside(player.id))
+        take_in(player);
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             take_in(peer_table[i]);
@@ -55,7 +59,7 @@ void tally_base_destroyed(int x, int y, int owner)
             best = u;
         }
     }
-    if (best)
+    if (best && !stands_outside(owner))
         tallies[best->owner].bases_destroyed++;
 }
 
@@ -90,13 +94,36 @@ int deaths_of(int id)
     return p ? p->deaths : 0;
 }
 
+// A player out of the game leaves it at once: its units stay as nobody's,
+// and a craft flown here (the local one or a computer player's) leaves the
+// map with the unit it carried.
+static void leave_game(int id)
+{
+    for (Unit *u = units; u; u = u->next)
+        if (u->owner == id && u->carrier == 255)
+            u->owner = 255;
+    Player *p = record_of(id);
+    if (!p || (p != &player && !p->local))
+        return;
+    if (p->carried) {
+        Unit *u = p->carried;
+        p->carried = nullptr;
+        unit_destroy(u);
+    }
+    p->tile_x = p->tile_y = OFF_MAP;
+    p->speed = 0;
+}
+
 static void put_out(int id)
 {
     Tally &t = tallies[id];
     t.out = true;
     t.played_ms = game_time - match_started;
     msg_printf(MSG_KILL, "%s is out of the game.", t.name);
+    leave_game(id);
 }
+
+bool local_out() { return match_on && tallies[player.id].in_game && tallies[player.id].out; }
 
 void result_line(char *out, int cap)
 {
@@ -194,12 +221,27 @@ void match_tick()
             last = id;
             continue;
         }
-        const Player *p = record_of(id);
-        if (!p || p->health <= 0)
-            put_out(id);
+        put_out(id);    // its last main-base is gone: out at once
     }
     if (left == 1)
         end_match(RESULT_WON, last);
     else if (time_is_up())
         end_on_points();
+}
+
+void match_headline(char *out, int size, int number, int result, const char *winner, uint32_t ms)
+{
+    double minutes = ms / 60000.0;
+    if (result == RESULT_DRAW)
+        snprintf(out, size, "Match %d: a draw after %.1f game minutes.", number, minutes);
+    else
+        snprintf(out, size, "Match %d: %.15s wins%s after %.1f game minutes.", number, winner,
+                 result == RESULT_ON_POINTS ? " on points" : "", minutes);
+}
+
+void player_result_line(char *out, int size, int id)
+{
+    const Tally &t = tallies[id & 255];
+    snprintf(out, size, "  %.15s: %d kills, %d deaths, %d bought, %d lost, %d bases", t.name, kills_of(id),
+             deaths_of(id), t.units_bought, t.units_lost, t.bases_destroyed);
 }

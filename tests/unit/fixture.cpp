@@ -35,6 +35,7 @@
 #include "sim/pathfind.h"
 #include "sim/pilot.h"
 #include "sim/projectiles.h"
+#include "sim/start.h"
 #include "sim/unitcells.h"
 #include "sim/units.h"
 #include "view/fastdraw.h"
@@ -77,7 +78,6 @@ static void fresh_frame()
     memset(typed_line, 0, sizeof typed_line);
     typed_len = typed_max = 0;
     space_held = false;
-    mark_x = mark_y = 10;
     debug_overlay = edit_mode = false;
     help_count = help_top = 0;
     help_offset = help_speed = 0;
@@ -120,6 +120,7 @@ static void fresh_world_grids()
 
 static void fresh_sim()
 {
+    parked_owner = -1;
     bot_count = 0;
     bot_skill = SKILL_DEFAULT;
     start_match(false);
