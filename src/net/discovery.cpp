@@ -15,6 +15,8 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/transport.h"
+#include "sim/craft.h"
+#include "sim/match.h"
 #include "world/mapfile.h"
 #include <cstdio>
 #include <cstring>
@@ -52,9 +54,9 @@ void send_find_queries(Channel *c, uint32_t nonce)
     }
 }
 
-static int players_in_game()
+static int peers_in_game()
 {
-    int n = 1;      // the server's own entry, as its clients count it
+    int n = 0;
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             n++;
@@ -76,11 +78,13 @@ void answer_find(const uint8_t *q, int len, const char *from)
     put_field(w, player.name, 16);
     const char *base = strrchr(map_path, '/');
     put_field(w, base ? base + 1 : map_path, 40);
-    int in = players_in_game(), bots = 0;
+    int peers = peers_in_game(), bots = 0;
     for (int i = 0; i < peers_used(); i++)
         bots += peer_table[i].active == 1 && peer_table[i].local;
-    int humans = in - 1 - bots + (settings.dedicated ? 0 : 1);     // a -listen server's own player is one
-    int room = PEER_MAX + 1 > in ? PEER_MAX + 1 - in : 0;
+    bool own = !stands_outside(player.id);      // the server's own entry, as its clients count it, unless it is parked
+    int in = peers + (own ? 1 : 0);
+    int humans = peers - bots + (own ? 1 : 0);
+    int room = PEER_MAX > peers ? PEER_MAX - peers : 0;
     if (players_max > 0)
         room = players_max > humans ? players_max - humans : 0;
     put_u8(w, static_cast<uint8_t>(in));
