@@ -76,9 +76,9 @@ printf 'Finder\nmaster=127.0.0.1:24790\n' > "$P_DIR/zarvel2.cfg"
 out=$(cd "$P_DIR" && ./zarvel2 -find </dev/null 2>&1)
 echo "$out" | grep -q "Asking the list service 127.0.0.1:24790..." || net_fail "-find did not ask the list service: $out"
 echo "$out" | grep -q "2 servers answered:" || net_fail "-find did not list the two live servers: $out"
-echo "$out" | grep -qE "127.0.0.1:24801 +Isle1 +islands.map +1 \(room for [0-9]+\): 0 humans, 0 computer players, ping [0-9]+ ms" ||
+echo "$out" | grep -qE "127.0.0.1:24801 +Isle1 +islands.map +0 \(room for [0-9]+\): 0 humans, 0 computer players, ping [0-9]+ ms" ||
     net_fail "the first server's line: $out"
-echo "$out" | grep -qE "127.0.0.1:24802 +Isle2 +islands.map +2 \(room for [0-9]+\): 0 humans, 1 computer player, ping [0-9]+ ms" ||
+echo "$out" | grep -qE "127.0.0.1:24802 +Isle2 +islands.map +1 \(room for [0-9]+\): 0 humans, 1 computer player, ping [0-9]+ ms" ||
     net_fail "the second server's line: $out"
 echo "$out" | grep -q "Isle3" && net_fail "the stopped server was listed: $out"
 echo "$out" | grep -q "Fake" && net_fail "a forged registration was listed: $out"
