@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 600
 SOAK_SECONDS ?= 180
 RUN    = $(BUILD)/run
 
-.PHONY: all deps run test unit e2e bench bench-cpu netbench demo clean install uninstall fuzz fuzz-build fuzz-ci soak asan-game
+.PHONY: all deps run test unit e2e bench bench-cpu netbench demo clean install uninstall deb fuzz fuzz-build fuzz-ci soak asan-game
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -74,12 +74,30 @@ DESTDIR ?=
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# Removes what `make install` put there, then the game's own folders once
+# they are empty (never games/, man6/ or the shared icon folders).
+UNINSTALL_FILES = games/zarvel2 games/zarvel2-bin share/man/man6/zarvel2.6 share/man/man6/zarvel2-bin.6 \
+	share/applications/zarvel2.desktop share/metainfo/zarvel2.metainfo.xml share/pixmaps/zarvel2.xpm \
+	share/icons/hicolor/48x48/apps/zarvel2.png share/icons/hicolor/64x64/apps/zarvel2.png \
+	share/icons/hicolor/128x128/apps/zarvel2.png share/icons/hicolor/256x256/apps/zarvel2.png \
+	share/icons/hicolor/scalable/apps/zarvel2.svg
+UNINSTALL_FOLDERS = share/games/zarvel2 share/doc/zarvel2/examples share/doc/zarvel2
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/games/zarvel2" "$(DESTDIR)$(PREFIX)/games/zarvel2-bin"
-	rm -rf "$(DESTDIR)$(PREFIX)/share/games/zarvel2" "$(DESTDIR)$(PREFIX)/share/doc/zarvel2"
-	rm -f "$(DESTDIR)$(PREFIX)/share/man/man6/zarvel2.6" \
-	      "$(DESTDIR)$(PREFIX)/share/applications/zarvel2.desktop" \
-	      "$(DESTDIR)$(PREFIX)/share/pixmaps/zarvel2.xpm"
+	cd "$(DESTDIR)$(PREFIX)" 2>/dev/null || exit 0; \
+	rm -f $(UNINSTALL_FILES); \
+	rm -f share/games/zarvel2/*.dat share/games/zarvel2/*.ani share/games/zarvel2/*.mid \
+	      share/games/zarvel2/*.map share/games/zarvel2/zarvel2.txt share/doc/zarvel2/examples/*.service \
+	      share/doc/zarvel2/examples/*.socket; \
+	for d in $(UNINSTALL_FOLDERS); do [ ! -d "$$d" ] || rmdir --ignore-fail-on-non-empty "$$d"; done
+
+# The Debian packages zarvel2 and zarvel2-server, built with dpkg-buildpackage
+# into ../ (as Debian's tools do) and copied to deb/, then checked by lintian.
+deb: deps
+	dpkg-buildpackage -us -uc -b -j$(JOBS)
+	mkdir -p deb
+	v=$$(dpkg-parsechangelog -S Version); a=$$(dpkg-architecture -qDEB_HOST_ARCH); \
+	rm -f deb/*; mv ../zarvel2_$${v}_* ../zarvel2-server_$${v}_* ../zarvel2-dbgsym_$${v}_* deb/ 2>/dev/null; \
+	lintian --fail-on error,warning deb/zarvel2_$${v}_$$a.changes
 
 # Fuzzing with libFuzzer, AddressSanitizer and UBSan: `make fuzz` runs each
 # target for FUZZ_SECONDS (10 minutes by default); the test command runs
@@ -108,4 +126,4 @@ soak: asan-game
 	bash tests/e2e/soak.sh $(RUN) $(SOAK_SECONDS) $(ASAN)/run/zarvel2
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) deb

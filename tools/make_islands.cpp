@@ -1,5 +1,5 @@
-// make_islands.cpp -- draws the default map "islands.map" with the game's own
-// picture import and map writer.
+// make_islands.cpp -- draws the shipped maps, the default "islands.map" and
+// "ice.map", with the game's own picture import and map writer.
 //
 // Four large islands, one in each quarter, each roomy enough for a main-base
 // and two mini-bases; a few islets between them; water channels at least three
@@ -8,7 +8,10 @@
 // by the import and cut at a threshold, so the coasts come out round and the
 // import's shore pieces fit them.
 //
-//   make_islands <out.map> [tileset]    (run in the folder the game runs in)
+// "ice" is six ice floes in two rows with a round one between them and two
+// small ones beside it, the channels as wide as the islands' are.
+//
+//   make_islands <out.map> [tileset [islands|ice]]   (run in the folder the game runs in)
 #include <allegro.h>
 #include <cerrno>
 #include <cmath>
@@ -37,6 +40,25 @@ static const Island islands[] = {
     {60, 106, 4, 0.8, 5.0},
 };
 
+// the ice floes: two rows of three, one in the middle, two small ones beside it
+static const Island floes[] = {
+    {20, 20, 15, 1.5, 0.5}, {60, 18, 14, 1.8, 1.1}, {100, 22, 15, 1.5, 2.2},
+    {22, 98, 15, 1.6, 3.3}, {60, 100, 14, 1.5, 4.4}, {98, 97, 15, 1.7, 5.5},
+    {60, 60, 10, 1.0, 0.9}, {36, 60, 4, 0.6, 1.9}, {84, 60, 4, 0.6, 2.9},
+};
+
+struct Layout {
+    const char *name;
+    const Island *islands;
+    int count;
+    uint32_t seed;      // of the coasts' noise
+};
+static const Layout layouts[] = {
+    {"islands", islands, (int)(sizeof islands / sizeof islands[0]), 0x2a17u},
+    {"ice", floes, (int)(sizeof floes / sizeof floes[0]), 0x1ce5u},
+};
+static const Layout *layout = &layouts[0];
+
 static uint32_t noise_state = 0x2a17u;
 
 static double noise()
@@ -58,8 +80,8 @@ static double inside(const Island &i, double x, double y)
 static int level_at(int x, int y)
 {
     double best = -1e9;
-    for (const Island &i : islands) {
-        double d = inside(i, x + 0.5, y + 0.5);
+    for (int k = 0; k < layout->count; k++) {
+        double d = inside(layout->islands[k], x + 0.5, y + 0.5);
         if (d > best)
             best = d;
     }
@@ -98,9 +120,20 @@ static int main_base_spots()
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: make_islands <out.map> [tileset]\n");
+        fprintf(stderr, "usage: make_islands <out.map> [tileset [islands|ice]]\n");
         return 1;
     }
+    if (argc > 3) {
+        layout = nullptr;
+        for (const Layout &l : layouts)
+            if (!strcmp(argv[3], l.name))
+                layout = &l;
+        if (!layout) {
+            fprintf(stderr, "make_islands: no layout named %s\n", argv[3]);
+            return 1;
+        }
+    }
+    noise_state = layout->seed;
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
         fprintf(stderr, "make_islands: Allegro did not start\n");
         return 1;

@@ -128,6 +128,9 @@ static bool one_word(const char *c)
     else if (is(c, "baseregen")) {
         if (player.home_base)
             player.home_base->health = BASE_HEALTH;
+    } else if (is(c, "razehome")) {     // to see what losing is like
+        if (player.home_base)
+            player.home_base->health = 0;
     } else if (is(c, "razebases")) {
         for (MainBase *b = mbases; b; b = b->next)
             if (b != player.home_base)

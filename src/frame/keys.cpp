@@ -130,13 +130,6 @@ void edit_console_line()
 // ---------------------------------------------------------------------------
 // Key handler
 
-static int craft_cell()
-{
-    if (!map || !cell_inside(player.tile_x, player.tile_y))
-        return -1;
-    return cell_index(player.tile_x, player.tile_y);
-}
-
 // The stick's directions and buttons, when one is in use.
 static bool stick(int bits) { return settings.joystick && (seen.stick & bits) != 0; }
 
@@ -144,11 +137,10 @@ static void space_bar()
 {
     bool held = seen.keys[KEY_SPACE] != 0;
     if (debug_overlay) {
-        int c = craft_cell();
-        if (held && c >= 0) {
-            map[c] = 2;
-            set_terrain(player.tile_x, player.tile_y, TERRAIN_BLOCKED);
-            map_dirty = 1;
+        if (held) {
+            CraftInput in = no_input();
+            in.block_cell = true;
+            apply_commands(in);
         }
         return;
     }
@@ -234,63 +226,11 @@ static void pause_game()
     clock_hold();
 }
 
-static void step_tile(int delta)
-{
-    int c = craft_cell();
-    if (c < 0 || tile_count <= 0)
-        return;
-    int t = map[c];
-    if (delta < 0)
-        t = t <= 0 ? tile_count - 1 : t - 1;
-    else
-        t = (t + 1) % tile_count;
-    map[c] = (uint16_t)t;
-    map_dirty = 1;
-}
-
-static void lay_blocks()
-{
-    if (!map)
-        return;
-    int x = player.tile_x, y = player.tile_y;
-    for (int i = 0; i < 4; i++) {
-        find_free_cell(x, y);
-        if (!cell_inside(x, y))
-            return;
-        map[cell_index(x, y)] = 2;
-        set_terrain(x, y, TERRAIN_BLOCKED);
-        map_dirty = 1;
-    }
-}
-
-// F10 and F11: a unit of the highest type that suits the craft's cell.
-static void make_unit_here(bool enemy)
-{
-    if (settings.net_role != 0)
-        return;
-    int c = craft_cell();
-    if (c < 0 || unit_at[c] != 0)
-        return;
-    int type = 3;
-    while (type >= 0 && unit_types[type].terrain != terrain[c])
-        type--;
-    if (type < 0)
-        return;
-    Unit *u = unit_create(type, player.tile_x, player.tile_y, player.dir,
-                          enemy ? player.id + 1 : player.id);
-    if (enemy || !u)
-        return;
-    int rings = 8 + sim_rand() % 30;
-    int step = 30 + sim_rand() % 70;
-    int period = 2000 + sim_rand() % 4000;
-    pulse_add(0, period, step, rings, 0, 0, u);
-}
-
 static void cheat_key()
 {
-    local_pilot.invulnerable = !local_pilot.invulnerable;
-    if (settings.net_role == 0)     // a server counts what its players can buy
-        player.funds += 100;
+    CraftInput in = no_input();
+    in.cheat = true;
+    apply_commands(in);
     reveal_minimap();
 }
 
@@ -307,7 +247,8 @@ static void toggle_music()
     settings.music = true;
 }
 
-// The keys that are the pilot's commands: their part of the input record.
+// The keys that are the pilot's commands, those that change the world among
+// them: their part of the input record.
 static bool pilot_command(int scan, CraftInput &in)
 {
     switch (scan) {
@@ -321,6 +262,14 @@ static bool pilot_command(int scan, CraftInput &in)
     case KEY_MINUS: case KEY_OPENBRACE: in.speed_limit = -1; return true;
     case KEY_CLOSEBRACE: in.speed_limit = 1; return true;
     case KEY_C: in.recall = true; return true;
+    case KEY_TAB: in.next_picture = true; return true;
+    case KEY_COLON: in.mark_cell = true; return true;
+    case KEY_QUOTE: in.lay_path = true; return true;
+    case KEY_MINUS_PAD: in.step_tile = -1; return true;
+    case KEY_PLUS_PAD: in.step_tile = 1; return true;
+    case KEY_F9: in.lay_blocks = true; return true;
+    case KEY_F10: in.make_unit = MAKE_OWN_UNIT; return true;
+    case KEY_F11: in.make_unit = MAKE_ENEMY_UNIT; return true;
     }
     return false;
 }
@@ -334,11 +283,6 @@ static void key_command(int scan)
     }
     switch (scan) {
     case KEY_ESC: quit_game(); break;
-    case KEY_TAB:
-        player.sprite++;
-        if (player.sprite >= ship_count)
-            player.sprite = 0;
-        break;
     case KEY_T:
         typing = true;
         typed_len = 0;
@@ -366,23 +310,14 @@ static void key_command(int scan)
     case KEY_D:
         diagnostics = !diagnostics;
         debug_overlay = !debug_overlay;
+        in.overlay = true;      // the world's part of it: the moving craft trails a frill
+        apply_commands(in);
         break;
     case KEY_R: msg_printf(MSG_INFO, "%s", buffered_output_advice); break;
     case KEY_L: msg_printf(MSG_STATUS, "Your lucky number for today is: %d", rand() % 1000); break;
     case KEY_H: quick_help(); break;
-    case KEY_COLON:
-        mark_x = player.tile_x;
-        mark_y = player.tile_y;
-        break;
-    case KEY_QUOTE:
-        lay_path(mark_x, mark_y, player.tile_x, player.tile_y, 2);
-        mark_x = player.tile_x;
-        mark_y = player.tile_y;
-        break;
     case KEY_TILDE: cheat_key(); break;
     case KEY_ASTERISK: take_screenshot(); break;
-    case KEY_MINUS_PAD: step_tile(-1); break;
-    case KEY_PLUS_PAD: step_tile(1); break;
     case KEY_F1: game_state = game_state == STATE_PLAY ? STATE_HELP : STATE_PLAY; break;
     case KEY_F2:
         if (game_state == STATE_PLAY) {
@@ -399,9 +334,6 @@ static void key_command(int scan)
             set_volume(settings.sample_volume, settings.midi_volume);
         break;
     case KEY_F8: toggle_music(); break;
-    case KEY_F9: lay_blocks(); break;
-    case KEY_F10: make_unit_here(false); break;
-    case KEY_F11: make_unit_here(true); break;
     }
 }
 

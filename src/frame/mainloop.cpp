@@ -49,6 +49,37 @@ static void result_keys()
     }
 }
 
+// The keys of the result screen of a player out of the match: Enter starts
+// a new game alone (in a network game the match goes on: it watches, as W
+// does), W watches the rest, Esc quits.
+static void out_keys()
+{
+    while (platform.key_waiting()) {
+        int k = platform.key_read() >> 8;
+        if (k == KEY_ESC) {
+            quit_game();
+            return;
+        }
+        bool enter = k == KEY_ENTER || k == KEY_ENTER_PAD;
+        if (enter && settings.net_role == 0) {
+            new_game();
+            return;
+        }
+        if (enter || k == KEY_W)
+            out_view = OUT_WATCHING;
+    }
+}
+
+// Watching: only Esc counts, until the winner's result screen.
+static void watch_keys()
+{
+    while (platform.key_waiting())
+        if ((platform.key_read() >> 8) == KEY_ESC) {
+            quit_game();
+            return;
+        }
+}
+
 static uint8_t pass_state = STATE_PLAY;     // the state a pass began in, after the devices were taken: how it is drawn
 
 // The program's part of a pass once its clocks have moved: the devices taken
@@ -74,6 +105,10 @@ static void take_commands(PassPilots &pilots)
     }
     if (match_over) {
         result_keys();
+        return;
+    }
+    if (out_view != OUT_NONE) {
+        (out_view == OUT_RESULT ? out_keys : watch_keys)();
         return;
     }
     if (typing)
@@ -107,7 +142,8 @@ bool game_pass()
 {
     bool was_over = match_over;
     pass_with(take_commands);
-    if (pass_state != STATE_QUIT && !match_over)
+    follow_out();
+    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE)
         watch_alerts();
     if (!was_over && match_over && settings.net_role == 2)
         end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
@@ -122,6 +158,7 @@ void draw_frame()
     draw_frills();
     draw_windows();
     draw_messages();
+    draw_watching(draw_page);
     draw_result_screen(draw_page);
 }
 

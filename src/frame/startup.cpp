@@ -35,6 +35,7 @@
 #include "sim/units.h"
 #include "world/random.h"
 #include "view/mapview.h"
+#include "view/sounds.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
@@ -380,6 +381,40 @@ int parse_options(int argc, char **argv)
     return 0;
 }
 
+// Every other option, after the classic examples, one example a line with
+// its comment in the same column.
+static const char *const usage_examples[][2] = {
+    {"zarvel2 -q", "Quick start: no title, options dialog or mode selection"},
+    {"zarvel2 -classic", "Classic steering, the arrows push their own way (also -alt)"},
+    {"zarvel2 -joy", "Uses a joystick"},
+    {"zarvel2 -slide", "Slides the view ahead of the craft"},
+    {"zarvel2 -buffer", "Draws with double buffering (the default)"},
+    {"zarvel2 -mainbases 8", "The same as -bases 8"},
+    {"zarvel2 -server", "The same as -listen"},
+    {"zarvel2 -wsock", "Uses the UDP network driver (-listen and -connect do anyway)"},
+    {"zarvel2 -sendfreq 75", "Sends the craft's position every 75 ms (the default)"},
+    {"zarvel2 -fps 60", "Shows at most 60 frames a second (0: no limit)"},
+    {"zarvel2 -dedicated", "Runs a server with no screen, sound or keyboard"},
+    {"zarvel2 -dedicated -duration 60", "Stops the dedicated server after 60 seconds"},
+    {"zarvel2 -dedicated -fast", "Runs it flat out while no client is in"},
+    {"zarvel2 -find", "Lists the servers nearby and joins the one picked"},
+    {"zarvel2 -secure", "Plays only with peers that prove who they are"},
+    {"zarvel2 --windowed", "Runs in a window, not on the whole screen"},
+    {"zarvel2 -bots 3", "Plays against 3 computer players (0 to 7)"},
+    {"zarvel2 -skill 3", "Computer players' skill: 1, 2 (the default) or 3"},
+    {"zarvel2 -timelimit 30", "A match with computer players ends after 30 minutes"},
+    {"zarvel2 -seed 42", "Fixes the game's random numbers"},
+    {"zarvel2 -record game.rec", "Records the game (game.rec.part until it ends)"},
+    {"zarvel2 -replay game.rec", "Plays a recording back (P pauses, arrows: speed)"},
+    {"zarvel2 -replay g.rec -headless", "Replays it without a display, as fast as it goes"},
+    {"zarvel2 -win", "Accepted for old scripts; does nothing (also -windows)"},
+    {"zarvel2 -delay 10", "Accepted for old scripts; does nothing"},
+    {"zarvel2 -locator", "Accepted for old scripts; does nothing"},
+    {"zarvel2 -lossy 20", "For tests: spoils 20 % of the datagrams sent"},
+    {"zarvel2 --version", "Prints the version"},
+    {"zarvel2 --help", "Prints this text (also -h, -? and /?)"},
+};
+
 void print_usage()
 {
     printf("Please see zarvel2.txt, and/or http://zarvel2.example.org/\n");
@@ -393,17 +428,8 @@ void print_usage()
     printf("zarvel2 -units 200              // Uses 200 randomly-placed units\n");
     printf("zarvel2 -bases 8                // Uses 8 randomly-placed main-bases\n");
     printf("zarvel2 -minibases 4            // Uses 4 randomly-placed mini-bases\n");
-    printf("zarvel2 -fps 60                 // Shows at most 60 frames a second (0: no limit)\n");
-    printf("zarvel2 -dedicated              // Runs a server with no screen, sound or keyboard\n");
-    printf("zarvel2 -find                   // Lists the servers nearby and joins the one picked\n");
-    printf("zarvel2 -secure                 // Plays only with peers that prove who they are\n");
-    printf("zarvel2 --windowed              // Runs in a window, not on the whole screen\n");
-    printf("zarvel2 -bots 3                 // Plays against 3 computer players (0 to 7)\n");
-    printf("zarvel2 -skill 3                // Computer players' skill: 1, 2 (the default) or 3\n");
-    printf("zarvel2 -seed 42                // Fixes the game's random numbers\n");
-    printf("zarvel2 -record game.rec        // Records the game (game.rec.part until it ends)\n");
-    printf("zarvel2 -replay game.rec        // Plays a recording back (P pauses, arrows: speed)\n");
-    printf("zarvel2 -replay g.rec -headless // Replays it without a display, as fast as it goes\n");
+    for (const auto &e : usage_examples)
+        printf("%-32s// %s\n", e[0], e[1]);
 }
 
 // ---------------------------------------------------------------------------
@@ -415,6 +441,22 @@ void print_usage()
     release_library_objects();
     allegro_exit();
     printf("%s", text);
+    fflush(stdout);
+    exit(1);
+}
+
+// A datafile did not load: the message, then the folder it was looked for in
+// (the game reads its data from the folder it runs in).
+[[noreturn]] static void fail_loading(const char *text, const char *file)
+{
+    char here[1024];
+    if (!getcwd(here, sizeof here))
+        snprintf(here, sizeof here, "(a folder whose name cannot be read)");
+    release_library_objects();
+    allegro_exit();
+    printf("%s", text);
+    printf("%s was looked for in the folder the game runs in, %s; the installed launcher, zarvel2, "
+           "runs it in ~/.zarvel2 with the data linked there.\n", file, here);
     fflush(stdout);
     exit(1);
 }
@@ -587,7 +629,7 @@ void load_ships()
     printf("Loading ship data file...\n");
     ship_datafile = load_datafile("ships.dat");
     if (!ship_datafile)
-        fail_without_library("Error loading SHIPS.DAT!\n\n");
+        fail_loading("Error loading SHIPS.DAT!\n\n", "ships.dat");
     if (ship_datafile[0].type != DAT_BITMAP)
         fail_without_library("Error in SHIPS.DAT: The first entry in the file is not a BITMAP!\n\n");
     ship_count = 0;
@@ -766,7 +808,7 @@ void load_main_data()
     printf("Loading data file...\n");
     main_datafile = load_datafile("zarvel2.dat");
     if (!main_datafile)
-        fail_without_library("Error loading ZARVEL2.DAT!\n\n");
+        fail_loading("Error loading ZARVEL2.DAT!\n\n", "zarvel2.dat");
 }
 
 // Outside 8-bit, pictures loaded from here on are converted with their mask
@@ -785,6 +827,7 @@ void connect_layers()
     add_event_taker(net_take_event);
     add_event_taker(gui_take_event);
     add_event_taker(view_take_event);
+    add_event_taker(sound_take_event);
     seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
     save_author = player.name;
     show_first_frame = show_whole_frame;

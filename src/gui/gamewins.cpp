@@ -13,6 +13,7 @@
 #include "sim/effects.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/match.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "view/alerts.h"
@@ -99,7 +100,8 @@ static void draw_other_bases(int D, int E)
 static void draw_markers(int D, int E)
 {
     draw_other_bases(D, E);
-    cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
+    if (!local_out())   // out of the match: the craft has left the map
+        cross(D + player.tile_x, E + player.tile_y, palette_pixel(draw_page, (tick_count & 7) + 36));
     if (player.home_base) {
         int bx = D + player.home_base->tile_x + 2, by = E + player.home_base->tile_y + 2;
         if (home_base_alarm())      // under attack: a larger mark flashing white and red
@@ -110,7 +112,7 @@ static void draw_markers(int D, int E)
     }
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
-        if (p.active == 1 && strictly_inside(p.tile_x, p.tile_y))
+        if (p.active == 1 && !p.dead && strictly_inside(p.tile_x, p.tile_y))
             cross(D + p.tile_x, E + p.tile_y, owner_blink(draw_page, p.id, tick_count));
     }
 }

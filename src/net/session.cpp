@@ -184,6 +184,7 @@ static void connect_server()
         printf("Port %d is taken or cannot be opened.\n", settings.port);
         printf("Unable to open communications channel!  Try changing ports\n");
         printf("in the network configuration file (libnet.cfg), or rebooting.\n");
+        printf("This game reads no libnet.cfg: its port is set with -port N (now %d).\n", settings.port);
         transport_stop();
         exit(1);
     }

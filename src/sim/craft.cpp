@@ -12,7 +12,6 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
-#include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/settings.h"
 #include "sim/bases.h"

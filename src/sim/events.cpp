@@ -74,6 +74,28 @@ void emit_text(int kind, const char *text) { emit(text_event(kind, text)); }
 
 void emit_text_for(const Pilot &p, int kind, const char *text) { emit_for(p, text_event(kind, text)); }
 
+void emit_sound(int object, int vol, int pan, int freq)
+{
+    Event e = make_event(EV_SOUND);
+    e.sound = object;
+    e.amount = vol;
+    e.pan = pan;
+    e.freq = freq;
+    emit(e);
+}
+
+void emit_sound_at(int object, int tx, int ty, int vol, int freq)
+{
+    Event e = make_event(EV_SOUND);
+    e.sound = object;
+    e.amount = vol;
+    e.freq = freq;
+    e.placed = true;
+    e.tx = tx;
+    e.ty = ty;
+    emit(e);
+}
+
 void add_event_taker(EventTaker t)
 {
     for (int i = 0; i < taker_count; i++)

@@ -28,6 +28,7 @@ enum EventKind {
     EV_ORDER_TITLE,     // the order windows' caption is now `text`
     EV_SEEN,            // the view shows another craft (`amount` 1) or none (0): peers send more or less often
     EV_SAY,             // a computer player hosted here says `text` ("<Bot 1> ...", a '%' doubled)
+    EV_SOUND,           // a sound for the player: object `sound` at volume `amount`, `pan` and `freq`; `placed`: at tx, ty instead
 };
 
 struct Event {
@@ -40,11 +41,14 @@ struct Event {
     float speed;            // EV_BURST: the craft's speed
     int tx, ty, px, py;     // EV_BURST: the centre
     char text[96];          // EV_ORDER_TITLE: the caption; EV_SAY: the line
+    int sound;              // EV_SOUND: the sample's object number (OBJ_SND_*)
+    int pan, freq;          // EV_SOUND: as the platform plays it (pan only for a sound not placed)
+    bool placed;            // EV_SOUND: heard by its distance from the local craft, from cell tx, ty
     int pilot_id;           // EV_SHOT, EV_BURST, EV_DIED, EV_RESPAWN: the id of the pilot's craft; -1 the local craft's
 };
 
 typedef void (*EventTaker)(const Event &e);
-enum { EVENT_TAKERS_MAX = 4 };
+enum { EVENT_TAKERS_MAX = 8 };
 
 extern EventTaker seat_taker;       // takes a computer pilot's events about its craft (a server's network); null drops them
 
@@ -54,6 +58,8 @@ void emit_for(const Pilot &p, Event e); // an event of pilot p's steps: a comput
 void emit_unit(int kind, const Unit *u);    // an EV_UNIT_* event for u
 void emit_text(int kind, const char *text); // an event with a text (cut to fit)
 void emit_text_for(const Pilot &p, int kind, const char *text);  // likewise, of pilot p's steps
+void emit_sound(int object, int vol, int pan, int freq);        // an EV_SOUND heard as it is
+void emit_sound_at(int object, int tx, int ty, int vol, int freq);  // an EV_SOUND from a cell
 void add_event_taker(EventTaker t);     // a layer that takes events (once each)
 void clear_event_takers();              // no taker (tests and shutdown)
 const std::vector<Event> &outbox();     // the events since the outbox was last cleared

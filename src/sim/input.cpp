@@ -3,6 +3,7 @@
 #include "frame/clocks.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
+#include "sim/editing.h"
 #include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
@@ -84,6 +85,7 @@ void pilot_commands(Pilot &p, const CraftInput &in)
     }
     if (in.buy >= 0)
         order_unit(p, in.buy);
+    editing_commands(p, in);
 }
 
 void apply_commands(const CraftInput &in) { pilot_commands(local_pilot, in); }

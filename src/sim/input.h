@@ -7,6 +7,7 @@
 #include <cstdint>
 
 enum { WEAPON_KEY_ALL = 7 };    // the weapon key that turns every slot on
+enum { MAKE_OWN_UNIT = 1, MAKE_ENEMY_UNIT = 2 };   // CraftInput::make_unit
 
 struct CraftInput {
     // held: in force for every craft step of the pass
@@ -22,6 +23,16 @@ struct CraftInput {
     int8_t order;           // ORDER_* for the carried unit; -1 none
     bool recall;            // every guarding unit of ours travels to the craft
     int8_t buy;             // a unit type to buy at the home base; -1 none
+    // the editing and testing keys' commands: they change the world, one press each
+    bool block_cell;        // the debug overlay's space bar, held: the craft's cell blocked
+    bool next_picture;      // Tab: the craft's next picture
+    bool overlay;           // D: the debug overlay on or off (the moving craft trails a frill while it is on)
+    bool mark_cell;         // ;: the craft's cell becomes the path tool's mark
+    bool lay_path;          // ': blocked tiles along a path from the mark to the craft, whose cell becomes the mark
+    bool cheat;             // backquote: invulnerable in turn, and 100 funds in single player
+    int8_t step_tile;       // keypad - or +: the tile under the craft one back or on; 0 none
+    bool lay_blocks;        // F9: four blocked cells near the craft
+    int8_t make_unit;       // F10 MAKE_OWN_UNIT, F11 MAKE_ENEMY_UNIT under the craft (single player); 0 none
 };
 
 CraftInput no_input();                  // nothing held, no command

@@ -90,13 +90,36 @@ int deaths_of(int id)
     return p ? p->deaths : 0;
 }
 
+// A player out of the game leaves it at once: its units stay as nobody's,
+// and a craft flown here (the local one or a computer player's) leaves the
+// map with the unit it carried.
+static void leave_game(int id)
+{
+    for (Unit *u = units; u; u = u->next)
+        if (u->owner == id && u->carrier == 255)
+            u->owner = 255;
+    Player *p = record_of(id);
+    if (!p || (p != &player && !p->local))
+        return;
+    if (p->carried) {
+        Unit *u = p->carried;
+        p->carried = nullptr;
+        unit_destroy(u);
+    }
+    p->tile_x = p->tile_y = OFF_MAP;
+    p->speed = 0;
+}
+
 static void put_out(int id)
 {
     Tally &t = tallies[id];
     t.out = true;
     t.played_ms = game_time - match_started;
     msg_printf(MSG_KILL, "%s is out of the game.", t.name);
+    leave_game(id);
 }
+
+bool local_out() { return match_on && tallies[player.id].in_game && tallies[player.id].out; }
 
 void result_line(char *out, int cap)
 {
@@ -194,9 +217,7 @@ void match_tick()
             last = id;
             continue;
         }
-        const Player *p = record_of(id);
-        if (!p || p->health <= 0)
-            put_out(id);
+        put_out(id);    // its last main-base is gone: out at once
     }
     if (left == 1)
         end_match(RESULT_WON, last);

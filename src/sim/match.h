@@ -1,13 +1,15 @@
 // match.h -- a game that can be won: who is out, who wins, and the tallies.
 //
 // Only a game with computer players has an end; the sandbox (no computer
-// players) never reaches one. A player whose main-base is gone and whose
-// craft then dies is out; main-bases of no player in the game are neutral
-// and do not count. The last player with a main-base wins.
+// players) never reaches one. A player whose last main-base is gone is out
+// at once: its craft leaves the map and its units stay as nobody's;
+// main-bases of no player in the game are neutral and do not count. The
+// last player with a main-base wins.
 #pragma once
 #include <cstdint>
 
 enum { TALLY_MAX = 256 };   // one a player id
+enum { OFF_MAP = -100 };    // the cell a craft out of the game is moved to, on no map
 
 struct Tally {
     bool in_game;           // a player of this game
@@ -32,6 +34,7 @@ void tally_unit_lost(int owner);
 void tally_base_destroyed(int x, int y, int owner);    // credited to the nearest unit of another owner
 bool has_mainbase(int id);          // a live main-base of that owner stands
 void match_tick();                  // the out and the win, told once each
+bool local_out();                   // the local player is out of this match (its craft off the map)
 void result_line(char *out, int cap);   // "NAME wins!", "NAME wins on points!" or "The match is a draw."
 int  match_points_cmp(int a, int b);    // the time limit's order of players a and b: > 0 when a is ahead
 int  kills_of(int id);              // the player's kills and deaths as its record has them

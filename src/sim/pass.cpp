@@ -47,7 +47,7 @@ static void pilots_tick(const WorldPass &pass, const PassPilots &pilots)
         player_stand();
         return;
     }
-    if (pass.parked)
+    if (pass.parked || local_out())     // a dedicated server's craft, or one out of the match
         parked_tick();
     else
         player_tick(pilots.local);

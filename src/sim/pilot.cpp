@@ -1,12 +1,11 @@
 // pilot.cpp -- the pilots' records.
 #include "sim/pilot.h"
 #include "frame/clocks.h"
-#include "frame/game.h"
-#include "frame/platform.h"
+#include "sim/events.h"
 #include <initializer_list>
 
 static const Pilot starting_pilot = {&player, -1, true, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, false,
-                                     {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, -1, 0, 0,
+                                     false, 10, 10, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, -1, 0, 0,
                                      &craft_clock, &speed_clock, &turn_clock, &repair_clock, 0};
 Pilot local_pilot = starting_pilot;
 Pilot pilots[PEER_MAX];
@@ -75,11 +74,11 @@ void pilot_sound(const Pilot &p, int object, int vol, int pan, int freq)
 {
     if (!p.local)
         return;     // what a computer pilot hears is not the player's
-    platform.play(main_sample(object), vol, pan, freq, 0);   // the platform plays no missing sample
+    emit_sound(object, vol, pan, freq);
 }
 
 void pilot_sound_at(const Pilot &p, int object, int tx, int ty, int vol, int freq)
 {
     if (p.local)
-        play_sound_at(main_sample(object), tx, ty, vol, freq, 0);
+        emit_sound_at(object, tx, ty, vol, freq);
 }

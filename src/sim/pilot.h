@@ -31,6 +31,8 @@ struct Pilot {
     int steer_up, steer_down, steer_left, steer_right;  // classic steering flags
     int spawn_first;        // 1 until the first spawn
     bool invulnerable;      // the craft takes no damage (the cheat key)
+    bool overlay;           // the debug overlay is up: the moving craft trails a frill
+    int mark_x, mark_y;     // the path tool's marked cell
     int weapon_on[WEAPON_SLOTS];        // 1 = the slot fires
     uint32_t weapon_last[WEAPON_SLOTS]; // tick_count of the last shot
     int pending_type;       // unit type ordered; -1 none

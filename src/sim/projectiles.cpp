@@ -12,7 +12,6 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
-#include "frame/platform.h"
 #include "frame/settings.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
@@ -107,12 +106,7 @@ static void muzzle(int r, int a, int screen_h, int &ox, int &oy)
     }
 }
 
-static void play_plain(int object, int vol, int pan, int freq)
-{
-    SAMPLE *s = main_sample(object);
-    if (s)
-        platform.play(s, vol, pan, freq, 0);
-}
+static void play_plain(int object, int vol, int pan, int freq) { emit_sound(object, vol, pan, freq); }
 
 Player *craft_target(const Projectile &p)
 {
@@ -187,7 +181,7 @@ int fire_projectile(float speed, int kind, int owner, int target_craft, Unit *ta
             emit(e);
         }
     } else {
-        play_sound_at(main_sample(OBJ_SND_CANNON), x, y, 128, 950 + rand() % 100, 0);
+        emit_sound_at(OBJ_SND_CANNON, x, y, 128, 950 + rand() % 100);
     }
     return slot;
 }
@@ -229,7 +223,7 @@ void fire_burst(float speed, int kind, int owner, int tx, int ty, int px, int py
         e.tx = tx, e.ty = ty, e.px = px, e.py = py;
         emit(e);
     }
-    play_sound_at(main_sample(OBJ_SND_CANNON), tx, ty, 128, 950 + rand() % 100, 0);
+    emit_sound_at(OBJ_SND_CANNON, tx, ty, 128, 950 + rand() % 100);
 }
 
 void pilot_burst(Pilot &pilot)
@@ -468,7 +462,7 @@ static void test_units(Projectile &p)
         int j = sim_rand() % 8, k = sim_rand() % 8;
         frill_start(FRILL_SMALL, p.tile_x, p.tile_y, p.pix_x + j - 4, p.pix_y + k - 4);
         u->health -= UNIT_DAMAGE;
-        play_sound_at(main_sample(OBJ_SND_HIT), u->tile_x, u->tile_y, 100, 1000 + rand() % 200, 0);
+        emit_sound_at(OBJ_SND_HIT, u->tile_x, u->tile_y, 100, 1000 + rand() % 200);
         free_slot(p, false);
     }
 }
@@ -551,7 +545,7 @@ static void step_once()
 {
     projectile_free = 0;
     read_unit_sizes();
-    if (debug_overlay && player.speed != 0)
+    if (local_pilot.overlay && player.speed != 0)
         frill_start(FRILL_SMALL, player.tile_x, player.tile_y, player.pix_x + 4, player.pix_y);
     unit_cells_build();
     for (int i = 0; i < projectile_count; i++)
@@ -610,19 +604,4 @@ int direction_to(int ax, int ay, int apx, int apy, int bx, int by, int bpx, int 
     if (w < 0)
         w += 256;
     return result = w;
-}
-
-void play_sound_at(SAMPLE *s, int tx, int ty, int vol, int freq, int loop)
-{
-    if (!s)
-        return;
-    double d = fixtof(tile_distance(player.tile_x, player.tile_y, tx, ty));
-    if (d >= 42)
-        return;
-    int v = vol + (int)(d * vol * (-1.0 / 42));
-    if (v < 0)
-        v = 0;
-    int pan = (int)((1 + (tx - player.tile_x) / 42.0) * 128);
-    pan = pan < 0 ? 0 : pan > 255 ? 255 : pan;
-    platform.play(s, v, pan, freq, loop);
 }

@@ -41,4 +41,3 @@ void hurt_craft_here(Player &e, int owner, int damage);  // a computer player's 
 void forget_projectile_target(const Unit *u);   // missiles chasing u vanish in a small explosion
 fixed tile_distance(int ax, int ay, int bx, int by);    // 16.16 distance between cells
 int  direction_to(int ax, int ay, int apx, int apy, int bx, int by, int bpx, int bpy, int &result);  // binary angle A to B
-void play_sound_at(SAMPLE *s, int tx, int ty, int vol, int freq, int loop);  // volume and pan from the distance to the craft

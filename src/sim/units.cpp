@@ -116,12 +116,7 @@ static int muzzle_offset(fixed c, int size)
     return (int8_t)((v >> 16) + ((v >> 15) & 1));
 }
 
-static void play_unit_sound(const Unit *u, int object, int freq)
-{
-    SAMPLE *s = main_sample(object);
-    if (s)
-        play_sound_at(s, u->tile_x, u->tile_y, 128, freq, 0);
-}
+static void play_unit_sound(const Unit *u, int object, int freq) { emit_sound_at(object, u->tile_x, u->tile_y, 128, freq); }
 
 // border: 0 a shell (w - 4, h - 4), 4 the base shell (w, h)
 static void fire_shell(const Unit *u, int border)
@@ -522,8 +517,7 @@ static void unit_dies(Unit *u)
 {
     frill_start(FRILL_BIG, u->tile_x, u->tile_y, u->pix_x - 8, u->pix_y - 8);
     int freq = 800 + sim_rand() % 400;
-    if (SAMPLE *s = main_sample(OBJ_SND_SMALL_BLAST))
-        play_sound_at(s, u->tile_x, u->tile_y, 128, freq, 0);
+    emit_sound_at(OBJ_SND_SMALL_BLAST, u->tile_x, u->tile_y, 128, freq);
     int uid = u->uid;
     unit_destroy(u);
     if (diagnostics)

@@ -1,5 +1,4 @@
-// hud.cpp -- the HUD over every frame, the debug read-outs, the quick help
-// and the path tool.
+// hud.cpp -- the HUD over every frame, the debug read-outs and the quick help.
 //
 // Everything is drawn in draw_page coordinates: the visible screen starts at
 // (32, 32) and the bottom rows hang from virtual_h. Names that come from
@@ -19,7 +18,6 @@
 #include "world/grid.h"
 #include <cstdio>
 
-int mark_x = 10, mark_y = 10;
 int base_health_start = -1;
 uint32_t silence_peak = 0;
 
@@ -72,7 +70,7 @@ static void draw_debug_block(BITMAP *b)
     out(b, font, 32, 78, t);
     snprintf(t, sizeof t, "bgxoff = %d   bgyoff = %d", bgxoff, bgyoff);
     out(b, font, 32, 110, t);
-    snprintf(t, sizeof t, "dist: %f", tile_distance(player.tile_x, player.tile_y, mark_x, mark_y) / 65536.0);
+    snprintf(t, sizeof t, "dist: %f", tile_distance(player.tile_x, player.tile_y, local_pilot.mark_x, local_pilot.mark_y) / 65536.0);
     out(b, datafile_font(), 32, 140, t);
     snprintf(t, sizeof t, "slide: %d,%d", local_pilot.slide_x, local_pilot.slide_y);
     out(b, font, 32, 130, t);
@@ -190,35 +188,4 @@ void quick_help()
         platform.unlock_screen();
     }
     platform.key_read();
-}
-
-static void set_tile(int x, int y, int value)
-{
-    if (map && cell_inside(x, y))
-        map[cell_index(x, y)] = static_cast<uint16_t>(value);
-}
-
-void lay_path(int x1, int y1, int x2, int y2, int value)
-{
-    if (!map || !terrain || !cell_inside(x1, y1) || !cell_inside(x2, y2))
-        return;
-    if (cell_inside(player.tile_x, player.tile_y))
-        search_terrain = terrain[cell_index(player.tile_x, player.tile_y)];
-    PathNode *node = path_find(x1, y1, x2, y2);
-    if (!node)
-        return;
-    set_tile(x1, y1, value);
-    set_tile(x2, y2, value);
-    // a path never holds more nodes than the map has cells: that bounds a bad chain
-    long limit = static_cast<long>(map_width) * map_height;
-    for (long n = 0; node && n < limit; node = node->parent, n++) {
-        set_tile(node->x, node->y, value);
-        if (node->parent && cell_inside(node->x, node->y))
-            set_terrain(node->x, node->y, TERRAIN_BLOCKED);
-    }
-    map_dirty = 1;
-    free_node_list(open_head);
-    open_head = nullptr;
-    free_node_list(closed_head);
-    closed_head = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "view/mapview.h"
 #include "view/colours.h"
 #include "view/fastdraw.h"
+#include "view/results.h"
 #include <algorithm>
 #include <vector>
 #include "frame/clocks.h"
@@ -18,6 +19,7 @@
 #include "sim/craft.h"
 #include "sim/effects.h"
 #include "sim/events.h"
+#include "sim/match.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include "world/grid.h"
@@ -51,13 +53,22 @@ bool horizontal_step_of_four()
     return screen && is_planar_bitmap(screen);
 }
 
+// The craft the view follows: the local one, or while the local player
+// watches a match it is out of, a player still in.
+static const Player &view_focus()
+{
+    const Player *w = out_view != OUT_NONE ? watched() : nullptr;
+    return w ? *w : player;
+}
+
 // the view origin and whether each axis met the map's edge
 static void view_origin(bool &x_clamped, bool &y_clamped, int &ymax)
 {
-    int32_t vx = player.tile_x - settings.screen_w / 64;
-    int32_t vy = player.tile_y - settings.screen_h / 60;
-    int32_t ox = player.pix_x - local_pilot.slide_x + 8;
-    int32_t oy = player.pix_y - local_pilot.slide_y + 16;
+    const Player &f = view_focus();
+    int32_t vx = f.tile_x - settings.screen_w / 64;
+    int32_t vy = f.tile_y - settings.screen_h / 60;
+    int32_t ox = f.pix_x - local_pilot.slide_x + 8;
+    int32_t oy = f.pix_y - local_pilot.slide_y + 16;
     fix_position(vx, vy, ox, oy);
     bgx = vx;
     bgy = vy;
@@ -98,10 +109,11 @@ static void place_locator(bool x_clamped, bool y_clamped, int ymax)
         craft_locator_x -= 3;
         craft_locator_y -= 3;
     }
+    const Player &f = view_focus();
     if (x_clamped)
-        craft_locator_x = (player.tile_x - bgx) * 32 + player.pix_x - 8;
+        craft_locator_x = (f.tile_x - bgx) * 32 + f.pix_x - 8;
     if (y_clamped) {
-        craft_locator_y = (player.tile_y - bgy) * 32 + player.pix_y + (bgy == ymax ? 10 : 24);
+        craft_locator_y = (f.tile_y - bgy) * 32 + f.pix_y + (bgy == ymax ? 10 : 24);
         if (scr_h() > 240)
             craft_locator_y -= 12;
     }
@@ -715,7 +727,8 @@ static void draw_overview_marks(const OverviewScale &s)
             other_base_mark(s, *b);
     int t = tick_count & 7;
     overview_point(s, player.tile_x, player.tile_y, player.pix_x, player.pix_y, x, y);
-    plus_mark(x, y, makecol(190 - t, 56 - t, 64 - t));
+    if (!local_out())
+        plus_mark(x, y, makecol(190 - t, 56 - t, 64 - t));
     if (player.home_base) {
         int u = tick_count & 15;
         overview_point(s, player.home_base->tile_x + 2, player.home_base->tile_y + 2, 16, 16, x, y);
@@ -723,7 +736,7 @@ static void draw_overview_marks(const OverviewScale &s)
     }
     for (int i = 0; i < peers_used(); i++) {
         const Player &p = peer_table[i];
-        if (p.active != 1)
+        if (p.active != 1 || p.dead)
             continue;
         overview_point(s, p.tile_x, p.tile_y, p.pix_x, p.pix_y, x, y);
         int c = owner_blink(draw_page, p.id, tick_count);
@@ -767,7 +780,7 @@ void free_overview()
 
 void draw_player_craft(BITMAP *dest)
 {
-    if (!dest)
+    if (!dest || local_out())   // out of the match: the craft has left the map
         return;
     if (player.health <= 0 && local_pilot.death_tick != 0 && tick_count - local_pilot.death_tick >= DYING_TICKS)
         return;

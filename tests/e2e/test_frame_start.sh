@@ -106,6 +106,8 @@ start_game -q -nosound
 wait_exit 30
 [ "$GAME_STATUS" -eq 1 ] || fail "without zarvel2.dat the status was $GAME_STATUS"
 grep -qx "Error loading ZARVEL2.DAT!" "$SANDBOX/stdout.txt" || fail "no ZARVEL2.DAT message"
+grep -qF "zarvel2.dat was looked for in the folder the game runs in, $(cd "$SANDBOX" && pwd -P);" "$SANDBOX/stdout.txt" ||
+    fail "the ZARVEL2.DAT message does not name the folder searched"
 mv "$SANDBOX/zarvel2.off" "$SANDBOX/zarvel2.dat"
 
 mv "$SANDBOX/zarvel2.mid" "$SANDBOX/zarvel2.off"

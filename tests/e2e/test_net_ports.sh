@@ -27,4 +27,7 @@ net_start S3 -q -nosound -listen -port 24790
 net_exit "$S3_PID" 30
 [ "$NET_STATUS" -eq 1 ] || net_fail "a server on a taken port ended with status $NET_STATUS"
 grep -q "Port 24790 is taken or cannot be opened." "$S3_DIR/stdout.txt" || net_fail "no reason for the refused port"
+grep -A1 -F "in the network configuration file (libnet.cfg), or rebooting." "$S3_DIR/stdout.txt" | tail -1 |
+    grep -qxF "This game reads no libnet.cfg: its port is set with -port N (now 24790)." ||
+    net_fail "the refused port's message does not say that -port sets the port"
 echo "PASS: two servers on ports 24786 and 24790 each took a client; a taken port is refused"

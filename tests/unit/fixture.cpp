@@ -77,7 +77,6 @@ static void fresh_frame()
     memset(typed_line, 0, sizeof typed_line);
     typed_len = typed_max = 0;
     space_held = false;
-    mark_x = mark_y = 10;
     debug_overlay = edit_mode = false;
     help_count = help_top = 0;
     help_offset = help_speed = 0;

@@ -201,20 +201,37 @@ TEST_F(BotWorld, TheLocalCraftsShotsHurtIt)
 #include "frame/startup.h"
 #include "sim/match.h"
 
-TEST_F(BotWorld, APlayerWithoutABaseIsOutWhenItsCraftDiesAndTheLastOneWins)
+// Out means out: a player whose last main-base falls is out at once, its
+// craft however healthy; the craft leaves the map with what it carried and
+// its units stay as nobody's. The last player with a main-base wins.
+TEST_F(BotWorld, APlayerWithoutABaseIsOutAtOnceAndTheLastOneWins)
 {
     snprintf(player.name, sizeof player.name, "Ann");
     MainBase *second = place_mainbase(30, 4, 2);
     ASSERT_EQ(add_bots(1, 2), 1);
     place_mainbase(12, 30, 5);    // nobody's: neutral, it does not count
     start_match(true);
+    Unit *left = unit_create(UNIT_TANK, 10, 10, 0, 1);
+    Unit *carried = unit_create(UNIT_TANK, 11, 10, 0, 1);
+    ASSERT_TRUE(left && carried);
+    carried->carrier = 1;
+    bot().carried = carried;
+    bot().health = 100;
     theirs->health = 0;
     check_dead_bases();
+    testing::internal::CaptureStdout();
     match_tick();
-    EXPECT_FALSE(tallies[1].out) << "its craft still flies";
-    bot().health = 0;
-    match_tick();
-    EXPECT_TRUE(tallies[1].out);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(tallies[1].out) << "out at once, its craft unhurt";
+    EXPECT_NE(out.find("Bot 1 is out of the game."), std::string::npos) << out;
+    EXPECT_EQ(bot().tile_x, OFF_MAP) << "its craft has left the map";
+    EXPECT_EQ(bot().carried, nullptr);
+    EXPECT_EQ(left->owner, 255) << "its unit stays, as nobody's";
+    int count = 0;
+    for (Unit *u = units; u; u = u->next)
+        count++;
+    EXPECT_EQ(count, 1) << "the unit it carried went with the craft";
+    EXPECT_FALSE(local_out());
     EXPECT_FALSE(match_over) << "Bot 2 still has its base";
     second->health = 0;
     check_dead_bases();
@@ -222,6 +239,35 @@ TEST_F(BotWorld, APlayerWithoutABaseIsOutWhenItsCraftDiesAndTheLastOneWins)
     EXPECT_TRUE(match_over);
     EXPECT_STREQ(match_winner, "Ann");
     EXPECT_FALSE(tallies[0].out);
+}
+
+// The local player out: its craft is parked off the map, passes no longer
+// fly it, and the rest of the world goes on.
+TEST_F(BotWorld, TheLocalPlayerOutLeavesTheMapAndTheWorldGoesOn)
+{
+    MainBase *second = place_mainbase(30, 4, 2);
+    ASSERT_EQ(add_bots(1, 2), 1);
+    start_match(true);
+    home->health = 0;
+    check_dead_bases();
+    testing::internal::CaptureStdout();
+    match_tick();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(local_out());
+    EXPECT_EQ(player.tile_x, OFF_MAP);
+    CraftInput full = no_input();
+    full.forward = true;
+    int fuel = player.fuel;
+    uint32_t before = game_time;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 50; i++)
+        play_pass(20, full);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(player.tile_x, OFF_MAP) << "no pass flies it back";
+    EXPECT_EQ(player.fuel, fuel);
+    EXPECT_GT(game_time - before, 900u);
+    EXPECT_FALSE(match_over) << "the two computer players play on";
+    (void)second;
 }
 
 // What a computer player says of its game, each once: an attack on its base
@@ -671,4 +717,48 @@ TEST_F(BotWorld, ABoatWithNoWaterByEitherBaseGuardsTheNearestSea)
         run_bot_seat(entry, think_and_act);
     EXPECT_EQ(boat->carrier, 255) << "set down, the craft free again";
     EXPECT_EQ(boat->order, ORDER_GUARD);
+}
+
+// A craft's sounds leave the simulation as events for the player to hear:
+// the local pilot's cannon is heard, a computer pilot's fires as loud a
+// shot but is not the player's to hear.
+TEST_F(BotWorld, OnlyTheLocalPilotsCannonSoundsForThePlayer)
+{
+    tick_count = 100;
+    for (Pilot *p : {&local_pilot, &pilots[entry]}) {
+        SCOPED_TRACE(p->local ? "local pilot" : "computer pilot");
+        clear_outbox();
+        clear_projectiles();
+        p->weapon_last[0] = 0;
+        fire_weapons(*p);
+        EXPECT_EQ(projectile_count, 2);
+        int heard = 0;
+        for (const Event &e : outbox())
+            heard += e.kind == EV_SOUND && e.sound == OBJ_SND_CANNON && !e.placed && e.amount == 100;
+        EXPECT_EQ(heard, p->local ? 1 : 0);
+    }
+}
+
+// The editing keys' commands are the input record's like the others: given
+// to a pilot, they act on that pilot's craft and record alone.
+TEST_F(BotWorld, EditingCommandsActOnThePilotGivenTheRecord)
+{
+    ship_count = 3;
+    bot().funds = 0;
+    player.funds = 0;
+    CraftInput in = no_input();
+    in.next_picture = in.cheat = in.mark_cell = in.overlay = true;
+    pilot_commands(pilots[entry], in);
+    EXPECT_EQ(bot().sprite, 1);
+    EXPECT_EQ(bot().funds, 100);
+    EXPECT_TRUE(pilots[entry].invulnerable);
+    EXPECT_TRUE(pilots[entry].overlay);
+    EXPECT_EQ(pilots[entry].mark_x, bot().tile_x);
+    EXPECT_EQ(pilots[entry].mark_y, bot().tile_y);
+    EXPECT_EQ(player.sprite, 0);
+    EXPECT_EQ(player.funds, 0);
+    EXPECT_FALSE(local_pilot.invulnerable);
+    EXPECT_FALSE(local_pilot.overlay);
+    EXPECT_EQ(local_pilot.mark_x, 10);
+    EXPECT_EQ(local_pilot.mark_y, 10);
 }

@@ -1,5 +1,6 @@
 // test_combat_shots.cpp -- the projectile table, weapons, hits and the shared geometry.
 #include "test_combat_world.h"
+#include "view/sounds.h"
 
 class Shots : public CombatWorld {};
 
@@ -417,14 +418,14 @@ TEST_F(Shots, SoundVolumeAndPanFollowTheDistance)
 
 TEST_F(Shots, DebugOverlayLeavesATrailBehindAMovingCraft)
 {
-    debug_overlay = true;
+    local_pilot.overlay = true;
     player.speed = 0;
     step();
     EXPECT_EQ(frills_in_use(), 0);
     player.speed = itofix(2);
     step();
     EXPECT_EQ(frills_in_use(FRILL_SMALL), 1);
-    debug_overlay = false;
+
 }
 
 TEST_F(Shots, DiagnosticsWarnOfAShotWithIdFour)

@@ -159,6 +159,7 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
         {"D", press(KEY_D, 'd'), [] { diagnostics = true; }, [] {
              EXPECT_FALSE(diagnostics);
              EXPECT_TRUE(debug_overlay);
+             EXPECT_TRUE(local_pilot.overlay) << "the projectile step draws the trail";
          }},
         {"R", press(KEY_R, 'r'), nullptr, [&] {
              std::string log = file_text("msg.log");
@@ -177,12 +178,12 @@ TEST_F(KeysTest, EveryKeyOfTheTable)
         {"H", press(KEY_H, 'h'), [] { test_key_push(press(KEY_A, 'a')); },
          [] { EXPECT_EQ(test_key_count(), 0) << "quick help waits for a key"; }},
         {";", press(KEY_COLON, ';'), nullptr, [] {
-             EXPECT_EQ(mark_x, 5);
-             EXPECT_EQ(mark_y, 6);
+             EXPECT_EQ(local_pilot.mark_x, 5);
+             EXPECT_EQ(local_pilot.mark_y, 6);
          }},
-        {"'", press(KEY_QUOTE, '\''), [] { mark_x = mark_y = 1; start_path_finder(); }, [] {
-             EXPECT_EQ(mark_x, 5);
-             EXPECT_EQ(mark_y, 6);
+        {"'", press(KEY_QUOTE, '\''), [] { local_pilot.mark_x = local_pilot.mark_y = 1; start_path_finder(); }, [] {
+             EXPECT_EQ(local_pilot.mark_x, 5);
+             EXPECT_EQ(local_pilot.mark_y, 6);
              EXPECT_EQ(map[cell_index(1, 1)], 2) << "a path of tile 2 from the mark";
              EXPECT_EQ(map[cell_index(5, 6)], 2);
              EXPECT_EQ(map[cell_index(15, 15)], 26);

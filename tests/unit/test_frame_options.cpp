@@ -50,7 +50,17 @@ TEST_F(OptionsTest, UsageCommentsLineUp)
     std::string line = out.substr(at, eol - at);
     EXPECT_EQ(line.find("//"), 32u);
     EXPECT_EQ(line.substr(32), "// Connects to a server");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 + 20);
+    // after the two opening lines and the empty one, every line is an example
+    // whose comment starts in the same column: the classic nine, then the rest
+    std::vector<std::string> lines;
+    for (size_t from = 0, to; (to = out.find('\n', from)) != std::string::npos; from = to + 1)
+        lines.push_back(out.substr(from, to - from));
+    ASSERT_GT(lines.size(), 3u + 9u);
+    EXPECT_EQ(lines[2], "");
+    for (size_t i = 3; i < lines.size(); i++) {
+        EXPECT_EQ(lines[i].rfind("zarvel2 ", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].find("//"), 32u) << lines[i];
+    }
 }
 
 TEST_F(OptionsTest, NoArgumentsKeepsDefaults)

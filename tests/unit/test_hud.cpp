@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "sim/editing.h"
 #include "frame/keys.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
