@@ -416,10 +416,10 @@ static void test_peer_craft(Projectile &p)
         if (e.local) {
             hurt_local_craft(e, owner);
         } else if (owner != 255) {      // a computer player's shot: the server keeps who hit whom
-            Event seen = make_event(EV_HIT_SEEN);
-            seen.who = i;
-            seen.amount = owner;
-            emit(seen);
+            Event struck = make_event(EV_HIT_SEEN);
+            struck.who = i;
+            struck.amount = owner;
+            emit(struck);
         }
     }
 }
