@@ -46,6 +46,10 @@ echo
 bash "$(dirname "$0")/record_size.sh" "$build/run"
 
 echo
+echo "Long chat lines on a dedicated server on 127.0.0.1:"
+bash "$(dirname "$0")/chat_cost.sh" "$build/run"
+
+echo
 # shown as it comes and kept aside for the table (a tee to /dev/stderr would
 # open a log that standard error goes to afresh, and cut what it held)
 bash "$(dirname "$0")/cpu_idle.sh" "$build/run" | tee "$cpu_log"

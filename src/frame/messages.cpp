@@ -306,7 +306,9 @@ void msg_printf(int level, const char *fmt, ...)
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     if (!messages_ready) {
-        printf("%s\n", buf);
+        char shown[MSG_BUF];
+        escape_controls(buf, shown, sizeof shown, true);
+        printf("%s\n", shown);
         return;
     }
     add_message(level, buf);

@@ -254,12 +254,13 @@ bool claim_chat(int s)
     return true;
 }
 
-// "Bot" and a number, any case: the name of a computer player.
-static bool bot_like(const char *name)
+// `word`, a space and a number, any case ("Bot 2", "player 7").
+static bool word_and_number(const char *name, const char *word)
 {
-    if (strncasecmp(name, "Bot ", 4) != 0 || !name[4])
+    size_t n = strlen(word);
+    if (strncasecmp(name, word, n) != 0 || name[n] != ' ' || !name[n + 1])
         return false;
-    return strspn(name + 4, "0123456789") == strlen(name + 4);
+    return strspn(name + n + 1, "0123456789") == strlen(name + n + 1);
 }
 
 // Another entry than s, in the game or joining, or the server itself, with that name in any case.
@@ -290,8 +291,10 @@ bool name_refused(const char *name, int s, char *why, size_t cap)
     else if (strpbrk(name, "<>/"))
         snprintf(why, cap, "Sorry, but %s takes no player name with \"<\", \">\" or \"/\" in it: choose another.",
                  player.name);
-    else if (!strcasecmp(name, "Server") || bot_like(name))
+    else if (!strcasecmp(name, "Server") || word_and_number(name, "Bot"))
         snprintf(why, cap, "Sorry, but \"%s\" names the server or its computer players: choose another name.", name);
+    else if (word_and_number(name, "Player"))     // the names given to players who send none
+        snprintf(why, cap, "Sorry, but \"%s\" is a name the server gives a player without one: choose another.", name);
     else if (name_taken(name, s))
         snprintf(why, cap, "Sorry, but %s is playing here already: choose another name.", name);
     else

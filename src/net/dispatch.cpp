@@ -85,9 +85,9 @@ static void dropped(const char *what, int s)
 
 // A claim the server does not believe: dropped, and said in the log (a flood
 // of them summarised).
-static void refused(const char *what, int s)
+static void refused(const char *what, int s, int kind)
 {
-    if (noise_allowed(NOISE_CLAIM, game_time))
+    if (noise_allowed(kind, game_time))
         msg_printf(MSG_INFO, "Refused %s from %s", what, peer_table[s].name);
 }
 
@@ -584,7 +584,7 @@ static void on_hurt(const uint8_t *in, int len, int s)
     if (damage < 1 || damage > CRAFT_DAMAGE)
         return dropped("a hurt of impossible damage", s);
     if (is_server() && !claim_hurt(s, v, damage))
-        return refused("a hit out of reach or beyond its weapons' rate", s);
+        return refused("a hit out of reach or beyond its weapons' rate", s, NOISE_HIT_CLAIM);
     if (diagnostics)
         msg_printf(MSG_INFO, "Hurtpacket, victor ID = %d  Victim ID = %d", a, v);
     if (!is_server()) {
@@ -610,7 +610,7 @@ static void on_died(const uint8_t *in, int len, int s)
     if (!sender_stamped(in, len, DIED, DIED_LEN, 1, s, p))
         return;
     if (is_server() && p[2] != NO_KILLER && credited_killer(p[1], p[2]) == NO_KILLER) {
-        refused("a kill credited to a player that did not hurt the victim", s);
+        refused("a kill credited to a player that did not hurt the victim", s, NOISE_KILL_CLAIM);
         p[2] = NO_KILLER;
     }
     int v = p[1], k = p[2];
@@ -728,7 +728,7 @@ static void refuse_unit(int s, int32_t uid, int why)
 {
     static const char *const reasons[] = {"", "a new unit with a uid already taken",
                                           "a new unit with a uid below its maker's", "a new unit beyond its maker's funds"};
-    refused(reasons[why], s);
+    refused(reasons[why], s, NOISE_NEW_UNIT);
     uint8_t k[UKILL_LEN];
     Writer w = start_packet(k, sizeof k, UKILL);
     put_i32(w, uid);
@@ -777,7 +777,7 @@ static void on_ustate(const uint8_t *p, int len, int s)
         return;
     Unit *u = find_unit_by_uid(img.uid);
     if (is_server() && !claim_ustate(s, img, u))
-        return refused("a unit state for a unit the sender does not own", s);
+        return refused("a unit state for a unit the sender does not own", s, NOISE_UNIT_CLAIM);
     relay_packet(p, USTATE_LEN, s);
     if (diagnostics)
         msg_printf(MSG_STATUS, "Got ustate %d for %s's #%d", img.order,
@@ -815,7 +815,7 @@ static void on_ukill(const uint8_t *p, int len, int s)
     seek_to(r, 1);
     int32_t uid = read_i32(r);
     if (is_server() && !claim_ukill(s, uid))
-        return refused("a unit removal for a unit that is not the sender's", s);
+        return refused("a unit removal for a unit that is not the sender's", s, NOISE_UNIT_CLAIM);
     relay_packet(p, UKILL_LEN, s);
     Unit *u = find_unit_by_uid(uid);
     if (!u)

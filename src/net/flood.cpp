@@ -33,8 +33,9 @@ static Noise noise[NOISE_KINDS];
 
 static const char *const noise_names[NOISE_KINDS] = {
     "unknown packets from strangers", "unknown packets from players", "connection requests",
-    "refused connections", "dropped packets", "refused claims", "chat lines over the rate",
-    "packets without their proof", "packets from strangers dropped unread"};
+    "refused connections", "dropped packets", "refused unit claims", "refused new units", "refused hits",
+    "refused kill credits", "chat lines over the rate", "packets without their proof",
+    "packets from strangers dropped unread"};
 
 static bool passed(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
 

@@ -15,8 +15,8 @@ enum {
 };
 
 // kinds of message a flood repeats
-enum { NOISE_UNKNOWN_SENDER, NOISE_UNKNOWN_CODE, NOISE_KNOCK, NOISE_REFUSED, NOISE_DROPPED, NOISE_CLAIM, NOISE_CHAT,
-       NOISE_UNPROVEN, NOISE_SHED, NOISE_KINDS };
+enum { NOISE_UNKNOWN_SENDER, NOISE_UNKNOWN_CODE, NOISE_KNOCK, NOISE_REFUSED, NOISE_DROPPED, NOISE_UNIT_CLAIM,
+       NOISE_NEW_UNIT, NOISE_HIT_CLAIM, NOISE_KILL_CLAIM, NOISE_CHAT, NOISE_UNPROVEN, NOISE_SHED, NOISE_KINDS };
 
 bool sender_throttled(const char *address, uint32_t now);  // counts one datagram; true while that address sends too fast
 bool noise_allowed(int kind, uint32_t now);     // true: log this one; false: it is counted for the summary

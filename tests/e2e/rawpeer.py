@@ -11,6 +11,10 @@
 #   rawpeer.py forge SRC DST WHAT     forged from SRC to DST (raw socket): text, connect, craft, killcl
 #   rawpeer.py amplify KIND SECS      knocks (marked or plain) forged from a victim's address, and
 #                                     the initial transfer asked for; what the victim got
+#   rawpeer.py claims NAME [PORT]     joins whole, then claims what is not its own:
+#                                     removal and a state of every unit it learned,
+#                                     a burst of hits on every player from afar,
+#                                     3000 new units, deaths naming every player killer
 import hashlib
 import hmac
 import socket
@@ -20,6 +24,8 @@ import time
 
 SERVER = ("127.0.0.1", 24785)
 CONNECT, ACCEPT, INITREQ, INITACK, TEXT = 1, 2, 3, 4, 50
+CRAFT, UNITSREQ, UNIT, PLAYERSREQ, PLAYER = 0, 20, 21, 22, 23
+HURT, DIED, UNEW, USTATE, UKILL = 40, 41, 45, 46, 47
 
 
 def datagram(payload, seq):
@@ -111,7 +117,7 @@ def flood(seconds, rate):
 
 KNOCK_LEN, TAG_LEN, SECRET_LEN = 32, 8, 16
 MARK = b"Z2P\x01"
-KILLCL, PLAYERSREQ, CRAFT = 60, 22, 0
+KILLCL = 60
 
 
 def marked_knock():
@@ -252,6 +258,87 @@ def amplify(kind, seconds):
     print("rawpeer: amplify %s sent %d got %d factor %.2f peak %d" % (kind, sent, got, got / sent, peak))
 
 
+class Peer:
+    """A joined peer: its socket, its trailer numbers and its ID."""
+
+    def __init__(self, name, port):
+        global SERVER
+        SERVER = ("127.0.0.1", port)
+        self.s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.s.bind(("127.0.0.1", 0))
+        self.id = knock(self.s)
+        self.seq = 0
+        self.send(bytes([INITREQ]) + name.encode()[:30].ljust(31, b"\0"))
+
+    def send(self, payload):
+        self.s.sendto(datagram(payload, self.seq), SERVER)
+        self.seq += 1
+
+    def run(self, request, code):
+        """The records of one run (their payloads), up to its end packet."""
+        records = []
+        self.s.settimeout(2)
+        self.send(bytes([request]))
+        while True:
+            data, _ = self.s.recvfrom(4096)
+            payload = data[:-4]
+            if not payload or payload[0] != code:
+                continue
+            if len(payload) == 1:
+                return records
+            records.append(payload)
+
+    def drain(self):
+        self.s.setblocking(False)
+        try:
+            while self.s.recv(4096):
+                pass
+        except BlockingIOError:
+            pass
+
+
+def unit_image(uid, owner, x, y):
+    u = bytearray(92)
+    struct.pack_into("<i", u, 0, uid)
+    u[10] = owner
+    struct.pack_into("<iiii", u, 24, x, y, 15, 15)
+    struct.pack_into("<ii", u, 40, 40, 40)
+    u[62] = 255
+    return bytes(u)
+
+
+def claims(name, port):
+    p = Peer(name, port)
+    units = [struct.unpack_from("<i", r, 1)[0] for r in p.run(UNITSREQ, UNIT)]
+    players = []
+    for r in p.run(PLAYERSREQ, PLAYER):
+        img = r[1:]
+        players.append((img[96], struct.unpack_from("<i", img, 20)[0], struct.unpack_from("<i", img, 24)[0]))
+    others = [pid for pid, _, _ in players if pid != p.id]
+    # a corner far from every player: its hits come from out of reach
+    corners = [(2, 2), (2, 117), (117, 2), (117, 117)]
+    far = max(corners, key=lambda c: min(abs(c[0] - x) + abs(c[1] - y) for _, x, y in players))
+    craft = bytearray(20)
+    craft[1], craft[2], craft[14], craft[17] = far[0], far[1], 100, p.id
+    p.send(bytes(craft))
+    time.sleep(0.2)
+    for uid in units:
+        p.send(bytes([UKILL]) + struct.pack("<i", uid))
+        p.send(bytes([USTATE]) + unit_image(uid, p.id, 3, 3))
+    for victim in others:
+        for _ in range(25):
+            p.send(bytes([HURT, victim, p.id, 0, 5, 0]))
+    for i in range(3000):
+        p.send(bytes([UNEW]) + unit_image(p.id * 1000 + 500 + i, p.id, 5, 5))
+        if i % 200 == 0:
+            p.drain()
+    for killer in others:
+        for _ in range(5):
+            p.send(bytes([DIED, p.id, killer]))
+    p.drain()
+    print("rawpeer: ID %d claimed %d units, %d players, 3000 new units, from %s" % (p.id, len(units), len(others), far))
+
+
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "chat":
         chat(sys.argv[2], sys.argv[3:])
@@ -267,8 +354,10 @@ def main():
         forge(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 4 and sys.argv[1] == "amplify":
         amplify(sys.argv[2], float(sys.argv[3]))
+    elif len(sys.argv) in (3, 4) and sys.argv[1] == "claims":
+        claims(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else SERVER[1])
     else:
-        sys.exit(__doc__ or "usage: rawpeer.py chat|knocks|flood|securechat|halfopen|forge|amplify ...")
+        sys.exit(__doc__ or "usage: rawpeer.py chat|knocks|flood|securechat|halfopen|forge|amplify|claims ...")
 
 
 if __name__ == "__main__":

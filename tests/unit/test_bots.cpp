@@ -660,3 +660,30 @@ TEST_F(BotWorld, EditingCommandsActOnThePilotGivenTheRecord)
     EXPECT_EQ(local_pilot.mark_x, 10);
     EXPECT_EQ(local_pilot.mark_y, 10);
 }
+
+// The muzzle of a ring burst sits higher on a screen over 240 lines: each
+// pilot's record says how high its host's screen is (a dedicated server's
+// pilots aim as from 480 lines), so the local pilot and a computer pilot
+// each fire by their own.
+TEST_F(BotWorld, EachPilotsMuzzleFollowsTheScreenItsRecordNames)
+{
+    struct Case { int local_h, bot_h; } cases[] = {{480, 200}, {200, 240}, {241, 480}, {DEDICATED_SCREEN_H, 0}};
+    player.tile_x = 30;
+    player.tile_y = 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "local " << c.local_h << ", computer " << c.bot_h);
+        local_pilot.screen_h = c.local_h;
+        pilots[entry].screen_h = c.bot_h;
+        for (Pilot *p : {&local_pilot, &pilots[entry]}) {
+            clear_projectiles();
+            p->craft->speed = 0;
+            pilot_burst(*p);
+            const Projectile &first = projectiles[0];     // the one fired at angle 0
+            int dx = (first.tile_x - p->craft->tile_x) * 32 + first.pix_x - p->craft->pix_x;
+            int dy = (first.tile_y - p->craft->tile_y) * 32 + first.pix_y - p->craft->pix_y;
+            bool high = p->screen_h > 240;
+            EXPECT_EQ(dx, high ? 29 : 31) << (p->local ? "local" : "computer");
+            EXPECT_EQ(dy, high ? -8 : 2) << (p->local ? "local" : "computer");
+        }
+    }
+}

@@ -207,6 +207,32 @@ TEST_F(Dedicated, AStopSignalOrTheDurationEndsTheLoopWithTheLeavingPacket)
     EXPECT_TRUE(has(out, "The 3 seconds of -duration are up.")) << out;
 }
 
+// Two players answer to one name (a server built before names had to differ,
+// or one in any case): kick says so and kicks nobody; the ID picks one.
+TEST_F(Dedicated, AKickByANameTwoPlayersShareKicksNobody)
+{
+    snprintf(peer_table[1].name, sizeof peer_table[1].name, "%s", "ALPHA");
+    std::string out = typed("kick Alpha\n");
+    EXPECT_TRUE(has(out, "More than one player is named Alpha: kick one by its ID")) << out;
+    EXPECT_EQ(peer_table[0].active, 1);
+    EXPECT_EQ(peer_table[1].active, 1);
+    EXPECT_TRUE(sent_to().empty());
+    out = typed("kick #2\n");
+    EXPECT_TRUE(has(out, "Kicked ALPHA (#2).")) << out;
+    EXPECT_EQ(peer_table[0].active, 1);
+    EXPECT_EQ(peer_table[1].active, 0);
+}
+
+// A name with terminal controls (from a server built before names were
+// checked) is written out by players, never sent raw to the terminal.
+TEST_F(Dedicated, PlayersWritesNoRawControlCharacters)
+{
+    snprintf(peer_table[0].name, sizeof peer_table[0].name, "%s", "Eve\x1b[2J\n");
+    std::string out = typed("players\n");
+    EXPECT_TRUE(has(out, "#1 Eve\\x1b[2J\\x0a at 127.0.0.1:5001")) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
 static int64_t fake_now = 1000000;
 
 static std::string shown_while_knocking(const std::string &from)

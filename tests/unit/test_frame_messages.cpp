@@ -8,6 +8,7 @@
 #include "frame/settings.h"
 #include "sim/craft.h"
 #include "view/mapview.h"
+#include <allegro/internal/aintern.h>
 #include <cstring>
 #include <string>
 
@@ -341,4 +342,42 @@ TEST_F(FrameTest, ControlCharactersAreShownEscaped)
     EXPECT_STREQ(buf, "ab\\x0a");
     escape_controls("\x01\x02\x03\x04", buf, 10, false);   // cut whole, never half an escape
     EXPECT_STREQ(buf, "\\x01\\x02");
+}
+
+// The font measured through a counter: how many characters a split had
+// measured is its cost, whatever the machine's speed.
+static long measured_chars = 0;
+static const FONT *counted_of = nullptr;
+static FONT_VTABLE counted_vtable;
+static int counted_text_length(const FONT *f, const char *text)
+{
+    measured_chars += static_cast<long>(strlen(text));
+    return counted_of->vtable->text_length(counted_of, text);
+}
+
+TEST_F(FrameTest, SplittingALongLineMeasuresEachCharacterAFewTimesAtMost)
+{
+    FONT *saved = font;
+    counted_of = saved;
+    counted_vtable = *saved->vtable;
+    counted_vtable.text_length = counted_text_length;
+    FONT counted = *saved;
+    counted.vtable = &counted_vtable;
+    font = &counted;
+    std::string words;
+    while (words.size() < 3990)
+        words += "lorem" + std::to_string(words.size() % 89) + " ";
+    words.resize(3990);
+    struct Case { int screen_w; std::string text; };
+    const Case cases[] = {{640, words}, {640, std::string(3990, 'q')}, {320, words}, {0, words}};
+    for (const Case &c : cases) {
+        test_set_screen(c.screen_w, 480);
+        open_messages();
+        measured_chars = 0;
+        msg_printf(MSG_CHAT, "%s", c.text.c_str());
+        // once for the widths, once per part to see it fits: a few times the length, never its square
+        EXPECT_LE(measured_chars, 4L * static_cast<long>(c.text.size())) << c.screen_w;
+    }
+    font = saved;
+    test_set_screen(640, 480);
 }

@@ -12,6 +12,7 @@
 #include "frame/savefile.h"
 #include "frame/settings.h"
 #include "net/session.h"
+#include "net/proof.h"
 #include "net/transport.h"
 #include "sim/checksum.h"
 #include "sim/craft.h"
@@ -72,6 +73,7 @@ protected:
         kept_flush = console_flush;
         kept_time_up = search_time_up;
         kept_resolve = resolve_address;
+        kept_random = proof_random;
     }
     void TearDown() override
     {
@@ -83,6 +85,7 @@ protected:
         console_flush = kept_flush;
         search_time_up = kept_time_up;
         resolve_address = kept_resolve;
+        proof_random = kept_random;
         config_kept = nullptr;
         ASSERT_EQ(chdir(home.c_str()), 0);
         std::string rm = std::string("rm -rf ") + scratch;
@@ -117,6 +120,7 @@ protected:
     void (*kept_flush)();
     bool (*kept_time_up)(uint32_t, uint32_t);
     int (*kept_resolve)(const char *, int, char *, int);
+    void (*kept_random)(uint8_t *, size_t);
 };
 
 } // namespace
@@ -328,6 +332,7 @@ TEST_F(ReplayTest, TheSeamsAnswerFromTheRecording)
     b.u8('M').u32(1).u32(GFX_AUTODETECT_WINDOWED).u32(800).u32(600).u32(16);
     b.u8('J').u32(1);
     b.u8('A').u32(0).text("10.1.2.3:24785");
+    b.u8('S').u8(4).raw("\x09\x08\x07\x06");
     std::string packed = b.packed();
     std::string said;
     ASSERT_EQ(open_bytes(packed, &said), 0) << said;
@@ -362,6 +367,9 @@ TEST_F(ReplayTest, TheSeamsAnswerFromTheRecording)
     char target[ADDRESS_MAX];
     EXPECT_EQ(resolve_address("far.away.example", 24785, target, sizeof target), 0);
     EXPECT_STREQ(target, "10.1.2.3:24785") << "the recorded answer; no name looked up";
+    uint8_t secret[4];
+    proof_random(secret, sizeof secret);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(secret), 4), "\x09\x08\x07\x06") << "the secret the server drew";
     EXPECT_EXIT((said_on_stderr(), platform.key_waiting()), testing::ExitedWithCode(REPLAY_CUT_SHORT), "cut short");
 }
 

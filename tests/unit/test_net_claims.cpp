@@ -325,6 +325,8 @@ TEST_F(NetClaims, NamesThatCannotBeToldApartAreRefusedWithTheReason)
         {"bot 1", "names the server"},
         {"Bot 12", "names the server"},
         {"<Ann>", "\"<\""},
+        {"Player 4", "a name the server gives a player without one"},
+        {"player 12", "a name the server gives a player without one"},
     };
     for (const Case &c : cases) {
         fake_outbox().clear();
@@ -339,7 +341,7 @@ TEST_F(NetClaims, NamesThatCannotBeToldApartAreRefusedWithTheReason)
         EXPECT_STREQ(peer_table[3].name, "") << c.name;
         EXPECT_TRUE(sent_to("a:1").empty()) << c.name;
     }
-    const char *fair[] = {"Dan", "Bot", "Botany 1", "Server 2", "An n"};
+    const char *fair[] = {"Dan", "Bot", "Botany 1", "Server 2", "An n", "Player One"};
     for (const char *name : fair) {
         fake_outbox().clear();
         seat(3, 4, "", "d:1", 2);
