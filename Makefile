@@ -81,23 +81,27 @@ UNINSTALL_FILES = games/zarvel2 games/zarvel2-bin share/man/man6/zarvel2.6 share
 	share/icons/hicolor/48x48/apps/zarvel2.png share/icons/hicolor/64x64/apps/zarvel2.png \
 	share/icons/hicolor/128x128/apps/zarvel2.png share/icons/hicolor/256x256/apps/zarvel2.png \
 	share/icons/hicolor/scalable/apps/zarvel2.svg
-UNINSTALL_FOLDERS = share/games/zarvel2 share/doc/zarvel2/examples share/doc/zarvel2
+UNINSTALL_FOLDERS = share/games/zarvel2 share/doc/zarvel2
 uninstall:
 	cd "$(DESTDIR)$(PREFIX)" 2>/dev/null || exit 0; \
 	rm -f $(UNINSTALL_FILES); \
 	rm -f share/games/zarvel2/*.dat share/games/zarvel2/*.ani share/games/zarvel2/*.mid \
-	      share/games/zarvel2/*.map share/games/zarvel2/zarvel2.txt share/doc/zarvel2/examples/*.service \
-	      share/doc/zarvel2/examples/*.socket; \
+	      share/games/zarvel2/*.map share/games/zarvel2/zarvel2.txt lib/systemd/system/zarvel2-server*.service \
+	      lib/systemd/system/zarvel2-server*.socket etc/logrotate.d/zarvel2-server; \
+	[ "$(PREFIX)" != /usr ] || rm -f "$(DESTDIR)/etc/logrotate.d/zarvel2-server"; \
 	for d in $(UNINSTALL_FOLDERS); do [ ! -d "$$d" ] || rmdir --ignore-fail-on-non-empty "$$d"; done
 
 # The Debian packages zarvel2 and zarvel2-server, built with dpkg-buildpackage
-# into ../ (as Debian's tools do) and copied to deb/, then checked by lintian.
+# into ../ (as Debian's tools do) and moved to deb/, then checked by lintian
+# (no error, no warning) and listed; the tree is left clean.
 deb: deps
 	dpkg-buildpackage -us -uc -b -j$(JOBS)
 	mkdir -p deb
 	v=$$(dpkg-parsechangelog -S Version); a=$$(dpkg-architecture -qDEB_HOST_ARCH); \
 	rm -f deb/*; mv ../zarvel2_$${v}_* ../zarvel2-server_$${v}_* ../zarvel2-dbgsym_$${v}_* deb/ 2>/dev/null; \
 	lintian --fail-on error,warning deb/zarvel2_$${v}_$$a.changes
+	dpkg-deb -c deb/zarvel2_*.deb; dpkg-deb -c deb/zarvel2-server_*.deb
+	debian/rules clean >/dev/null
 
 # Fuzzing with libFuzzer, AddressSanitizer and UBSan: `make fuzz` runs each
 # target for FUZZ_SECONDS (10 minutes by default); the test command runs
@@ -126,4 +130,4 @@ soak: asan-game
 	bash tests/e2e/soak.sh $(RUN) $(SOAK_SECONDS) $(ASAN)/run/zarvel2
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ) deb
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) deb obj-*

@@ -17,6 +17,7 @@
 #include "sim/match.h"
 #include "sim/craft.h"
 #include "sim/projectiles.h"
+#include "sim/start.h"
 #include "sim/units.h"
 #include "frame/dedicated.h"
 #include "frame/startup.h"
@@ -226,16 +227,7 @@ static void restart_world()
 {
     remove_bots();
     reset_peer_table();
-    destroy_all_units();
-    player.carried = nullptr;
-    free_all_bases();
-    clear_projectiles();
-    load_default_map();
-    player_reset();
-    park_server_craft();
-    add_bots(settings.bots, settings.skill);
-    place_random_units();
-    start_match(bot_count > 0);
+    restart_game();
 }
 
 void end_match_for_clients()

@@ -34,6 +34,7 @@
 #include "sim/events.h"
 #include "sim/match.h"
 #include "sim/pass.h"
+#include "sim/start.h"
 #include "sim/projectiles.h"
 #include "world/grid.h"
 #include "world/tiles.h"
@@ -49,20 +50,6 @@ uint64_t dedicated_last = 0;
 
 static uint32_t tick_share = 0;     // ms * 182 towards the next 18.2 Hz tick
 static uint32_t second_share = 0;   // ms towards the next whole second
-
-void park_server_craft()
-{
-    player.speed = 0;
-    player.max_speed = 0;
-    player.input_bits = 0;
-    player.tile_x = 0;
-    player.tile_y = 0;
-    player.health = 0;
-    player.fuel = 0;
-    player.dead = 1;
-    player.carried = nullptr;
-    local_pilot.invulnerable = true;
-}
 
 bool client_present()
 {
@@ -99,12 +86,30 @@ static void take_console(PassPilots &pilots)
     pilots.world_runs = game_state != STATE_QUIT;
 }
 
+int matches_ended = 0;
+
+void print_match_result()
+{
+    char line[128];
+    match_headline(line, sizeof line, ++matches_ended, match_result, match_winner, game_time - match_started);
+    printf("%s\n", line);
+    for (int id = 0; id < TALLY_MAX; id++) {
+        if (!tallies[id].in_game)
+            continue;
+        player_result_line(line, sizeof line, id);
+        printf("%s\n", line);
+    }
+    fflush(stdout);
+}
+
 void dedicated_tick(uint32_t ms)
 {
     WorldPass pass = {ms, ticks_in(ms), true, take_console};
     world_pass(pass);
-    if (match_over)
-        next_match();
+    if (!match_over)
+        return;
+    print_match_result();
+    next_match();
 }
 
 static bool duration_over(uint64_t now)
@@ -136,9 +141,15 @@ bool dedicated_pass(uint64_t now)
     return true;
 }
 
+void start_dedicated_clock(uint64_t now)
+{
+    dedicated_started = dedicated_last = now;
+    tick_share = second_share = 0;
+}
+
 void dedicated_loop()
 {
-    dedicated_started = dedicated_last = monotonic_ms();
+    start_dedicated_clock(monotonic_ms());
     while (dedicated_pass(monotonic_ms())) {
         if (settings.fast && !client_present())
             continue;
@@ -194,17 +205,11 @@ int initialise_dedicated()
     if (settings.time_limit < 0)
         settings.time_limit = settings.bots > 0 ? DEDICATED_TIME_LIMIT : 0;
     require_server_map();
-    load_default_map();
-    require_server_bases();
     load_frill_gfx("frill.dat");
-    player_reset();
-    park_server_craft();
-    pilots_see_screen(DEDICATED_SCREEN_H);
-    add_bots(settings.bots, settings.skill);
+    pilots_see_screen(DEDICATED_SCREEN_H);     // before the computer players are seated: they take it
     msg_printf(MSG_INFO, "Initializing units and projectiles...");
-    place_random_units();
-    clear_projectiles();
-    start_match(bot_count > 0);
+    start_game();
+    require_server_bases();
     start_messages();
     messages_echo = true;
     game_state = STATE_PLAY;

@@ -9,8 +9,11 @@ extern uint64_t dedicated_started;  // monotonic_ms at the start of the loop
 extern uint64_t dedicated_last;     // monotonic_ms of the last pass
 
 int  initialise_dedicated();        // start-up without display, sound or keyboard; 0 on success
-void park_server_craft();           // entry 0: dead for good at a fixed cell, its hurts ignored
 bool client_present();              // a client is in the game or joining
+extern int matches_ended;           // matches won since the start, for the result lines' numbers
+
+void print_match_result();          // the finished match on standard output: its headline, then a line a player
+void start_dedicated_clock(uint64_t now);   // the server's clock starts at that moment, no part of a tick or second carried
 uint32_t dedicated_clock_step(uint64_t now);  // the game time this pass adds (flat out, or the real time since the last)
 void dedicated_tick(uint32_t ms);   // one world pass of ms with the console's commands, its craft parked; a won match starts the next
 bool dedicated_pass(uint64_t now);  // one pass at that moment: clock, standard input, tick, network; false when the game is over

@@ -24,6 +24,7 @@
 #include "sim/pilot.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "sim/start.h"
 #include "view/alerts.h"
 #include "view/hud.h"
 #include "view/mapview.h"

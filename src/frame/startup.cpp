@@ -32,6 +32,7 @@
 #include "sim/events.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
+#include "sim/start.h"
 #include "sim/units.h"
 #include "world/random.h"
 #include "view/mapview.h"
@@ -646,67 +647,6 @@ void build_rgb_map()
     rgb_map = &table;
 }
 
-// The attempts one unit may take to find a cell of its terrain.
-enum { PLACE_ATTEMPTS = 10000, FAIR_CELLS = 12 };
-
-// With computer players the start is fair: every player gets as many units,
-// and none stands within FAIR_CELLS of another owner's main-base.
-struct UnitShare { int owners[1 + BOTS_MAX]; int count; };
-
-static UnitShare unit_share()
-{
-    UnitShare s = {};
-    s.owners[s.count++] = player.id;
-    for (int k = 0; k < bot_count; k++)
-        s.owners[s.count++] = peer_table[bot_entry(k)].id;
-    return s;
-}
-
-static bool near_other_base(int x, int y, int owner)
-{
-    for (const MainBase *b = mbases; b; b = b->next)
-        if (b->owner != owner && abs(x - b->tile_x - 2) < FAIR_CELLS && abs(y - b->tile_y - 2) < FAIR_CELLS)
-            return true;
-    return false;
-}
-
-static bool place_one_unit(int owner, bool fair)
-{
-    int type = 0, x = 0, y = 0, tries = 0;
-    for (; tries < PLACE_ATTEMPTS; tries++) {
-        type = sim_rand() % 4;
-        x = sim_rand() % (map_width - 4);
-        y = sim_rand() % (map_height - 4);
-        int c = cell_index(x, y);
-        if (terrain[c] == unit_types[type].terrain && unit_at[c] == 0 && !(fair && near_other_base(x, y, owner)))
-            break;
-    }
-    if (tries == PLACE_ATTEMPTS)
-        return false;
-    int dir = sim_rand() % 256;
-    if (unit_create(type, x, y, dir, owner))
-        unit_at[cell_index(x, y)] = 1;  // taken: the next unit looks elsewhere
-    return true;
-}
-
-void place_random_units()
-{
-    if (settings.net_role == 1 || settings.num_units <= 0)
-        return;
-    if (map_width <= 4 || map_height <= 4 || !terrain || !unit_at)
-        return;
-    bool fair = bot_count > 0;
-    UnitShare share = unit_share();
-    int n = fair ? settings.num_units - settings.num_units % share.count : settings.num_units;
-    for (int i = 0; i < n; i++) {
-        int owner = fair ? share.owners[i % share.count] : i > settings.num_units / 2 ? 1 : 0;
-        if (!place_one_unit(owner, fair)) {
-            msg_printf(1, "Placed %d of %d units: no free cell was found for the rest.", i, n);
-            return;
-        }
-    }
-}
-
 // A headless replay: no screen, keyboard, mouse, sound or timer; pages in memory.
 static void start_library_without_display()
 {
@@ -754,42 +694,6 @@ void choose_seed()
     settings.seeded = true;     // the seed of this game, whoever chose it (a recording names it)
 }
 
-void make_room_for_bots()
-{
-    if (settings.bots > 0 && settings.net_role == 1) {
-        printf("Computer players are hosted by the server; -bots is ignored on a client.\n");
-        settings.bots = 0;
-    }
-    if (settings.bots > 0 && settings.num_mainbases < settings.bots + 1)
-        settings.num_mainbases = settings.bots + 1;
-}
-
-// The local craft as it was before its first spawn, with no score.
-static void fresh_local_craft()
-{
-    player.home_base = nullptr;
-    player.carried = nullptr;
-    player.kills = player.deaths = 0;
-    player.lastattacker = 255;
-    reset_pilot(local_pilot);
-}
-
-void new_game()
-{
-    remove_bots();
-    destroy_all_units();
-    clear_projectiles();
-    free_all_bases();
-    fresh_local_craft();
-    load_default_map();
-    record_world_files();
-    player_reset();
-    add_bots(settings.bots, settings.skill);
-    place_random_units();
-    start_match(bot_count > 0);
-    msg_printf(MSG_INFO, "A new game begins on the same map.");
-}
-
 void start_world()
 {
     printf("Initializing path-finding system...\n");
@@ -829,6 +733,7 @@ void connect_layers()
     add_event_taker(view_take_event);
     add_event_taker(sound_take_event);
     seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
+    world_files_read = record_world_files;  // a recording notes the files each new world is built from
     save_author = player.name;
     show_first_frame = show_whole_frame;
 }
@@ -898,16 +803,10 @@ int initialise()
     load_ships();
     make_room_for_bots();
     require_server_map();
-    load_default_map();
-    require_server_bases();
     load_frill_gfx("frill.dat");
-    record_world_files();
-    player_reset();
-    add_bots(settings.bots, settings.skill);
     msg_printf(1, "Initializing units and projectiles...");
-    place_random_units();
-    clear_projectiles();
-    start_match(bot_count > 0);
+    start_game();
+    require_server_bases();
     if (!tile_datafile) {
         set_game_palette();
         build_rgb_map();

@@ -13,12 +13,9 @@ int  initialise();                          // the start-up sequence; 0 on succe
 void enter_mode();                          // the chosen mode (settings) with its virtual page, palette and pages; exits on failure
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success
 void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
-void place_random_units();
-void make_room_for_bots();                  // -bots: at least a main-base for every player (ignored on a client)
-void new_game();                            // the same map and options from the start: bases, craft, computer players, units
 void start_world();                         // the path finder, no bases, the map grids; exits on failure
 void load_main_data();                      // "zarvel2.dat"; exits on failure
-void load_ships();                          // "ships.dat" and ship_count; exits on failure                  // the random units of a fresh game
+void load_ships();                          // "ships.dat" and ship_count; exits on failure
 void copy_driver_names();                   // driver name and description for the closing report
 int  windowed_card(int card);               // with settings.windowed, the automatic drivers' windowed kin; else card
 void set_game_palette();                    // main datafile object 16, when present

@@ -14,6 +14,8 @@
 #include "frame/settings.h"
 #include "net/packets.h"
 #include "net/transport.h"
+#include "sim/craft.h"
+#include "sim/match.h"
 #include "world/mapfile.h"
 #include <cstdio>
 #include <cstring>
@@ -46,9 +48,9 @@ void send_find_queries(Channel *c, uint32_t nonce)
     }
 }
 
-static int players_in_game()
+static int peers_in_game()
 {
-    int n = 1;      // the server's own entry, as its clients count it
+    int n = 0;
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             n++;
@@ -70,9 +72,10 @@ void answer_find(const uint8_t *q, int len, const char *from)
     put_field(w, player.name, 16);
     const char *base = strrchr(map_path, '/');
     put_field(w, base ? base + 1 : map_path, 40);
-    int in = players_in_game();
+    int peers = peers_in_game();
+    int in = peers + (stands_outside(player.id) ? 0 : 1);  // the server's own entry, as its clients count it, unless it is parked
     put_u8(w, static_cast<uint8_t>(in));
-    put_u8(w, static_cast<uint8_t>(PEER_MAX + 1 > in ? PEER_MAX + 1 - in : 0));
+    put_u8(w, static_cast<uint8_t>(PEER_MAX > peers ? PEER_MAX - peers : 0));
     put_u16(w, static_cast<uint16_t>(settings.port));
     seek_writer(w, FIND_NONCE_AT);
     put_u32(w, nonce);

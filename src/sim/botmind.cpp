@@ -86,7 +86,8 @@ static const MainBase *nearest_base(const Pilot &p, bool players_only)
     const MainBase *best = nullptr;
     int best_d = 1 << 30;
     for (const MainBase *b = mbases; b; b = b->next) {
-        if (b->owner == me.id || b->health <= 0 || (players_only && !tallies[b->owner].in_game))
+        if (b->owner == me.id || b->health <= 0 || stands_outside(b->owner) ||
+            (players_only && !tallies[b->owner].in_game))
             continue;
         int d = cells_between(abs_x(me), abs_y(me), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
         if (d < best_d) {

@@ -236,3 +236,9 @@ int bot_entry(int k) { return k >= 0 && k < bot_count ? bots[k].entry : -1; }
 int bot_skill_of(int k) { return k >= 0 && k < bot_count ? bots[k].skill : 0; }
 
 BotMind *bot_mind(int k) { return k >= 0 && k < bot_count ? &bots[k].mind : nullptr; }
+
+void set_bot_skill(int k, int skill)
+{
+    if (k >= 0 && k < bot_count && skill >= 1 && skill <= 3)
+        bots[k].skill = skill;
+}

@@ -19,6 +19,7 @@ void remove_bots();                 // their entries freed (a new game or shutdo
 void bots_tick();                   // every computer player's turn for this pass
 int  bot_entry(int k);              // the peer entry of computer player k (0 ..), or -1
 BotMind *bot_mind(int k);           // its mind, or null
+void set_bot_skill(int k, int skill);   // computer player k plays at skill 1 .. 3 from now on
 int  bot_skill_of(int k);           // its skill, or 0
 struct Pilot;
 void run_bot_seat(int entry, void (*turn)(Pilot &p));  // turn(its record) for computer player `entry`, its clocks brought on

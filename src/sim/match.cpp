@@ -16,6 +16,9 @@ char match_winner[16] = "";
 int match_result = RESULT_WON;
 uint32_t match_started = 0;
 Tally tallies[TALLY_MAX];
+int parked_owner = -1;
+
+bool stands_outside(int owner) { return parked_owner >= 0 && owner == parked_owner; }
 
 static void take_in(const Player &p)
 {
@@ -32,7 +35,8 @@ void start_match(bool can_end)
     match_winner[0] = 0;
     match_result = RESULT_WON;
     match_started = game_time;
-    take_in(player);
+    if (!stands_outside(player.id))
+        take_in(player);
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
             take_in(peer_table[i]);
@@ -55,7 +59,7 @@ void tally_base_destroyed(int x, int y, int owner)
             best = u;
         }
     }
-    if (best)
+    if (best && !stands_outside(owner))
         tallies[best->owner].bases_destroyed++;
 }
 
@@ -223,4 +227,21 @@ void match_tick()
         end_match(RESULT_WON, last);
     else if (time_is_up())
         end_on_points();
+}
+
+void match_headline(char *out, int size, int number, int result, const char *winner, uint32_t ms)
+{
+    double minutes = ms / 60000.0;
+    if (result == RESULT_DRAW)
+        snprintf(out, size, "Match %d: a draw after %.1f game minutes.", number, minutes);
+    else
+        snprintf(out, size, "Match %d: %.15s wins%s after %.1f game minutes.", number, winner,
+                 result == RESULT_ON_POINTS ? " on points" : "", minutes);
+}
+
+void player_result_line(char *out, int size, int id)
+{
+    const Tally &t = tallies[id & 255];
+    snprintf(out, size, "  %.15s: %d kills, %d deaths, %d bought, %d lost, %d bases", t.name, kills_of(id),
+             deaths_of(id), t.units_bought, t.units_lost, t.bases_destroyed);
 }

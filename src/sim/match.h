@@ -4,7 +4,8 @@
 // players) never reaches one. A player whose last main-base is gone is out
 // at once: its craft leaves the map and its units stay as nobody's;
 // main-bases of no player in the game are neutral and do not count. The
-// last player with a main-base wins.
+// last player with a main-base wins. A dedicated server's parked craft and
+// its main-base stand outside the match.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,9 @@ extern char match_winner[16];   // the winner's name; empty after a draw
 extern int match_result;        // RESULT_*: the last base standing, the time limit's points, or a draw
 extern uint32_t match_started;  // game_time the game began
 extern Tally tallies[TALLY_MAX];
+extern int parked_owner;        // the owner id of a parked local craft (a dedicated server's own), or -1
+
+bool stands_outside(int owner);     // the parked craft's owner: in no match, its main-base nobody's target, counting for no one
 
 void start_match(bool can_end);     // every tally cleared, the players of the game taken in
 void tally_unit_bought(int owner);
@@ -39,3 +43,6 @@ void result_line(char *out, int cap);   // "NAME wins!", "NAME wins on points!" 
 int  match_points_cmp(int a, int b);    // the time limit's order of players a and b: > 0 when a is ahead
 int  kills_of(int id);              // the player's kills and deaths as its record has them
 int  deaths_of(int id);
+
+void match_headline(char *out, int size, int number, int result, const char *winner, uint32_t ms);   // RESULT_*: "Match N: NAME wins after M.M game minutes." (or on points, or a draw)
+void player_result_line(char *out, int size, int id);  // "  NAME: K kills, D deaths, B bought, L lost, X bases" of a player in the match

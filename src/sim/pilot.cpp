@@ -4,10 +4,25 @@
 #include "sim/events.h"
 #include <initializer_list>
 
-static const Pilot starting_pilot = {&player, -1, true, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, false,
-                                     false, 10, 10, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, -1, 0, 0,
-                                     &craft_clock, &speed_clock, &turn_clock, &repair_clock, 0};
-Pilot local_pilot = starting_pilot;
+// The local pilot as the program starts: on the pass's step clocks, the
+// twin cannon on, nothing ordered, the path tool's mark at (10, 10).
+static Pilot starting_pilot()
+{
+    Pilot p = Pilot();
+    p.craft = &player;
+    p.entry = -1;
+    p.local = true;
+    reset_pilot(p);
+    p.mark_x = p.mark_y = 10;
+    p.weapon_on[0] = 1;
+    p.craft_clock = &craft_clock;
+    p.speed_clock = &speed_clock;
+    p.turn_clock = &turn_clock;
+    p.repair_clock = &repair_clock;
+    return p;
+}
+
+Pilot local_pilot = starting_pilot();
 Pilot pilots[PEER_MAX];
 
 static_assert(static_cast<int>(TARGET_LOCAL) == static_cast<int>(PEER_MAX), "the local craft is numbered after the peer entries");
@@ -26,7 +41,7 @@ void reset_pilot(Pilot &p)
     p.order_ready = 0;
 }
 
-void restart_local_pilot() { local_pilot = starting_pilot; }
+void restart_local_pilot() { local_pilot = starting_pilot(); }
 
 Pilot &seat_computer_pilot(int entry)
 {

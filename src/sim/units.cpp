@@ -328,7 +328,7 @@ static void guard(Unit *u)
     if (u->order != ORDER_GUARD)
         return;
     for (MainBase *b = mbases; b; b = b->next) {
-        if (b->owner == u->owner || b->health <= 0)
+        if (b->owner == u->owner || b->health <= 0 || stands_outside(b->owner))
             continue;
         if (abs(u->tile_x - b->tile_x - 2) >= 10 || abs(u->tile_y - b->tile_y - 2) >= 10)
             continue;
@@ -458,7 +458,7 @@ static void attack_base(Unit *u)
     MainBase *best = nullptr;
     fixed nearest = itofix(10000);
     for (MainBase *b = mbases; b; b = b->next) {
-        if (b->health <= 0 || b->owner == u->owner)
+        if (b->health <= 0 || b->owner == u->owner || stands_outside(b->owner))
             continue;
         fixed d = tile_distance(u->tile_x, u->tile_y, b->tile_x + 2, b->tile_y + 2);
         if (d < nearest) {

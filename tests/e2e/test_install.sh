@@ -11,11 +11,11 @@ cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null || fail "cmake --install 
 for f in games/zarvel2 games/zarvel2-bin share/games/zarvel2/zarvel2.dat \
          share/games/zarvel2/islands.map share/games/zarvel2/zarvel2.txt \
          share/man/man6/zarvel2.6 share/applications/zarvel2.desktop share/pixmaps/zarvel2.xpm \
-         share/doc/zarvel2/examples/zarvel2-server.service; do
+         lib/systemd/system/zarvel2-server.service; do
     [ -e "$PREFIX/$f" ] || fail "$f was not installed"
 done
 man -l "$PREFIX/share/man/man6/zarvel2.6" 2>/dev/null | grep -q "CONSOLE COMMANDS" || fail "the man page does not render"
-UNIT="$PREFIX/share/doc/zarvel2/examples/zarvel2-server.service"
+UNIT="$PREFIX/lib/systemd/system/zarvel2-server.service"
 grep -qx "ExecStart=$PREFIX/games/zarvel2 -dedicated -port 24785" "$UNIT" || fail "the unit does not start the installed server"
 grep -qx "User=games" "$UNIT" || fail "the unit does not run as an unprivileged user"
 man -l "$PREFIX/share/man/man6/zarvel2.6" 2>/dev/null | grep -q "DEDICATED SERVER" || fail "the man page lacks the dedicated server"

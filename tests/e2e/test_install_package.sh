@@ -25,7 +25,7 @@ for f in usr/games/zarvel2 usr/games/zarvel2-bin usr/share/games/zarvel2/zarvel2
          usr/share/games/zarvel2/zarvel2.txt usr/share/man/man6/zarvel2.6 usr/share/man/man6/zarvel2-bin.6 \
          usr/share/applications/zarvel2.desktop usr/share/metainfo/zarvel2.metainfo.xml \
          usr/share/pixmaps/zarvel2.xpm usr/share/icons/hicolor/scalable/apps/zarvel2.svg \
-         usr/share/doc/zarvel2/examples/zarvel2-server.service; do
+         usr/lib/systemd/system/zarvel2-server.service; do
     [ -f "$ROOT/$f" ] || fail "not installed: /$f"
 done
 for size in 48 64 128 256; do
@@ -48,7 +48,7 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "
 desktop-file-validate "$ROOT/usr/share/applications/zarvel2.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/zarvel2.metainfo.xml" >"$WORK/as.txt" 2>&1 ||
     { cat "$WORK/as.txt"; fail "appstreamcli validate"; }
-grep -q "ExecStart=/usr/games/zarvel2 " "$ROOT/usr/share/doc/zarvel2/examples/zarvel2-server.service" ||
+grep -q "ExecStart=/usr/games/zarvel2 " "$ROOT/usr/lib/systemd/system/zarvel2-server.service" ||
     fail "the server unit does not start the launcher under the prefix"
 
 # --- the launcher as a fresh player

@@ -12,8 +12,9 @@ net_wait "$S2_DIR" "serves on port 24787" 30
 # Nothing picked: the list alone, status 0.
 out=$(cd "$S1_DIR" && ./zarvel2 -find </dev/null 2>&1)
 echo "$out" | grep -q "2 servers answered:" || net_fail "-find did not list both servers: $out"
-echo "$out" | grep -qE "127.0.0.1:24785 +Server +islands.map +1 " || net_fail "the first server's line is wrong: $out"
-echo "$out" | grep -qE "127.0.0.1:24787 +Server +islands.map +1 " || net_fail "the second server's line is wrong: $out"
+# A dedicated server's own parked craft is no player: an empty one has 0.
+echo "$out" | grep -qE "127.0.0.1:24785 +Server +islands.map +0 \(room for 64\)" || net_fail "the first server's line is wrong: $out"
+echo "$out" | grep -qE "127.0.0.1:24787 +Server +islands.map +0 \(room for 64\)" || net_fail "the second server's line is wrong: $out"
 echo "$out" | grep -q "No server picked." || net_fail "an ended input picked a server"
 
 # Down, then Enter: a client of the second server.

@@ -15,6 +15,7 @@
 #include "frame/game.h"
 #include "frame/settings.h"
 #include "fuzz_common.h"
+#include "../support/peer_seat.h"
 #include "net/bans.h"
 #include "net/joins.h"
 #include "net/packets.h"
@@ -57,18 +58,11 @@ static const char *const senders[8] = {"10.0.0.1:1", "10.0.0.2:1", "10.0.0.3:1",
                                        "10.0.0.5:1", "10.0.0.5:2", "10.0.0.6:1", "127.0.0.1:24785"};
 static const uint8_t secret[SECRET_LEN] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-static void seat(int i, int id, const char *address, int active, bool proven)
+static void seat_peer(int i, int id, const char *address, int active, bool proven)
 {
-    Player &e = peer_table[i];
-    memset(&e, 0, sizeof e);
-    e.id = static_cast<uint8_t>(id);
-    e.active = static_cast<uint8_t>(active);
-    snprintf(e.name, sizeof e.name, "P%d", id);
-    snprintf(e.address, sizeof e.address, "%s", address);
+    seat(i, id, "P", address, active);
     if (proven)
         proof_set(i, secret);
-    if (peer_count <= i)
-        peer_count = static_cast<int8_t>(i + 1);
 }
 
 static void fixed_random(uint8_t *out, size_t n)
@@ -99,13 +93,13 @@ static void set_side(uint8_t pick)
     game_state = STATE_PLAY;
     if (settings.net_role == 1) {
         snprintf(server_target, sizeof server_target, "%s", senders[0]);
-        seat(0, 0, senders[0], 1, true);
-        seat(1, 2, "", 1, false);
+        seat_peer(0, 0, senders[0], 1, true);
+        seat_peer(1, 2, "", 1, false);
         return;
     }
-    seat(0, 1, senders[0], 1, true);
-    seat(1, 2, senders[1], 1, false);
-    seat(2, 3, senders[2], 2, true);
+    seat_peer(0, 1, senders[0], 1, true);
+    seat_peer(1, 2, senders[1], 1, false);
+    seat_peer(2, 3, senders[2], 2, true);
     int slot = pending_knock(senders[3], true, 9, game_time);
     if (slot >= 0)
         pending_joins[slot].bytes_in = 100;

@@ -35,6 +35,7 @@
 #include "sim/pathfind.h"
 #include "sim/pilot.h"
 #include "sim/projectiles.h"
+#include "sim/start.h"
 #include "sim/unitcells.h"
 #include "sim/units.h"
 #include "view/fastdraw.h"
@@ -119,6 +120,7 @@ static void fresh_world_grids()
 
 static void fresh_sim()
 {
+    parked_owner = -1;
     bot_count = 0;
     bot_skill = SKILL_DEFAULT;
     start_match(false);

@@ -1,6 +1,8 @@
 // test_bots.cpp -- computer players: their entries, their decisions on small
 // fixed worlds, and short games they play by the craft's own rules.
 #include "test_units_world.h"
+#include "frame/console_in.h"
+#include "frame/dedicated.h"
 #include "frame/mainloop.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
@@ -196,6 +198,7 @@ TEST_F(BotWorld, TheLocalCraftsShotsHurtIt)
 
 #include "frame/startup.h"
 #include "sim/match.h"
+#include "sim/start.h"
 
 // Out means out: a player whose last main-base falls is out at once, its
 // craft however healthy; the craft leaves the map with what it carried and
@@ -615,6 +618,111 @@ TEST_F(BotWorld, AUnitReadyAtHomeComesBeforeACraftThatLeavesItAlone)
         decide(entry);
         EXPECT_EQ(decided_goal, c.goal) << "ready " << c.ready << " hurt " << c.hurt;
     }
+}
+
+// On a dedicated server, its own craft parked outside the match, the
+// computer players fight as on a player's machine: their weapons reload
+// shot after shot, and a craft shot down comes back at its home base.
+TEST_F(BotWorld, OnADedicatedServerTheyReloadDieAndComeBack)
+{
+    settings.dedicated = true;
+    settings.net_role = 2;
+    int console = console_fd;
+    console_fd = -1;
+    park_server_craft();
+    place_mainbase(30, 4, 2);
+    ASSERT_EQ(add_bots(1, 2), 1);
+    Player &second = peer_table[bot_entry(1)];
+    start_match(true);
+    EXPECT_FALSE(tallies[0].in_game) << "the parked craft is no contestant";
+    start_dedicated_clock(0);
+    // the craft's cannon shots in the air: more than last pass is a new volley
+    auto cannon_shots = [&] {
+        int n = 0;
+        for (int i = 0; i < projectile_count; i++)
+            n += projectiles[i].kind == KIND_SHOT && (projectiles[i].owner == bot().id || projectiles[i].owner == second.id);
+        return n;
+    };
+    int volleys = 0, flying = 0;
+    for (int t = 0; t < 120000 && volleys < 5; t += 20) {
+        dedicated_tick(20);
+        int now = cannon_shots();
+        volleys += now > flying;
+        flying = now;
+    }
+    EXPECT_GE(volleys, 5) << "volley after volley within two game minutes";
+
+    for (Player *p : {&bot(), &second}) {
+        SCOPED_TRACE(p->name);
+        int deaths = p->deaths;
+        p->health = 0;
+        uint32_t shot_down = game_time;
+        while (p->deaths == deaths && game_time - shot_down < 10000)
+            dedicated_tick(20);
+        EXPECT_EQ(p->deaths, deaths + 1) << "its death is told";
+        while ((p->health <= 0 || p->dead) && game_time - shot_down < 20000)
+            dedicated_tick(20);
+        EXPECT_EQ(p->health, 100) << "back within twenty game seconds";
+        EXPECT_EQ(p->dead, 0);
+        ASSERT_NE(p->home_base, nullptr);
+        EXPECT_LE(abs(p->tile_x - p->home_base->tile_x - 2), 1) << "at home";
+        EXPECT_LE(abs(p->tile_y - p->home_base->tile_y - 2), 1);
+    }
+    console_fd = console;
+    settings.dedicated = false;
+    settings.net_role = 0;
+}
+
+// A dedicated server's parked craft and its main-base stand outside the
+// match: nobody aims at the base, its fall counts for no one, the craft is
+// no player of the match. The same world with the craft not parked is the
+// player's, whose base is the one to take.
+TEST_F(BotWorld, AParkedCraftAndItsBaseStandOutsideTheMatch)
+{
+    Unit *tank = unit_create(UNIT_TANK, 20, 20, 0, 1);
+    Unit *beside = unit_create(UNIT_TANK, 9, 9, 0, 1);     // the one a fallen base is credited to
+    ASSERT_TRUE(tank && beside);
+    for (bool parked : {false, true}) {
+        SCOPED_TRACE(parked ? "parked" : "a player's craft");
+        parked_owner = parked ? player.id : -1;
+        start_match(true);
+        EXPECT_EQ(tallies[0].in_game, !parked);
+        const MainBase *picked = nullptr;
+        static const MainBase **out;
+        out = &picked;
+        run_bot_seat(entry, [](Pilot &p) { *out = target_base(p); });
+        EXPECT_EQ(picked, parked ? nullptr : home) << "the computer player's target";
+        set_order(tank, ORDER_ATTACK_BASE);
+        base_clock = 51;
+        units_step();
+        EXPECT_EQ(tank->order, parked ? ORDER_GUARD : ORDER_TRAVEL) << "a unit sent at the nearest enemy base";
+        tally_base_destroyed(home->tile_x, home->tile_y, home->owner);
+        EXPECT_EQ(tallies[1].bases_destroyed, parked ? 0 : 1) << "the fall of the base";
+    }
+    parked_owner = -1;
+}
+
+// What a dedicated server prints of a finished match, a line a player.
+TEST_F(BotWorld, AFinishedMatchReadsAsAHeadlineAndALineAPlayer)
+{
+    struct Case { int end; const char *headline; } cases[] = {
+        {RESULT_WON, "Match 3: Bot 1 wins after 12.5 game minutes."},
+        {RESULT_ON_POINTS, "Match 3: Bot 1 wins on points after 12.5 game minutes."},
+        {RESULT_DRAW, "Match 3: a draw after 12.5 game minutes."},
+    };
+    char line[128];
+    for (const Case &c : cases) {
+        match_headline(line, sizeof line, 3, c.end, "Bot 1", 750000);
+        EXPECT_STREQ(line, c.headline);
+    }
+    start_match(true);
+    bot().kills = 4;
+    bot().deaths = 2;
+    tally_unit_bought(1);
+    tally_unit_bought(1);
+    tally_unit_lost(1);
+    player_result_line(line, sizeof line, 1);
+    EXPECT_STREQ(line, "  Bot 1: 4 kills, 2 deaths, 2 bought, 1 lost, 0 bases");
 }
 
 // A craft's sounds leave the simulation as events for the player to hear:

@@ -9,12 +9,14 @@
 #include "frame/startup.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
+#include "sim/checksum.h"
 #include "sim/craft.h"
 #include "sim/events.h"
 #include "sim/match.h"
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "sim/start.h"
 #include "world/grid.h"
 #include "world/random.h"
 #include "world/tiles.h"
@@ -93,4 +95,35 @@ TEST_F(IslandsMatch, APilotWhoOnlyFliesInCirclesLosesItsBaseWithinTwentyMinutes)
         EXPECT_TRUE(match_over) << "the last one with a main-base wins";
         EXPECT_STREQ(match_winner, "Bot 1");
     }
+}
+
+// A new game is a fresh world: the same seed after a game played gives the
+// same world as the first start did. On a dedicated server the same start
+// parks the server's craft outside the match and gives it no units.
+TEST_F(IslandsMatch, EveryStartWithOneSeedIsTheSameFreshWorld)
+{
+    for (bool dedicated : {false, true}) {
+        SCOPED_TRACE(dedicated ? "a dedicated server" : "a player's machine");
+        settings.dedicated = dedicated;
+        parked_owner = -1;
+        settings.bots = 2;
+        make_room_for_bots();
+        new_match(7);
+        const uint32_t first = world_checksum();
+        const int units_first = unit_list_length();
+        for (int i = 0; i < 3000; i++)
+            pass(no_input());
+        EXPECT_NE(world_checksum(), first) << "the game went on";
+        new_match(7);
+        EXPECT_EQ(world_checksum(), first);
+        EXPECT_EQ(unit_list_length(), units_first);
+        EXPECT_EQ(tallies[0].in_game, !dedicated);
+        EXPECT_EQ(bot_count, 1) << "new_match's one computer player";
+        int own = 0;
+        for (const Unit *u = units; u; u = u->next)
+            own += u->owner == player.id;
+        EXPECT_EQ(own > 0, !dedicated) << "units of the server's own";
+    }
+    settings.dedicated = false;
+    parked_owner = -1;
 }

@@ -3,11 +3,13 @@
 #include "test_net_fake.h"
 #include "frame/console_in.h"
 #include "frame/dedicated.h"
+#include "frame/mainloop.h"
 #include "frame/signals.h"
 #include "net/bans.h"
 #include "sim/pilot.h"
 #include "sim/bots.h"
 #include "sim/match.h"
+#include "sim/start.h"
 #include <algorithm>
 #include <string>
 #include <unistd.h>
@@ -139,9 +141,9 @@ TEST_F(Dedicated, KickEndsThatClientsGameAndTellsTheOthers)
 // with a new game on the same map, its computer players in it again.
 TEST_F(Dedicated, AWonGameEndsForEveryClientAndTheNextOneBegins)
 {
-    settings.bots = 1;
+    settings.bots = 2;
     settings.num_units = 0;
-    ASSERT_EQ(add_bots(1, 2), 1);
+    ASSERT_EQ(add_bots(2, 2), 2);
     start_match(true);
     match_over = true;
     snprintf(match_winner, sizeof match_winner, "Bot 1");
@@ -159,8 +161,11 @@ TEST_F(Dedicated, AWonGameEndsForEveryClientAndTheNextOneBegins)
         EXPECT_TRUE(ended != got.end() && told < ended) << to << ": told who won, then its game ended";
     }
     EXPECT_FALSE(match_over) << "a new game";
-    EXPECT_TRUE(match_on);
-    EXPECT_EQ(bot_count, 1) << "its computer player is in the new game";
+    EXPECT_TRUE(match_on) << "its two computer players play for a win";
+    EXPECT_EQ(bot_count, 2) << "its computer players are in the new game";
+    settings.bots = 1;
+    next_match();
+    EXPECT_FALSE(match_on) << "one computer player alone wins nothing: the parked server is no contestant";
     int clients = 0;
     for (int i = 0; i < peers_used(); i++)
         clients += peer_table[i].active != 0 && !peer_table[i].local;
@@ -205,6 +210,75 @@ TEST_F(Dedicated, AStopSignalOrTheDurationEndsTheLoopWithTheLeavingPacket)
     EXPECT_FALSE(dedicated_pass(4000));
     out = GetCapturedStdout();
     EXPECT_TRUE(has(out, "The 3 seconds of -duration are up.")) << out;
+}
+
+// Every clock a pass moves, tick_count among them.
+static std::vector<uint32_t> clocks_now()
+{
+    return {game_time, tick_count, base_clock, projectile_clock, craft_clock, speed_clock, turn_clock, repair_clock};
+}
+
+// A dedicated server plays the same game as a player's machine: the same
+// passes move every clock alike, and the clients' craft are dead-reckoned
+// alike, though the server's own craft is parked. The player's machine
+// takes its time from its timers; the server counts its own.
+TEST_F(Dedicated, ItsClocksAndDeadReckoningMoveAsAPlayersMachinesDo)
+{
+    const uint32_t lengths[] = {7, 20, 33, 1, 54, 100, 16, 3, 61};
+    for (int i = 0; i < 2; i++) {
+        peer_table[i].health = 100;
+        peer_table[i].speed = (2 + i) << 16;
+        peer_table[i].tile_x = peer_table[i].tile_y = 20 + 10 * i;
+        peer_table[i].input_bits = i ? INPUT_FORWARD | INPUT_RIGHT : INPUT_LEFT;
+    }
+    const Player start[2] = {peer_table[0], peer_table[1]};
+
+    // a player's machine hosting them, its craft flying with nothing held
+    settings.dedicated = false;
+    parked_owner = -1;
+    local_pilot.invulnerable = false;
+    player_reset();
+    player.tile_x = player.tile_y = 40;
+    uint32_t share = 0;
+    for (int round = 0; round < 12; round++) {
+        for (uint32_t ms : lengths) {
+            for (uint32_t i = 0; i < ms; i++) {
+                on_millisecond();
+                share += 182;
+                if (share >= 10000) {
+                    share -= 10000;
+                    on_slow_tick();
+                }
+            }
+            ASSERT_TRUE(game_pass());
+        }
+    }
+    const std::vector<uint32_t> players = clocks_now();
+    const Player reckoned[2] = {peer_table[0], peer_table[1]};
+    EXPECT_GT(players[1], 0u) << "the timers' ticks moved tick_count";
+    EXPECT_GT(player.health, 0) << "its craft flew every step";
+
+    // a dedicated server from the same start
+    reset_clocks();
+    peer_table[0] = start[0];
+    peer_table[1] = start[1];
+    settings.dedicated = true;
+    park_server_craft();
+    start_dedicated_clock(0);
+    for (int round = 0; round < 12; round++)
+        for (uint32_t ms : lengths)
+            dedicated_tick(ms);
+    EXPECT_EQ(clocks_now(), players) << "game_time, tick_count, base, projectile, craft, speed, turn, repair";
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(peer_table[i].name);
+        EXPECT_NE(reckoned[i].tile_x * 32 + reckoned[i].pix_x, start[i].tile_x * 32 + start[i].pix_x);
+        EXPECT_EQ(peer_table[i].tile_x, reckoned[i].tile_x);
+        EXPECT_EQ(peer_table[i].tile_y, reckoned[i].tile_y);
+        EXPECT_EQ(peer_table[i].pix_x, reckoned[i].pix_x);
+        EXPECT_EQ(peer_table[i].pix_y, reckoned[i].pix_y);
+        EXPECT_EQ(peer_table[i].dir, reckoned[i].dir);
+        EXPECT_EQ(peer_table[i].speed, reckoned[i].speed);
+    }
 }
 
 // Two players answer to one name (a server built before names had to differ,

@@ -5,6 +5,7 @@
 #include "frame/startup.h"
 #include "sim/bases.h"
 #include "sim/units.h"
+#include "sim/start.h"
 #include "world/grid.h"
 #include "world/random.h"
 #include <string>

@@ -3,6 +3,7 @@
 #include "test_net_fake.h"
 #include "frame/finder.h"
 #include "net/discovery.h"
+#include "sim/match.h"
 #include "world/mapfile.h"
 #include <string>
 #include <unistd.h>
@@ -63,6 +64,29 @@ TEST_F(Discovery, AServerAnswersAPaddedQueryOnceAndNeverLarger)
     Bytes q = query(FIND_LEN + 4, 1);
     answer_find(q.data(), FIND_LEN + 4, "10.0.0.9:40000");
     EXPECT_TRUE(fake_outbox().empty()) << "a client is no server";
+}
+
+// A dedicated server's parked craft is nobody a client plays with.
+TEST_F(Discovery, TheCountOfPlayersLeavesOutAParkedCraft)
+{
+    struct Case { bool parked; int clients; int players, room; } cases[] = {
+        {false, 0, 1, PEER_MAX}, {false, 1, 2, PEER_MAX - 1}, {true, 0, 0, PEER_MAX}, {true, 1, 1, PEER_MAX - 1},
+    };
+    for (const Case &c : cases) {
+        parked_owner = c.parked ? player.id : -1;
+        peer_table[0].active = c.clients ? 1 : 0;
+        fake_outbox().clear();
+        Bytes q = query(FIND_LEN + 4, 0x5eed1234);
+        answer_find(q.data(), FIND_LEN + 4, "10.0.0.9:40000");
+        auto out = fake_outbox();
+        ASSERT_EQ(out.size(), 1u);
+        FoundServer f;
+        ASSERT_EQ(decode_find_reply(out[0].bytes.data(), static_cast<int>(out[0].bytes.size()) - 4, "10.0.0.9:40000",
+                                    0x5eed1234, f), 0);
+        EXPECT_EQ(f.players, c.players) << "parked " << c.parked << ", clients " << c.clients;
+        EXPECT_EQ(f.room, c.room) << "parked " << c.parked << ", clients " << c.clients;
+    }
+    parked_owner = -1;
 }
 
 TEST_F(Discovery, AQueryFromAnyoneIsAnsweredBeforeAnyPeerCheck)

@@ -3,6 +3,7 @@
 // datagram the game sends is kept with its destination.
 #pragma once
 #include "fixture.h"
+#include "peer_seat.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
@@ -138,19 +139,6 @@ inline void plain_join(const std::string &from, const std::string &name = "")
     net_service();
 }
 
-// A peer entry in a given state.
-inline Player &seat(int index, int id, const char *name, const char *address, int active = 1)
-{
-    Player &e = peer_table[index];
-    memset(&e, 0, sizeof e);
-    e.id = static_cast<uint8_t>(id);
-    e.active = static_cast<uint8_t>(active);
-    snprintf(e.name, sizeof e.name, "%s", name);
-    snprintf(e.address, sizeof e.address, "%s", address);
-    if (peer_count <= index)
-        peer_count = index + 1;
-    return e;
-}
 
 // The seated peers asked to join `ms` ago: each has earned that much income
 // to buy units with, as far as the server believes it.

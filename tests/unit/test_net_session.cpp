@@ -107,6 +107,50 @@ TEST_F(NetSession, ClientTakesTheAcceptOfItsServerOnly)
     EXPECT_EQ(std::string(line, n), "Server is Hostess: 127.0.0.1:24785");
 }
 
+// The server's ACCEPT with its mark and a secret: the client tags from then
+// on; a plain one (an older server) leaves it untagged, unless -secure, which
+// then joins nobody.
+TEST_F(NetSession, TheClientTakesTheSessionSecretOrPlaysUntaggedUnlessSecure)
+{
+    settings.net_role = 1;
+    snprintf(settings.server_address, sizeof settings.server_address, "%s", "127.0.0.1");
+    uint8_t secret[SECRET_LEN];
+    for (int i = 0; i < SECRET_LEN; i++)
+        secret[i] = static_cast<uint8_t>(40 + i);
+    Bytes marked(ACCEPT_EXT_LEN, 0);
+    marked[0] = ACCEPT;
+    marked[31] = 4;
+    put_accept_mark(marked.data(), secret);
+    arrive("127.0.0.1:24785", marked);
+    testing::internal::CaptureStdout();
+    network_connect();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(proof_on(0));
+    EXPECT_EQ(memcmp(proofs[0].secret, secret, SECRET_LEN), 0);
+    EXPECT_EQ(player.id, 4);
+    fake_outbox().clear();
+    send_chat("<Joiner> hi");
+    ASSERT_EQ(fake_outbox().size(), 1u);
+    const Bytes &d = fake_outbox()[0].bytes;
+    EXPECT_TRUE(proof_check(secret, false, d.data(), static_cast<int>(d.size())));
+
+    reset_peer_table();
+    Bytes plain(ACCEPT_LEN, 0);
+    plain[0] = ACCEPT;
+    plain[31] = 5;
+    arrive("127.0.0.1:24785", plain);
+    testing::internal::CaptureStdout();
+    network_connect();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(proof_on(0)) << "an older server: untagged";
+    remove("bogus");
+
+    settings.secure = true;
+    arrive("127.0.0.1:24785", plain);
+    EXPECT_EXIT(network_connect(), testing::ExitedWithCode(1), "");
+    settings.secure = false;
+}
+
 TEST_F(NetSession, AClientWithoutAnAnswerGivesUpOnAKey)
 {
     settings.net_role = 1;

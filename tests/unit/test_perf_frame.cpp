@@ -23,6 +23,7 @@
 #include "sim/pathfind.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
+#include "sim/start.h"
 #include "view/fastdraw.h"
 #include "view/hud.h"
 #include "view/mapview.h"
