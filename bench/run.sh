@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR -- every benchmark: the frame on a virtual X server of 640 x
-# 480 and of 1024 x 768, those without a screen, recorded games (size and
-# replay speed), the game's idle CPU use;
+# 480 and of 1024 x 768, those without a screen, computer players' matches
+# (headless and on a dedicated server), recorded games (size and replay
+# speed), the game's idle CPU use;
 # then one table of every goal: the figure (median of the repetitions), its
 # spread, the goal, the verdict and the repetitions it rests on.
 build=${1:-build}
@@ -41,6 +42,10 @@ echo
 echo
 echo "Computer players against each other on islands.map, flat out:"
 "$build/bench/zarvel_match"
+
+echo
+echo "A dedicated server with computer players only, flat out:"
+bash "$(dirname "$0")/dedicated.sh" "$build/run"
 
 echo
 bash "$(dirname "$0")/record_size.sh" "$build/run"
