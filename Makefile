@@ -46,7 +46,7 @@ test: all
 unit: all
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON \
 		-DZARVEL_DATA=OFF -DZARVEL_GAME=ON -DZARVEL_DATA_DIR=$(CURDIR)/$(RUN) >/dev/null
-	cmake --build $(ASAN) -j $(JOBS) --target unit_tests
+	cmake --build $(ASAN) -j $(JOBS) --target unit_tests zarvel2
 	cd $(ASAN) && ctest -L unit -j $(JOBS) --output-on-failure
 
 e2e: all

@@ -379,8 +379,12 @@ void net_take_event(const Event &e)
         if (e.who < 0 || e.who >= PEER_MAX)
             break;
         if (is_server())
-            note_hit(player.id, peer_table[e.who].id);
+            note_hit(pilot, peer_table[e.who].id);
         send_hurt(&peer_table[e.who], e.amount);
+        break;
+    case EV_HIT_SEEN:
+        if (is_server() && e.who >= 0 && e.who < PEER_MAX)
+            note_hit(e.amount, peer_table[e.who].id);
         break;
     case EV_DIED: send_died(e.who, pilot); break;
     case EV_RESPAWN: send_code_of(RESPAWN, static_cast<uint8_t>(pilot)); break;

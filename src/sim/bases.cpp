@@ -237,12 +237,25 @@ static int find_spot(const Placement &p, int &x, int &y)
 // layouts of good spots, the fairest is taken (ties: the widest spread).
 enum { LAYOUT_SPOTS = 64, LAYOUT_TRIALS = 600 };
 
-struct Spot { int x, y; };
+struct Spot { int x, y; int water; };   // water: sea cells within a boat's reach of the base's centre
 
 static long squared_distance(const Spot &a, const Spot &b)
 {
     long dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
+}
+
+// Sea cells 4 to 8 cells from the centre of a base at (x, y): where boats shell it from.
+static int water_in_reach(int x, int y)
+{
+    int n = 0;
+    for (int dy = -8; dy <= 8; dy++)
+        for (int dx = -8; dx <= 8; dx++) {
+            int ring = abs(dx) > abs(dy) ? abs(dx) : abs(dy);
+            int cx = x + 2 + dx, cy = y + 2 + dy;
+            n += ring >= 4 && cell_inside(cx, cy) && terrain[cell_index(cx, cy)] == TERRAIN_WATER;
+        }
+    return n;
 }
 
 // Good spots for a main-base, no two whose blocks or margins touch; how many.
@@ -256,8 +269,10 @@ static int gather_spots(Spot *spots, int cap)
         bool apart = true;
         for (int i = 0; i < n && apart; i++)
             apart = abs(spots[i].x - s.x) >= 9 || abs(spots[i].y - s.y) >= 9;
-        if (apart)
-            spots[n++] = s;
+        if (!apart)
+            continue;
+        s.water = water_in_reach(s.x, s.y);
+        spots[n++] = s;
     }
     return n;
 }
@@ -267,27 +282,36 @@ static int gather_spots(Spot *spots, int cap)
 static double layout_cost(const Spot *spots, const int *pick, int n)
 {
     int targeted[LAYOUT_SPOTS] = {0};
-    double nearest_min = 1e18, nearest_max = 0;
+    double nearest_min = 1e18, nearest_max = 0, mean_min = 1e18, mean_max = 0, wet_min = 1e18, wet_max = 0;
     for (int i = 0; i < n; i++) {
         long best = LONG_MAX;
         int at = i;
+        double sum = 0;
         for (int j = 0; j < n; j++) {
             long d = j == i ? LONG_MAX : squared_distance(spots[pick[i]], spots[pick[j]]);
+            sum += j == i ? 0 : sqrt(static_cast<double>(d));
             if (d < best) {
                 best = d;
                 at = j;
             }
         }
         targeted[at]++;
-        double d = sqrt(static_cast<double>(best));
+        double d = sqrt(static_cast<double>(best)), mean = sum / (n - 1);
         nearest_min = d < nearest_min ? d : nearest_min;
         nearest_max = d > nearest_max ? d : nearest_max;
+        mean_min = mean < mean_min ? mean : mean_min;
+        mean_max = mean > mean_max ? mean : mean_max;
+        double wet = spots[pick[i]].water;
+        wet_min = wet < wet_min ? wet : wet_min;
+        wet_max = wet > wet_max ? wet : wet_max;
     }
     double cost = 0;
     for (int i = 0; i < n; i++)
         cost += (targeted[i] - 1) * (targeted[i] - 1);
     double room = sqrt(static_cast<double>(map_width) * map_height / n);
     cost += 4.0 * (1.0 - nearest_min / nearest_max);
+    cost += 4.0 * (1.0 - mean_min / mean_max);     // a base amid the others is everybody's later target
+    cost += 2.0 * (wet_max - wet_min) / 200.0;     // sea in reach lets boats shell a base
     cost += 4.0 * (nearest_min < 0.6 * room ? 1.0 - nearest_min / (0.6 * room) : 0.0);
     return cost;
 }

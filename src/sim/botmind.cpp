@@ -19,13 +19,17 @@
 static const int32_t ONE = 65536;
 
 // skill 1 .. 3: ms between thoughts, aim error (binary angle), range it
-// fights at (cells), fuel and health it turns home at, whether it shoots
-// the units that shell its base
-struct SkillRow { int think_ms, aim_error, fight_cells, home_fuel, home_health; bool defends; };
+// fights at (cells), fuel and health it turns home at, how near its base
+// (cells from the centre) the raiders it shoots must stand (0: it leaves
+// them to its guards), seconds of a match before it buys its first unit,
+// seconds it rests after setting one down. Skill 1 gives a newcomer nine
+// minutes to find its feet and then comes at a walk; skill 2 shoots the
+// raiders at its walls; skill 3 every one in shelling range.
+struct SkillRow { int think_ms, aim_error, fight_cells, home_fuel, home_health, defend_cells, calm_s, rest_s; };
 static const SkillRow skill_rows[3] = {
-    {450, 20, 6,  2500, 30, false},
-    {300, 10, 8,  3000, 40, false},
-    {150,  3, 10, 3500, 50, true},
+    {450, 20, 6,  2500, 30, 0,  540, 20},
+    {300, 10, 8,  3000, 40, 6,  0,   0},
+    {150,  3, 10, 3500, 50, 10, 0,   0},
 };
 
 static const SkillRow &row(int skill)
@@ -105,7 +109,7 @@ const MainBase *target_base(const Pilot &p)
 }
 
 // The enemy unit on the ground in shelling range of the own base nearest the craft, or null.
-const Unit *nearest_raider(const Pilot &p)
+const Unit *nearest_raider(const Pilot &p, int reach)
 {
     const Player &me = *p.craft;
     const MainBase *b = me.home_base;
@@ -114,8 +118,8 @@ const Unit *nearest_raider(const Pilot &p)
     const Unit *best = nullptr;
     int best_d = 1 << 30;
     for (const Unit *u = units; u; u = u->next) {
-        if (u->owner == me.id || u->carrier != 255 || abs(u->tile_x - b->tile_x - 2) >= 10 ||
-            abs(u->tile_y - b->tile_y - 2) >= 10)
+        if (u->owner == me.id || u->carrier != 255 || abs(u->tile_x - b->tile_x - 2) >= reach ||
+            abs(u->tile_y - b->tile_y - 2) >= reach)
             continue;
         int d = cells_between(abs_x(me), abs_y(me), u->tile_x * 32 + u->pix_x, u->tile_y * 32 + u->pix_y);
         if (d < best_d) {
@@ -162,6 +166,28 @@ bool water_spot(const MainBase *b, int &x, int &y)
             y = sy;
         }
     return best < (1 << 30);
+}
+
+bool free_water_near(int cx, int cy, int radius, int &x, int &y)
+{
+    if (!terrain || !unit_at)
+        return false;
+    for (int ring = 0; ring <= radius; ring++)
+        for (int dy = -ring; dy <= ring; dy++)
+            for (int dx = -ring; dx <= ring; dx++) {
+                if (abs(dx) != ring && abs(dy) != ring)
+                    continue;
+                int sx = cx + dx, sy = cy + dy;
+                if (!cell_inside(sx, sy))
+                    continue;
+                int c = cell_index(sx, sy);
+                if (terrain[c] != TERRAIN_WATER || unit_at[c])
+                    continue;
+                x = sx;
+                y = sy;
+                return true;
+            }
+    return false;
 }
 
 // The craft carries every kind. Every third purchase is a boat when the
@@ -253,29 +279,99 @@ static bool set_down(const Pilot &p, CraftInput &in, int order)
 // unit is set down there, to guard where it shells the base, or (every second
 // one) sent on at the base itself. (All sent on, they walked into the base's
 // guards: in matches the games took longer and the better player won less often.)
+// The side goes round the base drop by drop; an approach that cost the craft
+// comes next time from three sides on and from another distance, all within
+// the guards' shelling range, so a defender who holds one spot under fire
+// does not meet the same approach over and over.
+static const int side_x[8] = {0, 1, 1, 1, 0, -1, -1, -1}, side_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+static const int drop_cells[3] = {6, 9, 7};
+
+// The cell `dist` cells off base t's centre on `side`: on the map, free land; else false.
+static bool land_spot(const MainBase *t, int side, int dist, int &x, int &y)
+{
+    x = t->tile_x + 2 + side_x[side & 7] * dist;
+    y = t->tile_y + 2 + side_y[side & 7] * dist;
+    if (x < 3 || y < 3 || x >= map_width - 3 || y >= map_height - 3)
+        return false;
+    int c = cell_index(x, y);
+    return terrain[c] == TERRAIN_LAND && !unit_at[c];
+}
+
+// The spot of this approach: the side it is at, else the next that will do,
+// at its distance, else at the others; false when no side of the base has one.
+static bool approach_spot(BotMind &m, const MainBase *t, int &x, int &y)
+{
+    for (int d = 0; d < 3; d++)
+        for (int k = 0; k < 8; k++) {
+            int dist = drop_cells[(m.approach + d) % 3];
+            if (!land_spot(t, m.drop_side + k, dist, x, y))
+                continue;
+            m.drop_side += k;
+            return true;
+        }
+    return false;
+}
+
+// A land unit no side of the target base can take guards home instead,
+// set down beside the base where it stands between the base and raiders.
+static void deliver_home(const Pilot &p, BotMind &m, CraftInput &in)
+{
+    const Player &me = *p.craft;
+    const MainBase *h = me.home_base;
+    int x = 0, y = 0;
+    if (!h || !approach_spot(m, h, x, y)) {
+        set_down(p, in, ORDER_GUARD);   // nowhere better: where it is
+        return;
+    }
+    m.aim_x = x * 32 + PARK_X;
+    m.aim_y = y * 32 + PARK_Y;
+    if (cells_between(abs_x(me), abs_y(me), m.aim_x, m.aim_y) <= 1 && me.speed <= 65536 / 2)
+        set_down(p, in, ORDER_GUARD);
+}
+
 static void deliver_by_land(const Pilot &p, BotMind &m, CraftInput &in, const MainBase *t)
 {
     const Player &me = *p.craft;
-    // six cells off the base on one side; a side where the unit cannot
-    // stand (water under a truck) is left for the next
-    static const int side_x[8] = {0, 1, 1, 1, 0, -1, -1, -1}, side_y[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-    aim_at_base(m, t);
-    int s = m.drop_side & 7;
-    m.aim_x += side_x[s] * 6 * 32;
-    m.aim_y += side_y[s] * 6 * 32;
-    if (m.aim_x < 3 * 32 || m.aim_y < 3 * 32 || m.aim_x >= (map_width - 3) * 32 || m.aim_y >= (map_height - 3) * 32) {
-        m.drop_side++;     // off the edge of the map
+    int x, y;
+    if (!approach_spot(m, t, x, y)) {
+        deliver_home(p, m, in);
         return;
     }
+    m.aim_x = x * 32 + PARK_X;
+    m.aim_y = y * 32 + PARK_Y;
     if (cells_between(abs_x(me), abs_y(me), m.aim_x, m.aim_y) > 1)
         return;
     if (me.speed > 65536 / 2)
         return;
     if (!set_down(p, in, m.land_drops & 1 ? ORDER_ATTACK_BASE : ORDER_GUARD))
         return;
-    m.land_drops++;
+    m.drop_pressed = true;     // counted once the unit stands: a refused drop is tried elsewhere
+    m.drop_owner = t->owner;
+}
+
+// The drop pressed at the last thought: a unit set down counts and the next
+// goes to another side; one still carried (the cell would not take it) is
+// tried on the next side, not counted.
+static void drop_outcome(const Pilot &p, BotMind &m)
+{
+    if (!m.drop_pressed)
+        return;
+    m.drop_pressed = false;
     m.drop_side++;
-    m.sent_at = t->owner;
+    if (p.craft->carried)
+        return;
+    m.land_drops++;
+    m.sent_at = m.drop_owner;
+}
+
+// A craft that died on its way with a unit: the next approach comes from elsewhere.
+static void approach_failed(BotMind &m)
+{
+    if (m.goal != GOAL_DELIVER)
+        return;
+    m.goal = GOAL_OUT;
+    m.approach++;
+    m.drop_side += 3;
 }
 
 // The water nearest the base's centre, where a boat sent at it sails, shares the sea with (x, y).
@@ -290,6 +386,20 @@ static bool sails_to(const MainBase *b, int x, int y)
     return region_of(cell_index(gx, gy)) == region_of(cell_index(x, y));
 }
 
+// A boat with no water by the target or by home: it guards the nearest free
+// water to the craft, which frees the craft for the rest of the game.
+static void set_down_on_nearest_water(const Pilot &p, BotMind &m, CraftInput &in)
+{
+    const Player &me = *p.craft;
+    int x = 0, y = 0;
+    if (!free_water_near(me.tile_x, me.tile_y, NEAR_WATER_CELLS, x, y))
+        return;
+    m.aim_x = x * 32 + 15;
+    m.aim_y = y * 32 + 15;
+    if (me.tile_x == x && me.tile_y == y && me.speed <= 65536 / 2)
+        set_down(p, in, ORDER_GUARD);
+}
+
 // A boat goes on the water within reach of the enemy base, sent at it when
 // the sea leads there, else to guard where it shells it; with no such water
 // it guards its own base's.
@@ -300,8 +410,10 @@ static void deliver_by_sea(const Pilot &p, BotMind &m, CraftInput &in, const Mai
     int x = 0, y = 0;
     if (!water_spot(at, x, y)) {
         at = me.home_base;
-        if (!water_spot(at, x, y))
+        if (!water_spot(at, x, y)) {
+            set_down_on_nearest_water(p, m, in);
             return;
+        }
     }
     m.aim_x = x * 32 + 15;
     m.aim_y = y * 32 + 15;
@@ -358,13 +470,18 @@ CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
     m.next_think = game_time + think_interval(skill);
     m.fire = m.burst = false;
     m.sent_at = -1;
-    if (me.health <= 0)
+    if (me.health <= 0) {
+        approach_failed(m);
         return in;
+    }
+    drop_outcome(p, m);
     if (!m.armed) {
         in.weapon = WEAPON_KEY_ALL;
         m.armed = true;
     }
-    in.buy = static_cast<int8_t>(unit_to_buy(p, skill, m.purchases));
+    bool holds_back = game_time - match_started < static_cast<uint32_t>(row(skill).calm_s) * 1000u ||
+                      static_cast<int32_t>(m.rest_until - game_time) > 0;
+    in.buy = holds_back ? -1 : static_cast<int8_t>(unit_to_buy(p, skill, m.purchases));
     if (in.buy >= 0)
         m.purchases++;
     if (me.health < m.craft_health) {
@@ -409,7 +526,8 @@ CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
             return in;
         }
     }
-    const Unit *raider = row(skill).defends && !me.carried && m.threatened ? nearest_raider(p) : nullptr;
+    int reach = row(skill).defend_cells;
+    const Unit *raider = reach > 0 && !me.carried && m.threatened ? nearest_raider(p, reach) : nullptr;
     if (raider) {
         m.goal = GOAL_FIGHT;
         aim_at_unit(m, *raider, skill);
@@ -418,6 +536,8 @@ CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
     if (me.carried) {
         m.goal = GOAL_DELIVER;
         deliver(p, m, in);
+        if (in.pick_up)
+            m.rest_until = game_time + static_cast<uint32_t>(row(skill).rest_s) * 1000u;
         return in;
     }
     if (p.order_ready && me.home_base) {

@@ -10,6 +10,7 @@
 
 struct Pilot;
 
+enum { NEAR_WATER_CELLS = 40 };  // how far a computer player looks for water to set a stranded boat down on
 enum { GOAL_OUT = 0, GOAL_HOME = 1, GOAL_FIGHT = 2, GOAL_DELIVER = 3 };
 
 struct BotMind {
@@ -29,14 +30,19 @@ struct BotMind {
     int32_t craft_health;   // its craft's health at the last decision
     bool hurt;              // its craft was hurt at some decision
     uint32_t hurt_at;       // game_time of the last such decision
+    uint32_t rest_until;    // game_time before which it buys nothing more
+    bool drop_pressed;      // the drop was pressed at the last thought; whether it took is seen at this one
+    int drop_owner;         // the owner of the base that drop was by
+    int approach;           // approaches that cost the craft: each changes the distance of the next
     bool refuelling;        // it turned home for fuel or repairs and stays until topped up
 };
 
 int  think_interval(int skill);     // ms between decisions
 int  base_under_threat(const Pilot &p);    // enemy units near the pilot's main-base
-const struct Unit *nearest_raider(const Pilot &p);  // the enemy unit in shelling range of the pilot's main-base nearest its craft, or null
+const struct Unit *nearest_raider(const Pilot &p, int reach);  // the enemy unit within reach cells of the pilot's main-base nearest its craft, or null
 int  nearest_foe(const Pilot &p, int range_cells, int &close_foes);  // peer entry of the nearest live enemy craft (its own: the local craft), or -1
 const struct MainBase *target_base(const Pilot &p);    // the nearest main-base of another owner, or null
+bool free_water_near(int cx, int cy, int radius, int &x, int &y);    // the free water cell nearest (cx, cy) within radius cells, or false
 bool water_spot(const struct MainBase *b, int &x, int &y);   // a free water cell within a boat's reach of the base, or false
 int  unit_to_buy(const Pilot &p, int skill, int purchases);   // the unit type worth buying now, after that many purchases; or -1
 CraftInput bot_think(const Pilot &p, BotMind &m, int skill);  // a decision: goal, point, commands

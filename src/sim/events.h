@@ -29,6 +29,7 @@ enum EventKind {
     EV_SEEN,            // the view shows another craft (`amount` 1) or none (0): peers send more or less often
     EV_SAY,             // a computer player hosted here says `text` ("<Bot 1> ...", a '%' doubled)
     EV_SOUND,           // a sound for the player: object `sound` at volume `amount`, `pan` and `freq`; `placed`: at tx, ty instead
+    EV_HIT_SEEN,        // a shot fired here by craft `amount` hit the remote craft of peer entry `who`, whose game judges it
 };
 
 struct Event {

@@ -409,9 +409,18 @@ static void test_peer_craft(Projectile &p)
         if (e.active != 1 || e.id == p.owner || !hits_craft(p, e))
             continue;
         craft_hit_effects(p);
+        int owner = p.owner;
         free_slot(p, false);
-        if (e.local && fired_here(p.owner))
-            hurt_local_craft(e, p.owner);
+        if (!fired_here(owner))
+            continue;
+        if (e.local) {
+            hurt_local_craft(e, owner);
+        } else if (owner != 255) {      // a computer player's shot: the server keeps who hit whom
+            Event struck = make_event(EV_HIT_SEEN);
+            struck.who = i;
+            struck.amount = owner;
+            emit(struck);
+        }
     }
 }
 

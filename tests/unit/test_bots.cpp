@@ -11,6 +11,7 @@
 #include "sim/bots.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/match.h"
 
 // Land of 40 x 40: the player's base at (4, 4), the computer player's at (30, 30),
 // made as the game makes them, for the game's own code to destroy.
@@ -101,15 +102,18 @@ TEST_F(BotWorld, ItTurnsHomeWhenFuelOrHealthRunLow)
 
 TEST_F(BotWorld, ItBuysWhatItsFundsAllow)
 {
-    struct Case { int skill, funds, type; } cases[] = {
-        {2, 200, -1}, {2, 300, UNIT_TRUCK}, {2, 900, UNIT_TANK}, {3, 500, -1}, {3, 800, UNIT_TANK},
-        {1, 900, UNIT_TRUCK},
+    // skill 1 buys nothing in a match's first nine minutes
+    struct Case { int skill, funds, type; uint32_t minutes; } cases[] = {
+        {2, 200, -1, 0}, {2, 300, UNIT_TRUCK, 0}, {2, 900, UNIT_TANK, 0}, {3, 500, -1, 0}, {3, 800, UNIT_TANK, 0},
+        {1, 900, -1, 0}, {1, 900, -1, 8}, {1, 900, UNIT_TRUCK, 10},
     };
+    uint32_t start = game_time;
     for (const Case &c : cases) {
         bot_skill = c.skill;
         bot().funds = c.funds;
+        match_started = start - c.minutes * 60000u;
         decide(entry);
-        EXPECT_EQ(decided.buy, c.type) << "skill " << c.skill << " funds " << c.funds;
+        EXPECT_EQ(decided.buy, c.type) << "skill " << c.skill << " funds " << c.funds << " after " << c.minutes;
     }
 }
 
@@ -556,20 +560,23 @@ TEST_F(BotWorld, ItBuysCarriesAndSetsABoatDownThatShellsTheEnemyBase)
 
 // A skill 3 player turns its guns on the units shelling its base; the
 // others leave them to their guards.
-TEST_F(BotWorld, AtSkillThreeItShootsTheUnitsThatShellItsBase)
+TEST_F(BotWorld, SkillTwoShootsTheRaidersAtItsWallsSkillThreeAllThatShellItsBase)
 {
-    struct Case { int skill; bool fights; } cases[] = {{1, false}, {2, false}, {3, true}};
+    // its base's centre is (32, 32): a raider 5 cells off, and one 8 off
+    struct Case { int skill, x, y; bool fights; } cases[] = {
+        {1, 27, 29, false}, {2, 27, 29, true}, {2, 24, 30, false}, {3, 24, 30, true},
+    };
     for (const Case &c : cases) {
         remove_bots();
         ASSERT_EQ(add_bots(1, c.skill), 1);
         entry = bot_entry(0);
-        Unit *raider = unit_create(UNIT_TRUCK, 27, 29, 0, 0);
+        Unit *raider = unit_create(UNIT_TRUCK, c.x, c.y, 0, 0);
         ASSERT_NE(raider, nullptr);
         bot_skill = c.skill;
         decide(entry);
         theirs->health -= 50;
         decide(entry);
-        EXPECT_EQ(decided_goal == GOAL_FIGHT, c.fights) << "skill " << c.skill;
+        EXPECT_EQ(decided_goal == GOAL_FIGHT, c.fights) << "skill " << c.skill << " raider at " << c.x << "," << c.y;
         if (!c.fights) {
             unit_destroy(raider);
             continue;
@@ -618,6 +625,101 @@ TEST_F(BotWorld, AUnitReadyAtHomeComesBeforeACraftThatLeavesItAlone)
         decide(entry);
         EXPECT_EQ(decided_goal, c.goal) << "ready " << c.ready << " hurt " << c.hurt;
     }
+}
+
+// The cell a land unit is being taken to: where the mind aims.
+static void aim_cell(int &x, int &y)
+{
+    x = bot_mind(0)->aim_x / 32;
+    y = bot_mind(0)->aim_y / 32;
+}
+
+// The craft held still over (x, y) for one decision and its commands.
+static void think_over(int entry, int x, int y)
+{
+    Player &craft = peer_table[entry];
+    craft.speed = 0;
+    craft.tile_x = x;
+    craft.tile_y = y;
+    run_bot_seat(entry, think_and_act);
+}
+
+static Unit *carry(Player &craft, int type)
+{
+    Unit *u = unit_create(type, 0, 0, 0, craft.id);
+    u->carrier = craft.id;
+    craft.carried = u;
+    return u;
+}
+
+TEST_F(BotWorld, ARefusedDropIsTriedOnAnotherSideAndNotCounted)
+{
+    Unit *truck = carry(bot(), UNIT_TRUCK);
+    think_over(entry, 20, 20);
+    int ax, ay;
+    aim_cell(ax, ay);
+    EXPECT_EQ(std::max(abs(ax - 6), abs(ay - 6)), 6) << "six cells off the player's base";
+    bot().tile_x = ax + 1;      // a cell off its spot, and that cell is sea
+    bot().tile_y = ay;
+    set_cell(ax + 1, ay, TERRAIN_WATER);
+    for (int k = 0; k < 2 && !bot_mind(0)->drop_pressed; k++)
+        run_bot_seat(entry, think_and_act);
+    ASSERT_TRUE(bot_mind(0)->drop_pressed);
+    EXPECT_EQ(bot().carried, truck) << "the sea does not take a truck";
+    run_bot_seat(entry, think_and_act);
+    EXPECT_EQ(bot_mind(0)->land_drops, 0) << "a refused drop is no drop";
+    int bx, by;
+    aim_cell(bx, by);
+    EXPECT_TRUE(bx != ax || by != ay) << "the next side";
+    bot().tile_x = bx;
+    bot().tile_y = by;
+    for (int k = 0; k < 3 && bot().carried; k++)
+        run_bot_seat(entry, think_and_act);
+    EXPECT_EQ(bot().carried, nullptr);
+    EXPECT_EQ(truck->tile_x, bx);
+    run_bot_seat(entry, think_and_act);
+    EXPECT_EQ(bot_mind(0)->land_drops, 1);
+}
+
+TEST_F(BotWorld, AnApproachThatCostTheCraftComesNextFromElsewhere)
+{
+    free_all_bases();           // the player's base away from the map's corner: every side is open
+    home = place_mainbase(4, 14, 0);
+    theirs = place_mainbase(30, 30, 1);
+    bot().home_base = theirs;
+    carry(bot(), UNIT_TRUCK);
+    think_over(entry, 20, 20);
+    int ax, ay;
+    aim_cell(ax, ay);
+    ASSERT_EQ(bot_mind(0)->goal, GOAL_DELIVER);
+    bot().health = 0;           // shot down on its way in
+    run_bot_seat(entry, think_and_act);
+    bot().health = 100;
+    run_bot_seat(entry, think_and_act);
+    int bx, by;
+    aim_cell(bx, by);
+    EXPECT_EQ(std::max(abs(ax - 6), abs(ay - 16)), 6);
+    EXPECT_EQ(std::max(abs(bx - 6), abs(by - 16)), 9) << "from further off";
+    EXPECT_TRUE((bx - 6) * 2 != (ax - 6) * 3 || (by - 16) * 2 != (ay - 16) * 3) << "and from another side";
+}
+
+TEST_F(BotWorld, ABoatWithNoWaterByEitherBaseGuardsTheNearestSea)
+{
+    for (int y = 19; y < 21; y++)
+        for (int x = 19; x < 21; x++)
+            set_cell(x, y, TERRAIN_WATER);      // a pond more than 8 cells from both bases
+    Unit *boat = carry(bot(), UNIT_PT_BOAT);
+    think_over(entry, 15, 15);
+    int ax, ay;
+    aim_cell(ax, ay);
+    EXPECT_EQ(ax, 19);
+    EXPECT_EQ(ay, 19);
+    bot().tile_x = ax;
+    bot().tile_y = ay;
+    for (int k = 0; k < 3 && bot().carried; k++)
+        run_bot_seat(entry, think_and_act);
+    EXPECT_EQ(boat->carrier, 255) << "set down, the craft free again";
+    EXPECT_EQ(boat->order, ORDER_GUARD);
 }
 
 // On a dedicated server, its own craft parked outside the match, the

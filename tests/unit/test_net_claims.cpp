@@ -6,6 +6,7 @@
 #include "net/flood.h"
 #include "sim/bases.h"
 #include "sim/pilot.h"
+#include "sim/events.h"
 #include "sim/projectiles.h"
 #include "sim/units.h"
 #include <functional>
@@ -387,4 +388,33 @@ TEST_F(NetClaims, ChatLinesAreRelayedAsOneLine)
     auto to_a = sent_to("a:1");
     ASSERT_EQ(to_a.size(), 1u);
     EXPECT_EQ(text_in(to_a[0]), "<Bob> hi\\x0aServer: \\x1b[2Jbye");
+}
+
+// A computer player hosted here shoots a client down: the client's game
+// judges the hit, and the server, which saw its shot strike, credits the kill.
+TEST_F(NetClaims, AKillByAComputerPlayerHostedHereIsCredited)
+{
+    Player &bot = seat(3, 9, "Bot 1", "", 1);
+    bot.local = true;
+    bot.tile_x = 30;
+    bot.tile_y = 30;
+    Player &bob = peer_table[1];
+    bob.pix_x = bob.pix_y = 10;
+    clear_projectiles();
+    int slot = fire_projectile(0.0f, KIND_SHOT, 9, TARGET_NONE, nullptr, bob.tile_x, bob.tile_y, bob.pix_x + 4,
+                               bob.pix_y, 0);
+    ASSERT_GE(slot, 0);
+    clear_outbox();
+    projectile_clock = 21;
+    projectiles_step();
+    bool seen = false;
+    for (const Event &e : outbox())
+        seen |= e.kind == EV_HIT_SEEN && e.who == 1 && e.amount == 9;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(credited_killer(2, 9), 9);
+    fake_outbox().clear();
+    dispatch_exact(Bytes{DIED, 2, 9}, 1);
+    EXPECT_EQ(sent_to("a:1").at(0), (Bytes{DIED, 2, 9}));
+    EXPECT_EQ(bot.kills, 1);
+    clear_projectiles();
 }
