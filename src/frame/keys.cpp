@@ -223,6 +223,7 @@ void quit_game()
 // answered and they do not take it for gone.
 static void pause_game()
 {
+    show_paused();
     clock_hold();
     while (!platform.key_waiting() && !stop_requested()) {
         platform.rest_ms(10);
