@@ -247,8 +247,8 @@ void rejoin_server()
 {
     static uint64_t last = 0;
     uint64_t now = monotonic_ms();
-    if (!is_client() || (last && now - last < REJOIN_GAP_MS))
-        return;
+    if (!is_client() || game_state == STATE_QUIT || (last && now - last < REJOIN_GAP_MS))
+        return;     // a game that was ended (a KILLCL came first) stays ended
     last = now;
     msg_printf(MSG_INFO, "%s started again: joining it again...", peer_table[0].name[0] ? peer_table[0].name : "The server");
     uint8_t accept[ACCEPT_EXT_LEN];
