@@ -15,14 +15,17 @@
 
 bool hosting() { return settings.net_role == 2; }
 
-[[noreturn]] static void refuse_to_serve(const char *why)
+// The reason and what follows from it, on the text screen, then status 1.
+[[noreturn]] static void stop_before_start(const char *why, const char *then)
 {
     if (!settings.dedicated && gfx_driver)
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    printf("%s\nThe server stops before it serves.\n", why);
+    printf("%s\n%s\n", why, then);
     fflush(stdout);
     exit(1);
 }
+
+[[noreturn]] static void refuse_to_serve(const char *why) { stop_before_start(why, "The server stops before it serves."); }
 
 void require_server_map()
 {
@@ -65,11 +68,7 @@ void require_player_bases()
     char why[MAP_NAME_CAP + 128];
     if (!too_few_bases_for_players(why, sizeof why))
         return;
-    if (gfx_driver)
-        set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    printf("%s\nThe game does not start: try fewer computer players (-bots) or another map.\n", why);
-    fflush(stdout);
-    exit(1);
+    stop_before_start(why, "The game does not start: try fewer computer players (-bots) or another map.");
 }
 
 void require_server_bases()

@@ -220,6 +220,7 @@ void quit_game()
 
 static void pause_game()
 {
+    show_paused();
     clock_hold();
     while (!platform.key_waiting() && !stop_requested())
         platform.rest_ms(10);

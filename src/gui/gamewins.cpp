@@ -37,6 +37,8 @@ bool is_minimap_window(const GuiWindow *w) { return w && w->input == minimap_inp
 
 static int sx(int x) { return x + PAGE_MARGIN; }    // screen to page
 
+enum { ORDER_NAME_ROW = 16 };   // the order window's first row of names, below the pictures' tallest
+
 static bool valid_type(int t) { return t >= 0 && t < 4; }
 
 // the Mini-Map
@@ -280,6 +282,13 @@ static void order_draw(GuiWindow *w)
         draw_sprite(draw_page, b, sx(p.x[i]), sx(w->cy + 4 + (p.maxh - b->h) / 2));
         textprintf_centre_ex(draw_page, font, sx(p.x[i] + b->w / 2), sx(w->cy + p.maxh + 6), black, -1,
                              "$%d", unit_types[i].price);
+        // the names, wider than a picture, in two staggered rows under the
+        // prices, each centred under its picture as far as the window allows
+        const char *name = unit_types[i].name;
+        int tw = text_length(font, name), x = p.x[i] + b->w / 2 - tw / 2;
+        x = x + tw > w->cx + w->cw - 1 ? w->cx + w->cw - 1 - tw : x;
+        x = x < w->cx + 1 ? w->cx + 1 : x;
+        textout_ex(draw_page, font, name, sx(x), sx(w->cy + p.maxh + ORDER_NAME_ROW + 10 * (i & 1)), makecol(0, 0, 127), -1);
     }
 }
 
@@ -332,7 +341,7 @@ void toggle_order_window()
         snprintf(title, sizeof title, "Ordering a %s", unit_types[local_pilot.pending_type].name);
     int maxw, maxh;
     picture_extent(maxw, maxh);
-    GuiWindow *o = open_window(scr_w() / 2 - 94, 32, 4 * maxw + 28, maxh + 16, 0, title,
+    GuiWindow *o = open_window(scr_w() / 2 - 94, 32, 4 * maxw + 28, maxh + ORDER_NAME_ROW + 20, 0, title,
                                order_draw, order_input, nullptr);
     raise_window(o);
 }

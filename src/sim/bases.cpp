@@ -218,12 +218,22 @@ static bool good_spot(const Placement &p, int x, int y)
            clear_of_marks(x - p.clear_lo, y - p.clear_lo, x + p.clear_hi, y + p.clear_hi);
 }
 
-// a good random spot within the attempts; 0 when found
+// A good random spot; 0 when found. When the random attempts all miss, the
+// cells are searched in turn from the last one tried, so a map with room
+// (however little) always gives it, and "no room" is never down to chance.
 static int find_spot(const Placement &p, int &x, int &y)
 {
     for (int n = 0; n < PLACE_ATTEMPTS; n++) {
         x = sim_rand() % map_width;
         y = sim_rand() % map_height;
+        if (good_spot(p, x, y))
+            return 0;
+    }
+    long cells = static_cast<long>(map_width) * map_height, from = static_cast<long>(y) * map_width + x;
+    for (long k = 1; k <= cells; k++) {
+        long at = (from + k) % cells;
+        x = static_cast<int>(at % map_width);
+        y = static_cast<int>(at / map_width);
         if (good_spot(p, x, y))
             return 0;
     }

@@ -1,5 +1,6 @@
 // input.cpp -- the pilot's input record: remote bits, and the commands.
 #include "sim/input.h"
+#include "frame/messages.h"
 #include "frame/clocks.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
@@ -67,6 +68,14 @@ static void change_speed_limit(Player &c, int by)
         c.max_speed += 65536;
 }
 
+static void tell_recall(int guards)
+{
+    if (guards == 0)
+        msg_printf(MSG_INFO, "No unit of yours is guarding: none can come.");
+    else
+        msg_printf(MSG_INFO, "%d unit%s coming", guards, guards == 1 ? " is" : "s are");
+}
+
 void pilot_commands(Pilot &p, const CraftInput &in)
 {
     Player &c = *p.craft;
@@ -78,6 +87,8 @@ void pilot_commands(Pilot &p, const CraftInput &in)
         toggle_weapon(p, in.weapon);
     if (in.speed_limit)
         change_speed_limit(c, in.speed_limit);
+    if (in.recall && p.local)
+        tell_recall(guard_count(c.id));
     if (in.recall) {    // a long recall is not made up afterwards in a burst of steps
         clock_hold();
         summon_units(c);

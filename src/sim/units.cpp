@@ -569,12 +569,38 @@ void units_step()
 
 // ---------------------------------------------------------------- the craft and its units
 
+// Tells the local pilot what became of a press of the space bar.
+static void tell_pilot(const Pilot &p, const char *what, const Unit *u)
+{
+    if (p.local)
+        msg_printf(MSG_INFO, what, u && u->type < 4 ? unit_types[u->type].name : "unit");
+}
+
+// Why the carried unit cannot be set down on the craft's cell; null when it can.
+static const char *drop_refusal(const Player &c, const Unit *u)
+{
+    if (!cell_inside(c.tile_x, c.tile_y))
+        return "The %s cannot be dropped off the map.";
+    int t = terrain[cell_index(c.tile_x, c.tile_y)];
+    if (t == TERRAIN_BLOCKED)
+        return "The %s cannot be dropped on a wall or a rock.";
+    if (t != unit_terrain(u))
+        return unit_terrain(u) == TERRAIN_WATER ? "The %s can be dropped on water only."
+                                                : "The %s can be dropped on land only.";
+    if (unit_at[cell_index(c.tile_x, c.tile_y)])
+        return "The %s cannot be dropped: another unit stands there.";
+    return nullptr;
+}
+
 static void drop_unit(Pilot &p, Unit *u)
 {
     Player &c = *p.craft;
     search_terrain = unit_terrain(u);
-    if (!cell_inside(c.tile_x, c.tile_y) || !cell_is_free(c.tile_x, c.tile_y))
+    if (const char *why = drop_refusal(c, u)) {
+        tell_pilot(p, why, u);
         return;
+    }
+    tell_pilot(p, "The %s is dropped.", u);
     c.carried = nullptr;
     u->carrier = 255;
     u->facing = u->want_facing = c.dir & 255;
@@ -609,6 +635,7 @@ static void collect_purchase(Pilot &p)
     u->carrier = c.id;
     if (diagnostics && p.local)
         msg_printf(MSG_INFO, "You have created a %s with ID #%d", unit_types[u->type].name, u->uid);
+    tell_pilot(p, "The %s is collected: give it an order, then drop it.", u);
     emit_unit(EV_UNIT_MADE, u);
     p.pending_type = -1;
     p.order_ready = 0;
@@ -631,10 +658,13 @@ void pick_up_or_drop(Pilot &p)
     for (Unit *u = units; u; u = u->next) {
         if (abs(u->tile_x * 32 + u->pix_x - cx) >= 16 || abs(u->tile_y * 32 + u->pix_y - cy) >= 16)
             continue;
-        if (u->owner != c.id)
+        if (u->owner != c.id) {
+            tell_pilot(p, "That %s is not yours.", u);
             return;
+        }
         c.carried = u;
         u->carrier = c.id;
+        tell_pilot(p, "The %s is picked up.", u);
         emit_unit(EV_UNIT_CHANGED, u);
         return;
     }
@@ -662,6 +692,14 @@ static void summon_one(const Player &c, Unit *u)
     u->dest_x = static_cast<int16_t>(x);
     u->dest_y = static_cast<int16_t>(y);
     emit_unit(EV_UNIT_CHANGED, u);
+}
+
+int guard_count(int owner)
+{
+    int n = 0;
+    for (const Unit *u = units; u; u = u->next)
+        n += u->owner == owner && u->order == ORDER_GUARD && u->carrier == 255 && cell_inside(u->tile_x, u->tile_y);
+    return n;
 }
 
 void summon_units(const Player &c)

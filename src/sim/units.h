@@ -49,6 +49,7 @@ void free_path(Unit *u);            // releases its node lists
 int  plan_path(Unit *u, int x, int y);  // a path to (x, y); 0 when one was found
 void pick_up_or_drop(struct Pilot &p);  // the space bar: drop, collect a purchase, or pick up
 void summon_units(const struct Player &c);  // every guarding unit of c's travels to c
+int  guard_count(int owner);        // units of that owner guarding on the map: the ones a recall calls
 void unit_destroy(Unit *u);         // removes it; nothing keeps pointing at it
 void destroy_all_units();           // destroys every unit (at most 2000 at a time)
 Unit *find_unit_by_uid(int32_t uid);    // the unit with that uid, or null

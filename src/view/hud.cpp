@@ -154,7 +154,11 @@ void draw_hud()
     if (player.home_base)
         rectfill(b, 32, vh - 57, 32 + clamp_bar(player.home_base->health / 100), vh - 51, makecol(72, 145, 222));
     rect(b, 32, vh - 57, 132, vh - 51, white());
-    textprintf_ex(b, font, 134, vh - 57, debug_text_colour(), -1, "$%d", player.funds);
+    // each bar's label beside it, the bar's own texts after the labels
+    out(b, font, 134, vh - 57, "Base");
+    out(b, font, 134, vh - 48, "Hull");
+    out(b, font, 134, vh - 40, "Fuel");    // a row up: the fuel bar ends on the screen's last row
+    textprintf_ex(b, font, HUD_TEXT_X, vh - 57, debug_text_colour(), -1, "$%d", player.funds);
 
     char name[16];
     snprintf(name, sizeof name, "%.15s", player.name);
@@ -162,10 +166,24 @@ void draw_hud()
         snprintf(t, sizeof t, "%s-%d [%d/%d]", name, player.id, player.kills, player.deaths);
     else
         snprintf(t, sizeof t, "%s [%d]", name, player.kills - player.deaths);
-    out(b, font, 134, vh - 48, t);
+    out(b, font, HUD_TEXT_X, vh - 48, t);
 
     bar(b, vh - 48, player.health, makecol(190, 56, 64));
-    bar(b, vh - 39, player.fuel / 100, makecol(113, 141, 97));
+    bar(b, vh - 39, player.fuel / 100, makecol(FUEL_BAR_R, FUEL_BAR_G, FUEL_BAR_B));
+}
+
+void show_paused()
+{
+    if (!shown_page)
+        return;
+    int o = settings.double_buffering ? 0 : 32;     // where the visible screen starts on the page
+    const char *t = "PAUSED";
+    int w = text_length(font, t), x = o + (settings.screen_w - w) / 2, y = o + settings.screen_h / 3;
+    platform.lock_screen();
+    rectfill(shown_page, x - 8, y - 6, x + w + 8, y + text_height(font) + 6, makecol(0, 0, 0));
+    rect(shown_page, x - 8, y - 6, x + w + 8, y + text_height(font) + 6, white());
+    out(shown_page, font, x, y, t);
+    platform.unlock_screen();
 }
 
 void quick_help()

@@ -43,7 +43,7 @@ sleep 2
 screenshot hud
 expect_colour hud 50 467 190 56 64 "health bar"
 expect_colour hud 99 467 190 56 64 "health bar at full length"
-expect_colour hud 50 476 113 141 97 "fuel bar"
+expect_colour hud 50 476 255 178 32 "fuel bar (amber)"
 expect_colour hud 100 467 255 255 255 "health bar frame"
 expect_colour hud 100 458 255 255 255 "home-base bar frame"
 text_mask hud 560 0 80 8 fps.mask
@@ -98,7 +98,7 @@ wait_for msg.log "You have been killed by a unit!" 10
 sleep 6
 screenshot respawned
 expect_colour respawned 99 467 190 56 64 "health bar after the respawn"
-expect_colour respawned 99 476 113 141 97 "fuel bar after the respawn"
+expect_colour respawned 99 476 255 178 32 "fuel bar after the respawn"
 
 keys Escape
 wait_exit 20

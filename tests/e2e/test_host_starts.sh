@@ -22,8 +22,8 @@ while IFS='|' read -r args want; do
     printf '%s' "$OUT" | grep -qF -- "$want" || fail "-dedicated $args did not say \"$want\": $OUT"
     printf '%s' "$OUT" | grep -q "serves on port" && fail "-dedicated $args served: $OUT"
 done <<'CASES'
--map ice|The map ice.map cannot be served: it is missing or unreadable.
--map -ice|The map -ice.map cannot be served
+-map nowhere|The map nowhere.map cannot be served: it is missing or unreadable.
+-map -nowhere|The map -nowhere.map cannot be served
 -map square.map|The map square.map has room for only 1 of the 4 main-bases this server needs.
 -map square.map -bases 1 -bots 2|room for only 1 of the 3 main-bases
 CASES
@@ -57,17 +57,17 @@ run_alone -dedicated --port 30510
 start_x
 
 # --- a -listen server stops too; a player's own game plays on without the map
-start_game -q -nosound -listen -port 24802 -map ice
+start_game -q -nosound -listen -port 24802 -map nowhere
 wait_exit 30
-[ "$GAME_STATUS" -eq 1 ] || fail "-listen -map ice ended with status $GAME_STATUS, not 1"
-grep -q "The map ice.map cannot be served" "$SANDBOX/stdout.txt" || fail "-listen -map ice gave no reason"
+[ "$GAME_STATUS" -eq 1 ] || fail "-listen -map nowhere ended with status $GAME_STATUS, not 1"
+grep -q "The map nowhere.map cannot be served" "$SANDBOX/stdout.txt" || fail "-listen -map nowhere gave no reason"
 start_game -q -nosound -listen -port 24802 -map square.map
 wait_exit 30
 [ "$GAME_STATUS" -eq 1 ] || fail "-listen on a map without room ended with status $GAME_STATUS"
 grep -q "room for only 1 of the 4 main-bases" "$SANDBOX/stdout.txt" || fail "-listen on a small map gave no reason"
 
-start_game -q -nosound -map ice -joystick
-wait_for stdout.txt "Unable to open ice.map for reading!" 30
+start_game -q -nosound -map nowhere -joystick
+wait_for stdout.txt "Unable to open nowhere.map for reading!" 30
 wait_for msg.log "---Message log opened---" 30
 sleep 1
 kill -0 "$GAME_PID" 2>/dev/null || fail "a player's own game with a missing map stopped"

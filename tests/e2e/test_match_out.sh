@@ -25,7 +25,12 @@ raze_home() {
     [ "$(grep -c "Player is out of the game." "$SANDBOX/msg.log")" -eq "$1" ] || fail "the player was not put out (game $1)"
     sleep 0.5
 }
-dark() { convert "$SANDBOX/$1.png" -crop 1x1+320+240 -format "%[fx:(r<0.07&&g<0.07&&b<0.07)?1:0]" info:; }
+# dark NAME: 1 when the result panel is up: nearly all of a strip across
+# it, between its table and its keys, black (a craft in the middle of the view is not)
+dark() {
+    convert "$SANDBOX/$1.png" -crop 300x12+170+259 +repage -fuzz 7% -fill white -opaque black -fill black +opaque white \
+        -format "%[fx:mean>0.9?1:0]" info:
+}
 
 start_x
 start_game -q -nosound -bots 2 -seed 5

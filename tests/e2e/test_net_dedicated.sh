@@ -67,4 +67,22 @@ grep -q "The 2 seconds of -duration are up." "$FAST_DIR/stdout.txt" || net_fail 
 SECS=$(grep -oE "frames / [0-9.]+ seconds" "$FAST_DIR/stdout.txt" | awk '{print $3}')
 awk -v s="$SECS" 'BEGIN { exit !(s > 6) }' || net_fail "-fast ran only $SECS game seconds in 2 real ones"
 exec 7>&-
-echo "PASS: a dedicated server took two clients, chat, console commands and SIGTERM; -duration and -fast"
+
+# With computer players it plays match after match as a player's machine
+# would: each ends with a headline and a line a player on standard output,
+# its computer players both killed and died, and the server is never a
+# contestant (it neither wins nor is out, nor is its base anybody's next).
+ded_start BOTS -dedicated -bots 3 -fast -duration 3 -port 24790
+net_exit "$BOTS_PID" 20
+[ "$NET_STATUS" -eq 0 ] || net_fail "the server with computer players ended with status $NET_STATUS"
+OUT="$BOTS_DIR/stdout.txt"
+grep -qE "^Match 1: (Bot [1-3] wins|Bot [1-3] wins on points|a draw) after [0-9]+\.[0-9] game minutes\.$" "$OUT" ||
+    net_fail "no headline for the first match: $(grep -m3 '^Match' "$OUT")"
+FOUGHT=$(awk '/^Match 1: /{m=1; next} m && /^  Bot [1-3]: /{split($0, f, /[: ,]+/); k+=f[4]; d+=f[6]; n++; next} m{exit}
+              END {print n, k, d}' "$OUT")
+read -r LINES KILLS DEATHS <<<"$FOUGHT"
+[ "$LINES" = 3 ] || net_fail "the first match has $LINES player lines, not 3"
+[ "$KILLS" -gt 0 ] && [ "$DEATHS" -gt 0 ] || net_fail "the first match's computer players made $KILLS kills and $DEATHS deaths"
+! grep -qE "^Server wins|^Server is out of the game\.|Server, your base is next" "$OUT" || net_fail "the server was a contestant"
+exec 7>&-
+echo "PASS: a dedicated server took two clients, chat, console commands and SIGTERM; -duration and -fast; matches of its computer players"

@@ -1,5 +1,6 @@
 // test_combat_bases.cpp -- base records, stamping, placement, destruction and production.
 #include "test_combat_world.h"
+#include "world/random.h"
 
 class Bases : public CombatWorld {
 protected:
@@ -166,6 +167,25 @@ TEST_F(Bases, RandomBasesOnAMapTooSmallReportNone)
     EXPECT_EQ(mainbase_count(), 0);
     // the mini-bases are tried afterwards: a 12 x 12 map has room for a few
     EXPECT_GT(minibase_count(), 0);
+}
+
+// Sea with one 8 x 8 island: room for one main-base, on one cell of 1600.
+// Random attempts alone miss it for some seeds; the room is there for all.
+TEST_F(Bases, RandomBasesFindTheOnlyRoomWhateverTheSeed)
+{
+    settings.num_minibases = 0;
+    for (unsigned seed = 1; seed <= 1500; seed++) {
+        make_map(40, 40, TERRAIN_WATER);
+        for (int y = 10; y < 18; y++)
+            for (int x = 10; x < 18; x++)
+                terrain[cell_index(x, y)] = TERRAIN_LAND;
+        free_all_bases();
+        sim_seed(seed);
+        std::string out = said([] { random_bases(); });
+        ASSERT_EQ(mainbase_count(), 1) << "seed " << seed << ": " << out;
+        EXPECT_EQ(mbases->tile_x, 11) << "seed " << seed;
+        EXPECT_EQ(mbases->tile_y, 11) << "seed " << seed;
+    }
 }
 
 TEST_F(Bases, RandomBasesOnWaterPlaceNothing)

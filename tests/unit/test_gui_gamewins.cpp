@@ -337,7 +337,7 @@ TEST_F(GameWinTest, EnterOpensTheOrderWindowOnTopAndEnterAgainClosesIt)
     EXPECT_EQ(o->x, 640 / 2 - 94);
     EXPECT_EQ(o->y, 32);
     EXPECT_EQ(o->w, text_length(font, "Place Unit Orders") + 30) << "its pictures take 4 * 28 + 28: the title needs more";
-    EXPECT_EQ(o->ch, 22 + 16);
+    EXPECT_EQ(o->ch, 22 + 16 + 20) << "the pictures, the prices and two rows of names";
     EXPECT_EQ(o->flags, 0);
     EXPECT_EQ(o->data, nullptr);
     toggle_order_window();

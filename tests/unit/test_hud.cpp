@@ -88,10 +88,11 @@ TEST_F(HudTest, BarsShowHealthFuelAndHomeBase)
     player.health = 50;
     player.fuel = 2500;
     draw_hud();
-    int red = rgb(190, 56, 64), green = rgb(113, 141, 97), blue = rgb(72, 145, 222), white = rgb(255, 255, 255);
+    // the fuel bar amber: unlike the grass and the sea it lies over
+    int red = rgb(190, 56, 64), amber = rgb(255, 178, 32), blue = rgb(72, 145, 222), white = rgb(255, 255, 255);
     EXPECT_EQ(getpixel(page, 82, vh - 45), red);
     EXPECT_EQ(getpixel(page, 83, vh - 45), 0);
-    EXPECT_EQ(getpixel(page, 57, vh - 36), green);
+    EXPECT_EQ(getpixel(page, 57, vh - 36), amber);
     EXPECT_EQ(getpixel(page, 58, vh - 36), 0);
     EXPECT_EQ(getpixel(page, 102, vh - 54), blue);
     EXPECT_EQ(getpixel(page, 103, vh - 54), 0);
@@ -129,19 +130,23 @@ TEST_F(HudTest, FundsAndScoreLines)
     player.deaths = 3;
     player.id = 4;
     draw_hud();
-    EXPECT_TRUE(shows(134, vh - 57, "$1234"));
-    EXPECT_TRUE(shows(134, vh - 48, "Pilot [2]"));
+    // each bar's label beside it, the bar's texts after the labels
+    EXPECT_TRUE(shows(134, vh - 57, "Base"));
+    EXPECT_TRUE(shows(134, vh - 48, "Hull"));
+    EXPECT_TRUE(shows(134, vh - 40, "Fuel"));
+    EXPECT_TRUE(shows(182, vh - 57, "$1234"));
+    EXPECT_TRUE(shows(182, vh - 48, "Pilot [2]"));
     clear_to_color(page, 0);
     diagnostics = true;
     draw_hud();
-    EXPECT_TRUE(shows(134, vh - 48, "Pilot-4 [5/3]"));
+    EXPECT_TRUE(shows(182, vh - 48, "Pilot-4 [5/3]"));
 }
 
 TEST_F(HudTest, APercentInTheNameShowsUnchanged)
 {
     snprintf(player.name, sizeof player.name, "%s", "50%s%n");
     draw_hud();
-    EXPECT_TRUE(shows(134, vh - 48, "50%s%n [0]"));
+    EXPECT_TRUE(shows(182, vh - 48, "50%s%n [0]"));
 }
 
 TEST_F(HudTest, FrameRateKeepsItsRightEdgeAtTheScreenEdge)

@@ -1,5 +1,6 @@
 // test_units.cpp -- units: the wire image, creation, orders, carrying, summoning, destruction.
 #include "test_units_world.h"
+#include "sim/input.h"
 #include "test_net_fake.h"
 #include "frame/keys.h"
 #include "frame/platform.h"
@@ -803,6 +804,64 @@ TEST_F(UnitWorld, SpaceDropsOnSuitableGroundOnly)
     EXPECT_EQ(boat->order, ORDER_GUARD);
 }
 
+// Every press of the space bar tells the player what it did, and a refused
+// drop says why; a computer pilot's presses tell nothing.
+TEST_F(UnitWorld, TheSpaceBarSaysWhatItDidAndWhyADropIsRefused)
+{
+    Unit *boat = unit_create(UNIT_PT_BOAT, 5, 5, 0, 0);
+    Unit *theirs = unit_create(UNIT_TRUCK, 12, 12, 0, 1);
+    player.carried = boat;
+    boat->carrier = 0;
+    player.pix_x = player.pix_y = 15;
+    struct Case { int x, y, terrain; bool taken; const char *said; } cases[] = {
+        {9, 7, TERRAIN_LAND, false, "The PT Boat can be dropped on water only.\n"},
+        {9, 7, TERRAIN_BLOCKED, false, "The PT Boat cannot be dropped on a wall or a rock.\n"},
+        {9, 7, TERRAIN_WATER, true, "The PT Boat cannot be dropped: another unit stands there.\n"},
+        {9, 7, TERRAIN_WATER, false, "The PT Boat is dropped.\n"},
+        {12, 12, TERRAIN_LAND, false, "That Truck is not yours.\n"},
+        {9, 7, TERRAIN_WATER, false, "The PT Boat is picked up.\n"},
+    };
+    for (const Case &c : cases) {
+        player.tile_x = static_cast<int16_t>(c.x);
+        player.tile_y = static_cast<int16_t>(c.y);
+        set_cell(c.x, c.y, static_cast<uint8_t>(c.terrain));
+        occupied(c.x, c.y) = c.taken;
+        testing::internal::CaptureStdout();
+        pick_up_or_drop(local_pilot);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        occupied(c.x, c.y) = 0;
+    }
+    EXPECT_EQ(player.carried, boat);
+    (void)theirs;
+    player.tile_x = player.tile_y = 9;
+    Pilot computer = local_pilot;
+    computer.local = false;
+    testing::internal::CaptureStdout();
+    pick_up_or_drop(computer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a computer pilot's drop tells nothing";
+}
+
+// C says how many guards are coming.
+TEST_F(UnitWorld, ARecallSaysHowManyUnitsAreComing)
+{
+    struct { int guards; const char *said; } cases[] = {
+        {0, "No unit of yours is guarding: none can come.\n"}, {1, "1 unit is coming\n"}, {3, "3 units are coming\n"},
+    };
+    int made = 0;
+    for (auto &c : cases) {
+        for (; made < c.guards; made++)
+            unit_create(UNIT_TRUCK, 10 + made, 10, 0, 0);
+        unit_create(UNIT_TRUCK, 15, 15 + made, 0, 1);     // another player's guard is not called
+        for (Unit *u = units; u; u = u->next)
+            u->order = ORDER_GUARD;                         // the last recall sent them travelling
+        CraftInput in = no_input();
+        in.recall = true;
+        testing::internal::CaptureStdout();
+        pilot_commands(local_pilot, in);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+    }
+}
+
 TEST_F(UnitWorld, DroppedTravellerPlansAgainToItsDestination)
 {
     Unit *u = unit_create(UNIT_TANK, 3, 3, 0, 0);
@@ -1187,7 +1246,8 @@ TEST_F(UnitWorld, DiagnosticsTellFreedNodesCreationAndDestruction)
     local_pilot.order_ready = 1;
     CaptureStdout();
     pick_up_or_drop(local_pilot);
-    EXPECT_EQ(GetCapturedStdout(), "You have created a PT Boat with ID #1\n");
+    EXPECT_EQ(GetCapturedStdout(), "You have created a PT Boat with ID #1\n"
+                                   "The PT Boat is collected: give it an order, then drop it.\n");
 
     u->health = 0;
     CaptureStdout();
