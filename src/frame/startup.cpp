@@ -809,6 +809,7 @@ int initialise()
     msg_printf(1, "Initializing units and projectiles...");
     start_game();
     require_server_bases();
+    require_player_bases();
     if (!tile_datafile) {
         set_game_palette();
         build_rgb_map();
