@@ -2,8 +2,12 @@
 # cpu_idle.sh RUN_DIR -- the game's own CPU use (utime + stime from /proc, as a
 # share of one core) over 5 seconds with nothing moving: flying idle with
 # frames paced (the default) and unpaced (-fps 0), on the help screen, in the
-# options dialog and in the mode selection.  Prints each figure beside its
-# goal; exits 1 when the paced idle play misses it.
+# options dialog and in the mode selection; then the game as a player starts
+# it, through the options dialog with its defaults (one easy computer player,
+# double buffering) and the mode selection on the mode kept from last time,
+# at 640 x 480 and 1024 x 768, with 50 and 2000 units.  Prints each figure
+# beside its goal; exits 1 when the paced idle play or a start through the
+# dialog misses it.
 . "$(dirname "$0")/../tests/e2e/lib.sh" "$1"
 GOAL=0.15
 SECONDS_MEASURED=5
@@ -68,9 +72,41 @@ share=$(measure)
 kill -9 "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
 printf '%-34s %s of a core\n' "mode selection:" "$share"
 
+# through_dialog WxH UNITS: the game started through the options dialog (OK
+# on its defaults) and the mode selection (Enter on the mode it starts on,
+# kept in zarvel2.cfg as chosen last time), flying idle, paced.
+MISSED=0
+through_dialog() {
+    printf 'Bench\nwidth=%s\nheight=%s\ndepth=8\n' "${1%x*}" "${1#*x}" >"$SANDBOX/zarvel2.cfg"
+    rm -f "$SANDBOX/msg.log"
+    start_game -nosound -units "$2"
+    wait_for stdout.txt "Entering the world" 60
+    sleep 3
+    xdotool key Return      # the options dialog's OK
+    sleep 2
+    xdotool key Return      # the mode selection, on the kept mode
+    wait_for stdout.txt "Initializing units and projectiles..." 60
+    sleep 3
+    local share; share=$(measure)
+    local rate; rate=$(stop_game)
+    grep -q "Video mode:     $1x" "$SANDBOX/stdout.txt" || echo "  (the game did not run at $1)"
+    local verdict="goal met"
+    awk -v p="$share" -v g="$GOAL" 'BEGIN { exit !(p <= g) }' || { verdict="goal MISSED"; MISSED=1; }
+    printf '%-34s %s of a core   (%s frames a second; goal <= %s: %s)\n' "dialog defaults, $1, $2 units:" \
+        "$share" "${rate:-?}" "$GOAL" "$verdict"
+}
+through_dialog 640x480 50
+through_dialog 640x480 2000
+for p in $XPIDS; do kill "$p" 2>/dev/null; done
+XPIDS=""
+start_x 1024x768
+through_dialog 1024x768 50
+through_dialog 1024x768 2000
+
 if awk -v p="$paced" -v g="$GOAL" 'BEGIN { exit !(p <= g) }'; then
     echo "paced idle play: $paced <= $GOAL: goal met"
 else
     echo "paced idle play: $paced > $GOAL: goal MISSED"
     exit 1
 fi
+[ "$MISSED" -eq 0 ] || exit 1

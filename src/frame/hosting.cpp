@@ -17,14 +17,17 @@
 
 bool hosting() { return settings.net_role == 2; }
 
-[[noreturn]] static void refuse_to_serve(const char *why)
+// The reason and what follows from it, on the text screen, then status 1.
+[[noreturn]] static void stop_before_start(const char *why, const char *then)
 {
     if (!settings.dedicated && gfx_driver)
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    printf("%s\nThe server stops before it serves.\n", why);
+    printf("%s\n%s\n", why, then);
     fflush(stdout);
     exit(1);
 }
+
+[[noreturn]] static void refuse_to_serve(const char *why) { stop_before_start(why, "The server stops before it serves."); }
 
 void require_server_map()
 {
@@ -42,13 +45,39 @@ void require_server_map()
     refuse_to_serve(why);
 }
 
+static int bases_placed()
+{
+    int placed = 0;
+    for (const MainBase *b = mbases; b; b = b->next)
+        placed++;
+    return placed;
+}
+
+bool too_few_bases_for_players(char *why, int cap)
+{
+    if (hosting() || settings.net_role == 1 || settings.bots <= 0)
+        return false;
+    int players = settings.bots + 1, placed = bases_placed();
+    if (placed >= players)
+        return false;
+    snprintf(why, static_cast<size_t>(cap), "The map %s has room for only %d main-bases: a game of %d players needs one "
+             "for each.", map_path[0] ? map_path : "islands.map", placed, players);
+    return true;
+}
+
+void require_player_bases()
+{
+    char why[MAP_NAME_CAP + 128];
+    if (!too_few_bases_for_players(why, sizeof why))
+        return;
+    stop_before_start(why, "The game does not start: try fewer computer players (-bots) or another map.");
+}
+
 void require_server_bases()
 {
     if (!hosting())
         return;
-    int placed = 0;
-    for (const MainBase *b = mbases; b; b = b->next)
-        placed++;
+    int placed = bases_placed();
     if (placed >= settings.num_mainbases)
         return;
     char why[MAP_NAME_CAP + 96];

@@ -412,9 +412,14 @@ void change_gfx_mode()
         platform.set_mode(windowed_card(GFX_AUTODETECT), 320, 200, 0, 0);
         set_palette(desktop_palette);
     }
-    if (!platform.pick_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h))
-        exit(1);    // the colour depth stays
-    settings.gfx_card = windowed_card(settings.gfx_card);
+    if (platform.pick_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h)) {   // the colour depth stays
+        settings.gfx_card = windowed_card(settings.gfx_card);
+        keep_mode();
+    } else {    // cancelled: the mode the game had is set again, and it goes on
+        settings.gfx_card = card;
+        settings.screen_w = w;
+        settings.screen_h = h;
+    }
     set_palette(black_palette);
     if (set_chosen_mode())
         back_to_mode(card, w, h);

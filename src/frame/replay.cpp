@@ -141,10 +141,14 @@ static void reset_stream()
     peeked = false;
 }
 
+static bool reached_end = false;    // the end record was met with the world as recorded
+
+// A closed replay has no end to tell of (its checksum is not the next game's).
 void close_replay()
 {
     reset_stream();
     active = false;
+    reached_end = false;
     saves_only_under = nullptr;
 }
 
@@ -561,7 +565,6 @@ static SeenInput replay_seen;       // the devices as the recording has them
 static bool pass_read = false;      // this pass's 'P' record was read
 static uint32_t last_sum = 0;       // the world as the last pass began
 static uint32_t pass_ms = 0;        // game time the last pass moved on
-static bool reached_end = false;    // the end record was met with the world as recorded
 static bool watcher_ended = false;  // Esc or a stop signal while watching
 static int screen_w_now = 0, screen_h_now = 0;   // headless: the mode set
 static BITMAP *memory_screen = nullptr;

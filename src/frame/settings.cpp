@@ -5,12 +5,16 @@
 #include "frame/savefile.h"
 #include <allegro.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 Settings settings;
 const char *config_kept = nullptr;
 int menu_bots = MENU_BOTS;
 int menu_skill = MENU_SKILL;
+int menu_width = MENU_WIDTH, menu_height = MENU_HEIGHT, menu_depth = MENU_DEPTH;
+bool config_in_use = false;
+static char typed_name[PLAYER_NAME_MAX + 1];    // the name as the file keeps it ('%' and all)
 
 void settings_defaults()
 {
@@ -34,6 +38,7 @@ void settings_defaults()
     settings.fps = FPS_DEFAULT;
     settings.skill = SKILL_DEFAULT;
     settings.time_limit = -1;   // none, but a dedicated server with computer players takes its own
+    config_in_use = false;
 }
 
 // The check boxes are items 7 to 13; then the opponents: a row of radio
@@ -109,7 +114,24 @@ static const ConfigFlag config_flags[] = {
     {"record", &Settings::record_games, OPT_RECORD},
 };
 
-// Each is a number the options dialog offers, kept between games.
+// The other boxes start as the file left them (Double Buffering ticked the
+// first time), and ticked whenever their command-line option was given;
+// the file keeps what the dialog ended with.
+struct KeptBox {
+    const char *key;
+    int item;
+    bool first;         // how it starts with no file
+    bool ticked;        // how the file left it
+};
+static KeptBox kept_boxes[] = {
+    {"buffer", OPT_BUFFER, true, true},
+    {"nosound", OPT_NOSOUND, false, false},
+    {"joystick", OPT_JOY, false, false},
+    {"slide", OPT_SLIDE, false, false},
+    {"classic", OPT_CLASSIC, false, false},
+};
+
+// Each is a number the options dialog or the mode selection offers, kept between games.
 struct ConfigNumber {
     const char *key;
     int *value;
@@ -118,18 +140,23 @@ struct ConfigNumber {
 static const ConfigNumber config_numbers[] = {
     {"bots", &menu_bots, 0, BOTS_MAX},
     {"skill", &menu_skill, 1, 3},
+    {"width", &menu_width, 320, 8192},
+    {"height", &menu_height, 200, 8192},
+    {"depth", &menu_depth, 8, 32},
 };
 
-// value when line is "key=N" with N a whole number from lo to hi, else -1.
+// value when line is "key=N" with N a whole number from lo to hi (at most
+// five digits, no sign, no leading zero), else -1.
 static int number_after(const char *line, const ConfigNumber &c)
 {
     size_t n = strlen(c.key);
     if (strncmp(line, c.key, n) != 0 || line[n] != '=')
         return -1;
     const char *v = line + n + 1;
-    if (v[0] < '0' || v[0] > '9' || v[1])
+    size_t digits = strspn(v, "0123456789");
+    if (digits == 0 || digits > 5 || v[digits] || (v[0] == '0' && digits > 1))
         return -1;
-    int x = v[0] - '0';
+    int x = atoi(v);
     return x >= c.lo && x <= c.hi ? x : -1;
 }
 
@@ -150,6 +177,17 @@ static bool take_list_service(const char *line)
     return true;
 }
 
+// 0 or 1 when line is "key=0" or "key=1", -1 when it is key= something
+// else, -2 when it is another key.
+static int flag_after(const char *line, const char *key)
+{
+    size_t n = strlen(key);
+    if (strncmp(line, key, n) != 0 || line[n] != '=')
+        return -2;
+    const char *v = line + n + 1;
+    return strcmp(v, "0") == 0 ? 0 : strcmp(v, "1") == 0 ? 1 : -1;
+}
+
 // Applies one key=value line; false when it is no setting of ours.
 static bool apply_config_line(const char *line)
 {
@@ -160,6 +198,13 @@ static bool apply_config_line(const char *line)
         if (v >= 0) {
             *c.value = v;
             return true;
+        }
+    }
+    for (KeptBox &b : kept_boxes) {
+        int v = flag_after(line, b.key);
+        if (v != -2) {
+            b.ticked = v == 1;
+            return v >= 0;
         }
     }
     for (const ConfigFlag &c : config_flags) {
@@ -221,6 +266,8 @@ int write_config(const char *path, const char *name)
     int len = snprintf(text, sizeof text, "%.*s\n", PLAYER_NAME_MAX, name);
     for (const ConfigFlag &c : config_flags)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, settings.*c.flag ? 1 : 0);
+    for (const KeptBox &b : kept_boxes)
+        len += snprintf(text + len, sizeof text - len, "%s=%d\n", b.key, b.ticked ? 1 : 0);
     for (const ConfigNumber &c : config_numbers)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, *c.value);
     for (int i = 0; i < list_service_count; i++)
@@ -292,7 +339,22 @@ static void apply_check_boxes()
     settings.double_buffering = checked(OPT_BUFFER);    // unticked: page flipping
     for (const ConfigFlag &c : config_flags)
         settings.*c.flag = checked(c.item);
+    for (KeptBox &b : kept_boxes)
+        b.ticked = checked(b.item);
     apply_opponents();
+}
+
+// The box of a start-up option given on the command line starts ticked.
+static bool option_given(int item)
+{
+    switch (item) {
+    case OPT_BUFFER: return settings.buffer_given;
+    case OPT_NOSOUND: return !settings.sound;
+    case OPT_JOY: return settings.joystick;
+    case OPT_SLIDE: return settings.window_sliding;
+    case OPT_CLASSIC: return settings.classic_controls;
+    default: return false;
+    }
 }
 
 void run_options_dialog(char *name, int cap)
@@ -300,14 +362,19 @@ void run_options_dialog(char *name, int cap)
     bool asked_windowed = settings.windowed;    // --windowed wins over the file
     menu_bots = MENU_BOTS;
     menu_skill = MENU_SKILL;
+    menu_width = MENU_WIDTH;
+    menu_height = MENU_HEIGHT;
+    menu_depth = MENU_DEPTH;
+    for (KeptBox &b : kept_boxes)
+        b.ticked = b.first;
     read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
     gui_bg_color = makecol(255, 255, 255);
     options_dialog[OPT_NAME].dp = name;
     options_dialog[OPT_NAME].d2 = static_cast<int>(strlen(name));
-    for (int i = OPT_BUFFER; i <= OPT_CLASSIC; i++)
-        options_dialog[i].flags &= ~D_SELECTED;
+    for (const KeptBox &b : kept_boxes)
+        tick(b.item, b.ticked || option_given(b.item));
     for (const ConfigFlag &c : config_flags)
         tick(c.item, settings.*c.flag);
     show_opponents();
@@ -317,7 +384,25 @@ void run_options_dialog(char *name, int cap)
     name[cap - 1] = 0;
     apply_check_boxes();
     write_config(CONFIG_FILE, name);
+    snprintf(typed_name, sizeof typed_name, "%s", name);
+    config_in_use = true;
     for (char *p = name; *p; p++)
         if (*p == '%')
             *p = '*';
+}
+
+void offer_mode()
+{
+    settings.screen_w = menu_width;
+    settings.screen_h = menu_height;
+    settings.color_depth = menu_depth;
+}
+
+void keep_mode()
+{
+    menu_width = settings.screen_w;
+    menu_height = settings.screen_h;
+    menu_depth = settings.color_depth;
+    if (config_in_use)
+        write_config(CONFIG_FILE, typed_name);
 }

@@ -10,6 +10,7 @@ enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by def
 enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
 enum { BOTS_MAX = 7, SKILL_DEFAULT = 2 };   // computer players at most; their skill when -bots gives no -skill
 enum { MENU_BOTS = 1, MENU_SKILL = 1 };     // what the options dialog offers the first time: one easy computer player
+enum { MENU_WIDTH = 640, MENU_HEIGHT = 480, MENU_DEPTH = 8 };  // the mode the mode selection offers the first time
 
 struct Settings {
     bool quick_start;       // -q: skip the title, the options dialog and the mode selection
@@ -47,6 +48,7 @@ struct Settings {
     int  skill_count;       // entries of skills given; a computer player past them takes the last
     bool bots_given;        // -bots was given: the options dialog starts on it
     bool skill_given;       // -skill was given: the options dialog starts on it
+    bool buffer_given;      // -buffer was given: the Double Buffering box starts ticked
     bool seeded;            // -seed given: the random numbers start from `seed`, not the time
     bool record_games;      // the dialog's box, record=1 in zarvel2.cfg: every game is recorded in replays/, one file a game named by its start
     unsigned seed;          // -seed: the first random number seed
@@ -62,8 +64,12 @@ extern const char *config_kept; // a replay's: the recorded zarvel2.cfg, read in
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
 extern int menu_bots;       // the computer players "zarvel2.cfg" keeps (bots=) for a single-player game
 extern int menu_skill;      // their skill (skill=)
+extern int menu_width, menu_height, menu_depth;    // the mode last chosen (width=, height=, depth=): the mode selection starts on it
+extern bool config_in_use;  // the options dialog read "zarvel2.cfg" this run: a mode chosen is kept there
 
 void settings_defaults();   // puts every field back to its default
 void run_options_dialog(char *name, int cap);   // reads "zarvel2.cfg" (the name into name), shows the options dialog, applies it, writes the file
 int  read_config(const char *path, char *name, int cap);  // the name (first line, at most 15 characters) and the settings after it; 1 when unreadable
 int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable
+void offer_mode();          // the mode selection starts on the kept mode: its size and depth put in settings
+void keep_mode();           // the mode now in settings is kept (and written to "zarvel2.cfg" when it is in use)

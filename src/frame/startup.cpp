@@ -283,7 +283,7 @@ static int apply_option(const OptionRule &o, const char *value)
     else if (!strcmp(n, "-joy")) settings.joystick = true;
     else if (!strcmp(n, "-slide")) settings.window_sliding = true;
     else if (!strcmp(n, "-locator")) settings.locator = false;
-    else if (!strcmp(n, "-buffer")) settings.double_buffering = true;
+    else if (!strcmp(n, "-buffer")) settings.double_buffering = settings.buffer_given = true;
     else if (!strcmp(n, "-units")) settings.num_units = v;
     else if (!strcmp(n, "-bases") || !strcmp(n, "-mainbases")) settings.num_mainbases = v;
     else if (!strcmp(n, "-minibases")) settings.num_minibases = v;
@@ -599,9 +599,11 @@ static int choose_mode()
     run_options_dialog(player.name, sizeof player.name);
     if (stop_requested())
         return -1;
+    offer_mode();
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))
         return 1;
+    keep_mode();
     settings.gfx_card = windowed_card(settings.gfx_card);
     return 0;
 }
@@ -854,6 +856,7 @@ int initialise()
     msg_printf(1, "Initializing units and projectiles...");
     start_game();
     require_server_bases();
+    require_player_bases();
     if (!tile_datafile) {
         set_game_palette();
         build_rgb_map();

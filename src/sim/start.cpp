@@ -124,6 +124,7 @@ void clear_game()
     clear_projectiles();
     free_all_bases();
     fresh_local_craft();
+    parked_owner = -1;      // a dedicated server's start parks it again
 }
 
 void start_game()

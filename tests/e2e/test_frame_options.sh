@@ -2,8 +2,9 @@
 # test_frame_options.sh -- the full start as a player: the title, the options
 # dialog (a name typed into its edit field, Escape), the mode selection
 # (Return); the name is left in "zarvel2.cfg" and comes back next time. The
-# dialog's defaults play a match against one easy computer player, and the
-# file keeps that choice.
+# dialog's defaults play a match against one easy computer player at 640 x
+# 480 with double buffering, and the file keeps the choices; the mode chosen
+# is offered again; F4 then Cancel keeps the mode and the game goes on.
 . "$(dirname "$0")/lib.sh" "$1"
 
 start_x
@@ -30,14 +31,42 @@ wait_for stdout.txt "Initializing units and projectiles..." 30
 sleep 1
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game did not run after the mode selection"
 screenshot playing
+# F4 then Cancel: the mode the game had is set again and it goes on
+keys F4
+sleep 1.5
+screenshot mode_change
+keys Escape
+sleep 1.5
+kill -0 "$GAME_PID" 2>/dev/null || fail "cancelling F4's mode selection ended the game"
+screenshot after_cancel
+n=$(compare -metric AE -fuzz 6% "$SANDBOX/mode_change.png" "$SANDBOX/after_cancel.png" null: 2>&1 | cut -d' ' -f1)
+[ "$n" -gt 20000 ] || fail "the mode selection stayed on the screen after Cancel ($n pixels changed)"
 # a match, not the sandbox: razing the other bases wins it
 type_line "/razebases"
 wait_for msg.log "Ann wins!" 10
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
-[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = 'Ann\nwindowed=0\nrecord=0\nbots=1\nskill=1\n' ] ||
-    fail "zarvel2.cfg is not the name, the boxes and the opponents: $(cat "$SANDBOX/zarvel2.cfg")"
+grep -q "Video mode:     640x480x8-bit color" "$SANDBOX/stdout.txt" || fail "the mode selection did not start on 640 x 480"
+grep -q "Drawing method: Double buffering" "$SANDBOX/stdout.txt" || fail "the dialog's defaults did not draw with double buffering"
+want='Ann\nwindowed=0\nrecord=0\nbuffer=1\nnosound=1\njoystick=0\nslide=0\nclassic=0\nbots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\n'
+[ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = "$want" ] ||
+    fail "zarvel2.cfg is not the name, the boxes, the opponents and the mode: $(cat "$SANDBOX/zarvel2.cfg")"
+
+# --- the mode chosen is chosen again: kept as 320 x 240, Enter takes it
+sed -i 's/^width=640$/width=320/; s/^height=480$/height=240/' "$SANDBOX/zarvel2.cfg"
+start_game -nosound
+wait_for stdout.txt "Entering the world of ZARVEL2..." 30
+wait_white 320 290
+sleep 0.5
+keys Return
+sleep 1.5
+keys Return
+wait_for stdout.txt "Initializing units and projectiles..." 30
+sleep 1
+keys Escape
+wait_exit 20
+grep -q "Video mode:     320x240x8-bit color" "$SANDBOX/stdout.txt" || fail "the mode selection did not start on the mode kept"
 
 # --- the next start shows the saved name; cancelling the mode selection ends with status 1
 start_game -nosound

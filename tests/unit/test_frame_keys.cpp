@@ -506,10 +506,25 @@ TEST_F(KeysTest, F4ChangesTheModeAndKeepsTheClocks)
 
 static int cancel_mode(int *, int *, int *) { return 0; }
 
-TEST_F(KeysTest, F4CancelledEndsWithStatusOne)
+// Cancel keeps the mode the game had: it is set again (the selection had
+// switched to its own), the pages are made again and the game goes on.
+TEST_F(KeysTest, F4CancelledKeepsTheModeAndTheGameGoesOn)
 {
+    settings.gfx_card = GFX_AUTODETECT_WINDOWED;
+    settings.screen_w = 800;
+    settings.screen_h = 600;
     platform.pick_mode = cancel_mode;
-    EXPECT_EXIT(change_gfx_mode(), testing::ExitedWithCode(1), "");
+    game_time = 5000;
+    change_gfx_mode();
+    EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_WINDOWED);
+    EXPECT_EQ(settings.screen_w, 800);
+    EXPECT_EQ(settings.screen_h, 600);
+    EXPECT_EQ(scr_w(), 800) << "the old mode is set again";
+    EXPECT_EQ(test_seam.modes_set, 2);   // the selection screen, then the old mode
+    ASSERT_NE(draw_page, nullptr);
+    EXPECT_EQ(draw_page->w, 864);
+    EXPECT_EQ(game_time.load(), 5000u);
+    EXPECT_EQ(game_state, STATE_PLAY);
 }
 
 TEST_F(KeysTest, F4WhenNoModeCanBeSetEndsWithStatusOne)

@@ -40,18 +40,17 @@ static const char *typed_name = nullptr;
 static int ticked[14];
 static int pressed = 2;
 static char seen_name[32];
-static bool boxes_were_clear = true;
 static bool windowed_box_was = false;
 static bool record_box_was = false;
+static bool box_was[14];
 
 static int fake_dialog(DIALOG *d, int focus)
 {
     EXPECT_EQ(focus, 6) << "the name field has the focus";
     snprintf(seen_name, sizeof seen_name, "%s", static_cast<char *>(d[6].dp));
-    for (int i = 7; i <= 11; i++)
-        if (d[i].flags & D_SELECTED)
-            boxes_were_clear = false;
     windowed_box_was = (d[12].flags & D_SELECTED) != 0;
+    for (int i = 7; i <= 13; i++)
+        box_was[i] = (d[i].flags & D_SELECTED) != 0;
     record_box_was = (d[13].flags & D_SELECTED) != 0;
     if (typed_name)
         snprintf(static_cast<char *>(d[6].dp), d[6].d1 + 1, "%s", typed_name);
@@ -64,6 +63,13 @@ static int fake_dialog(DIALOG *d, int focus)
     return pressed;
 }
 
+// "zarvel2.cfg" as the dialog leaves it: the head (name, windowed, record),
+// the boxes, then the opponents and the mode as they start the first time.
+static std::string kept(const char *head, const char *boxes = "buffer=1\nnosound=0\njoystick=0\nslide=0\nclassic=0\n")
+{
+    return std::string(head) + boxes + "bots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\n";
+}
+
 class DialogTest : public FrameTest {
 protected:
     void SetUp() override
@@ -73,7 +79,6 @@ protected:
         memset(ticked, 0, sizeof ticked);
         pressed = 2;
         seen_name[0] = 0;
-        boxes_were_clear = true;
         platform.run_dialog = fake_dialog;
     }
 };
@@ -206,7 +211,8 @@ TEST_F(DialogTest, TheOpponentsStartAsKeptAndAreKeptAsChosen)
         EXPECT_EQ(settings.bots, c.bots) << what;
         EXPECT_EQ(settings.skill, c.skill) << what;
         std::string text = file_text("zarvel2.cfg");
-        EXPECT_EQ(text.substr(text.find("bots=")), c.kept) << what;
+        size_t from = text.find("bots="), to = text.find("width=");
+        EXPECT_EQ(text.substr(from, to - from), c.kept) << what;
     }
     pick_bots = pick_skill = -1;
 }
@@ -238,7 +244,7 @@ TEST_F(DialogTest, NoFileThenOkWritesExactlyTheName)
     typed_name = "Ann";
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "");
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ann\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("Ann\nwindowed=0\nrecord=0\n"));
     EXPECT_STREQ(player.name, "Ann");
 }
 
@@ -250,7 +256,7 @@ TEST_F(DialogTest, FirstFifteenCharactersOfTheFirstLine)
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_STREQ(seen_name, "ABCDEFGHIJKLMNO");
     EXPECT_TRUE(windowed_box_was) << "the rest of the long first line is not read as a setting";
-    EXPECT_EQ(file_text("zarvel2.cfg"), "ABCDEFGHIJKLMNO\nwindowed=1\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("ABCDEFGHIJKLMNO\nwindowed=1\nrecord=0\n"));
 }
 
 TEST_F(DialogTest, LineEndIsNotPartOfTheName)
@@ -268,7 +274,7 @@ TEST_F(DialogTest, CancelStillWritesAndApplies)
     ticked[10] = ticked[11] = 1;
     pressed = 3;
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Cy\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("Cy\nwindowed=0\nrecord=0\n", "buffer=1\nnosound=0\njoystick=0\nslide=1\nclassic=1\n"));
     EXPECT_TRUE(settings.window_sliding);
     EXPECT_TRUE(settings.classic_controls);
 }
@@ -277,20 +283,28 @@ TEST_F(DialogTest, PercentIsStarInMemoryOnly)
 {
     typed_name = "50%";
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "50%\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("50%\nwindowed=0\nrecord=0\n"));
     EXPECT_STREQ(player.name, "50*");
 }
 
-TEST_F(DialogTest, UncheckedBoxesOverrideTheCommandLine)
+// -joy, -slide and -classic tick their boxes; a box the player unticks
+// turns its setting off all the same.
+TEST_F(DialogTest, TheCommandLinesOptionsTickTheirBoxes)
 {
     settings.joystick = settings.window_sliding = settings.classic_controls = true;
     test_seam.joystick_present = 1;
     run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(box_was[9] && box_was[10] && box_was[11]);
+    EXPECT_TRUE(settings.joystick);
+    EXPECT_TRUE(settings.window_sliding);
+    EXPECT_TRUE(settings.classic_controls);
+    EXPECT_TRUE(settings.sound);
+    EXPECT_EQ(test_seam.sound_stopped, 0);
+    ticked[9] = ticked[10] = ticked[11] = -1;
+    run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.joystick);
     EXPECT_FALSE(settings.window_sliding);
     EXPECT_FALSE(settings.classic_controls);
-    EXPECT_TRUE(settings.sound);
-    EXPECT_EQ(test_seam.sound_stopped, 0);
 }
 
 TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
@@ -301,9 +315,15 @@ TEST_F(DialogTest, NoSoundStopsTheSoundSystem)
     EXPECT_EQ(test_seam.sound_stopped, 1);
 }
 
+// -nosound ticks the box; unticked, the setting follows the box, but a
+// sound system -nosound kept off is not started.
 TEST_F(DialogTest, UncheckedNoSoundCannotRestartSound)
 {
     settings.sound = false;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(box_was[8]);
+    EXPECT_FALSE(settings.sound);
+    ticked[8] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.sound);   // the setting follows the box ...
     EXPECT_EQ(test_seam.sound_stopped, 0);   // ... but nothing is started or stopped
@@ -320,14 +340,31 @@ TEST_F(DialogTest, JoystickOnlyWhenOneIsFound)
     EXPECT_TRUE(settings.joystick);
 }
 
-TEST_F(DialogTest, BoxesStartUncheckedEveryTime)
+// The boxes start as the last dialog left them (Double Buffering alone
+// ticked the first time); -buffer ticks its box over the file's buffer=0.
+TEST_F(DialogTest, BoxesStartAsTheyWereLeft)
 {
-    ticked[7] = ticked[8] = ticked[9] = ticked[10] = ticked[11] = 1;
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_TRUE(boxes_were_clear);
+    const bool first[14] = {false, false, false, false, false, false, false, true, false, false, false, false};
+    for (int i = 7; i <= 11; i++)
+        EXPECT_EQ(box_was[i], first[i]) << "item " << i << " the first time";
+    test_seam.joystick_present = 1;
+    ticked[7] = -1;
+    ticked[8] = ticked[9] = ticked[10] = ticked[11] = 1;
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("\nwindowed=0\nrecord=0\n", "buffer=0\nnosound=1\njoystick=1\nslide=1\nclassic=1\n"));
     memset(ticked, 0, sizeof ticked);
+    settings_defaults();
     run_options_dialog(player.name, sizeof player.name);
-    EXPECT_TRUE(boxes_were_clear);
+    EXPECT_FALSE(box_was[7]);
+    for (int i = 8; i <= 11; i++)
+        EXPECT_TRUE(box_was[i]) << "item " << i << " as it was left";
+    EXPECT_FALSE(settings.double_buffering) << "unticked: page flipping";
+    settings_defaults();
+    settings.buffer_given = true;   // -buffer
+    run_options_dialog(player.name, sizeof player.name);
+    EXPECT_TRUE(box_was[7]);
+    EXPECT_TRUE(settings.double_buffering);
 }
 
 TEST_F(DialogTest, TheDoubleBufferingBoxChoosesTheDrawingMethod)
@@ -335,9 +372,45 @@ TEST_F(DialogTest, TheDoubleBufferingBoxChoosesTheDrawingMethod)
     ticked[7] = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.double_buffering);
-    ticked[7] = 0;
+    ticked[7] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.double_buffering) << "unticked: page flipping";
+}
+
+// The mode selection starts on the mode last chosen (640 x 480 x 8 the
+// first time); a file's strange sizes are left out.
+TEST_F(DialogTest, TheModeSelectionStartsOnTheModeLastChosen)
+{
+    typed_name = "Jo";
+    run_options_dialog(player.name, sizeof player.name);
+    offer_mode();
+    EXPECT_EQ(settings.screen_w, 640);
+    EXPECT_EQ(settings.screen_h, 480);
+    EXPECT_EQ(settings.color_depth, 8);
+    settings.screen_w = 1024;
+    settings.screen_h = 768;
+    settings.color_depth = 16;
+    keep_mode();
+    std::string text = file_text("zarvel2.cfg");
+    EXPECT_EQ(text.substr(0, 3), "Jo\n");
+    EXPECT_NE(text.find("width=1024\nheight=768\ndepth=16\n"), std::string::npos) << text;
+    settings_defaults();
+    typed_name = nullptr;
+    run_options_dialog(player.name, sizeof player.name);
+    offer_mode();
+    EXPECT_EQ(settings.screen_w, 1024);
+    EXPECT_EQ(settings.screen_h, 768);
+    EXPECT_EQ(settings.color_depth, 16);
+    FILE *f = fopen("zarvel2.cfg", "w");
+    fputs("Jo\nwidth=99999\nheight=0768\ndepth=-8\nwidth=800x\n", f);
+    fclose(f);
+    testing::internal::CaptureStdout();
+    run_options_dialog(player.name, sizeof player.name);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("4 lines of zarvel2.cfg are no setting"), std::string::npos) << out;
+    offer_mode();
+    EXPECT_EQ(settings.screen_w, 640);
+    EXPECT_EQ(settings.screen_h, 480);
 }
 
 TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
@@ -346,7 +419,7 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     ticked[12] = 1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_TRUE(settings.windowed);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=1\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("Eve\nwindowed=1\nrecord=0\n"));
     settings_defaults();
     typed_name = nullptr;
     ticked[12] = 0;
@@ -357,7 +430,7 @@ TEST_F(DialogTest, TheWindowedBoxIsKeptInTheFileAfterTheName)
     ticked[12] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.windowed);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Eve\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("Eve\nwindowed=0\nrecord=0\n"));
 }
 
 // The box is the record=1 line: ticked, the next game started goes to
@@ -370,7 +443,7 @@ TEST_F(DialogTest, TheRecordBoxIsKeptInTheFileAndNamesTheNextGamesRecording)
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(record_box_was) << "no file: the box starts clear";
     EXPECT_TRUE(settings.record_games);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=1\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("Ida\nwindowed=0\nrecord=1\n"));
     ASSERT_EQ(record_by_setting(start), 0);
     EXPECT_EQ(std::string(record_name).rfind("replays/", 0), 0u) << record_name;
     struct stat st;
@@ -385,7 +458,7 @@ TEST_F(DialogTest, TheRecordBoxIsKeptInTheFileAndNamesTheNextGamesRecording)
     ticked[13] = -1;
     run_options_dialog(player.name, sizeof player.name);
     EXPECT_FALSE(settings.record_games);
-    EXPECT_EQ(file_text("zarvel2.cfg"), "Ida\nwindowed=0\nrecord=0\nbots=1\nskill=1\n");
+    EXPECT_EQ(file_text("zarvel2.cfg"), kept("Ida\nwindowed=0\nrecord=0\n"));
     EXPECT_EQ(record_by_setting(start), 0);
     EXPECT_STREQ(record_name, "") << "unticked: the game is not recorded";
 }
