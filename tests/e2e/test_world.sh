@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 # per-mille counts of water, land and shore pixels in a picture, after
 # shrinking it: tile colours (blue sea, green grass, sand) or, with "terrain",
-# the overview's terrain colours
+# the overview's terrain colours, which are the Mini-Map's
 kinds() {
     convert "$1" -sample '480x480>' ppm:- | python3 -c '
 import sys
@@ -20,9 +20,10 @@ water = land = shore = 0
 for i in range(0, w * h * 3, 3):
     r, g, b = px[i], px[i + 1], px[i + 2]
     if terrain:
-        water += near(r, g, b, (97, 97, 165))
-        land += near(r, g, b, (125, 76, 64))
-        shore += near(r, g, b, (121, 101, 85))
+        water += near(r, g, b, (40, 89, 186))
+        land += near(r, g, b, (65, 146, 40)) or (g > r + 25 and g > b + 40)   # with its blurred edge
+        # a shore cell is one cell wide: the blur leaves it a sandy yellow
+        shore += near(r, g, b, (202, 174, 105)) or (r > 130 and g > 130 and b < 100 and r >= g - 10)
     elif b > r + 40 and b > g + 20: water += 1
     elif g > r + 20 and g > b + 20: land += 1
     elif r > 140 and g > 110 and r >= g and g > b + 25: shore += 1
