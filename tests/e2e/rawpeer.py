@@ -332,6 +332,10 @@ def claims(name, port):
         p.send(bytes([UNEW]) + unit_image(p.id * 1000 + 500 + i, p.id, 5, 5))
         if i % 200 == 0:
             p.drain()
+    # the burst above can outrun a busy server's socket buffer; the deaths
+    # wait until it is read, so each of them reaches the server's checks
+    time.sleep(1.5)
+    p.drain()
     for killer in others:
         for _ in range(5):
             p.send(bytes([DIED, p.id, killer]))
