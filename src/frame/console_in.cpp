@@ -336,9 +336,14 @@ static void set_bots(const char *arg)
 
 static void set_skill(const char *arg)
 {
-    long v = 0;
-    if (for_next_game("skill", arg, 1, 3, &v) == 0)
-        set_one_skill(static_cast<int>(v));
+    int skills[BOTS_MAX];
+    int n = parse_skills(arg, skills, BOTS_MAX);
+    if (n == 0) {
+        msg_printf(MSG_INFO, "skill needs 1, 2 or 3, or one each in turn such as 3,1,2.");
+        return;
+    }
+    set_skills(skills, n);
+    msg_printf(MSG_INFO, "The next game has skill %s (map or next starts it now).", arg);
 }
 static void reload_config(const char *) { reload_server_config(); }
 
@@ -359,7 +364,7 @@ static const ConsoleCommand console_commands[] = {
     {"next",    next_map,      "next: the same for the next map of the rotation (maps=)"},
     {"status",  show_status,   "status: uptime, map, humans, computer players, room, bytes a second in and out"},
     {"bots",    set_bots,      "bots N: computer players from the next game on (0 to 7)"},
-    {"skill",   set_skill,     "skill N: their skill from the next game on (1 to 3)"},
+    {"skill",   set_skill,     "skill N[,N...]: their skill from the next game on (1 to 3, or one each in turn)"},
     {"reload",  reload_config, "reload: reads the configuration file again (as SIGHUP does)"},
     {"quit",    stop_server,   "quit: stops the server with its closing report"},
 };

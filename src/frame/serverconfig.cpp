@@ -41,7 +41,7 @@ const ConfigKey config_keys[] = {
     {"maxplayers", "players at most, from 1 to 64"},
     {"maps",       "the map rotation: up to 16 map names separated by spaces; the first is the start map"},
     {"bots",       "computer players, from 0 to 7"},
-    {"skill",      "the computer players' skill, 1, 2 or 3"},
+    {"skill",      "the computer players' skill, 1, 2 or 3, or one each in turn such as 3,1,2"},
     {"timelimit",  "minutes a game lasts, from 0 (no limit) to 1440"},
     {"secure",     "1 refuses peers that cannot prove who they are, 0 lets them in"},
     {"banfile",    "the file the bans are kept in"},
@@ -54,7 +54,8 @@ const int config_key_count = static_cast<int>(sizeof config_keys / sizeof config
 void clear_server_config(ServerConfig &c)
 {
     memset(&c, 0, sizeof c);
-    c.port = c.max_players = c.bots = c.skill = c.time_limit = c.secure = -1;
+    c.port = c.max_players = c.bots = c.time_limit = c.secure = -1;
+    c.skill_count = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -147,7 +148,7 @@ static bool take_value(int key, const char *v, ServerConfig &c)
     case 5:  return take_number(v, 1, HOST_PLAYERS_MAX, &c.max_players);
     case 6:  return take_maps(v, c);
     case 7:  return take_number(v, 0, BOTS_MAX, &c.bots);
-    case 8:  return take_number(v, 1, 3, &c.skill);
+    case 8:  return (c.skill_count = parse_skills(v, c.skills, BOTS_MAX)) > 0;
     case 9:  return take_number(v, 0, TIME_LIMIT_MAX, &c.time_limit);
     case 10: return take_number(v, 0, 1, &c.secure);
     case 11: return take_path(v, c.ban_file, sizeof c.ban_file);
@@ -277,8 +278,8 @@ void apply_server_config(bool starting)
         snprintf(listen_address, sizeof listen_address, "%.15s", c.bind);
     if (c.bots >= 0 && !option_given("-bots"))
         settings.bots = c.bots;
-    if (c.skill >= 0 && !option_given("-skill"))
-        set_one_skill(c.skill);
+    if (c.skill_count > 0 && !option_given("-skill"))
+        set_skills(c.skills, c.skill_count);
     if (!option_given("-password"))
         snprintf(join_password, sizeof join_password, "%.32s", c.password);
     if (c.secure >= 0 && !option_given("-secure"))
@@ -291,13 +292,6 @@ void apply_server_config(bool starting)
     players_max = c.max_players > 0 ? c.max_players : 0;
     snprintf(entry_message, sizeof entry_message, "%.200s", c.motd);
     take_log_setting();
-}
-
-void set_one_skill(int skill)
-{
-    settings.skill = skill;
-    settings.skills[0] = skill;
-    settings.skill_count = 1;
 }
 
 void take_log_setting()

@@ -1,5 +1,6 @@
 // serverconfig.h -- a server's configuration file: key=value lines, # comments.
 #pragma once
+#include "frame/settings.h"
 #include <cstddef>
 
 enum { CONFIG_ERROR_STATUS = 78 };  // the exit status of a start refused for its configuration (EX_CONFIG)
@@ -26,7 +27,8 @@ struct ServerConfig {
     int  max_players;               // maxplayers=: 1 .. 64, -1 unset
     char maps[ROTATION_MAX][80];    // maps=: the rotation, the first is the start map
     int  map_count;
-    int  bots, skill;               // bots=, skill=: as in "zarvel2.cfg"; -1 unset
+    int  bots;                      // bots=: as in "zarvel2.cfg"; -1 unset
+    int  skills[BOTS_MAX], skill_count; // skill=2 or skill=3,1,2: as in "zarvel2.cfg" and -skill; 0 unset
     int  time_limit;                // timelimit=: minutes a game lasts, 0 none, -1 unset
     int  secure;                    // secure=: 1 refuses peers that cannot prove who they are; -1 unset
     char ban_file[CONFIG_PATH_MAX + 1];   // banfile=: where the bans are kept
@@ -53,7 +55,6 @@ int  parse_server_config(const char *text, size_t len, const char *file, ServerC
 int  read_server_config(const char *path, ServerConfig &c, char *why, size_t cap);  // the file, then parse; 0 on success
 void config_option(const char *path);       // -config FILE: read now; a fault ends the start with CONFIG_ERROR_STATUS
 void apply_server_config(bool starting);    // server_config into the settings, where the command line did not say otherwise
-void set_one_skill(int skill);               // every computer player of the next game takes that skill
 void take_log_setting();                    // log= into the message log: its file, or standard output only
 int  reload_server_config();                // the file read again (SIGHUP, reload); 0 when taken, else the old one stays
 const char *next_rotation_map(const char *current);  // the map after current in maps=, or null when no rotation

@@ -12,6 +12,57 @@ Settings settings;
 const char *config_kept = nullptr;
 int menu_bots = MENU_BOTS;
 int menu_skill = MENU_SKILL;
+static int menu_skills[BOTS_MAX];   // skill=3,1,2: the list the file holds; menu_skill is its first
+static int menu_skill_count = 0;    // its length; 0 or 1: menu_skill alone
+
+int parse_skills(const char *text, int *skills, int cap)
+{
+    int n = 0;
+    const char *p = text;
+    for (;;) {
+        if (*p < '1' || *p > '3' || n == cap)
+            return 0;
+        skills[n++] = *p++ - '0';
+        if (*p == 0)
+            return n;
+        if (*p++ != ',')
+            return 0;
+    }
+}
+
+void set_skills(const int *skills, int n)
+{
+    settings.skill = skills[0];
+    settings.skill_count = n;
+    for (int i = 0; i < n && i < BOTS_MAX; i++)
+        settings.skills[i] = skills[i];
+}
+
+// skill=N or skill=3,1,2: the dialog starts on the first, the rest kept with it.
+static bool take_skills(const char *line)
+{
+    if (strncmp(line, "skill=", 6) != 0)
+        return false;
+    int list[BOTS_MAX];
+    int n = parse_skills(line + 6, list, BOTS_MAX);
+    if (n == 0)
+        return false;
+    menu_skill = list[0];
+    menu_skill_count = n;
+    memcpy(menu_skills, list, sizeof(int) * n);
+    return true;
+}
+
+// The skill= line as the file keeps it.
+static int put_skills(char *out, size_t cap)
+{
+    int len = snprintf(out, cap, "skill=%d", menu_skill);
+    for (int i = 1; i < menu_skill_count && len >= 0 && static_cast<size_t>(len) < cap; i++)
+        len += snprintf(out + len, cap - len, ",%d", menu_skills[i]);
+    if (len >= 0 && static_cast<size_t>(len) < cap)
+        len += snprintf(out + len, cap - len, "\n");
+    return len;
+}
 int menu_width = MENU_WIDTH, menu_height = MENU_HEIGHT, menu_depth = MENU_DEPTH;
 bool config_in_use = false;
 static char typed_name[PLAYER_NAME_MAX + 1];    // the name as the file keeps it ('%' and all)
@@ -139,7 +190,6 @@ struct ConfigNumber {
 };
 static const ConfigNumber config_numbers[] = {
     {"bots", &menu_bots, 0, BOTS_MAX},
-    {"skill", &menu_skill, 1, 3},
     {"width", &menu_width, 320, 8192},
     {"height", &menu_height, 200, 8192},
     {"depth", &menu_depth, 8, 32},
@@ -191,7 +241,7 @@ static int flag_after(const char *line, const char *key)
 // Applies one key=value line; false when it is no setting of ours.
 static bool apply_config_line(const char *line)
 {
-    if (take_list_service(line))
+    if (take_list_service(line) || take_skills(line))
         return true;
     for (const ConfigNumber &c : config_numbers) {
         int v = number_after(line, c);
@@ -268,8 +318,11 @@ int write_config(const char *path, const char *name)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, settings.*c.flag ? 1 : 0);
     for (const KeptBox &b : kept_boxes)
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", b.key, b.ticked ? 1 : 0);
-    for (const ConfigNumber &c : config_numbers)
+    for (const ConfigNumber &c : config_numbers) {
         len += snprintf(text + len, sizeof text - len, "%s=%d\n", c.key, *c.value);
+        if (c.value == &menu_bots)
+            len += put_skills(text + len, sizeof text - len);   // skill= beside bots=
+    }
     for (int i = 0; i < list_service_count; i++)
         len += snprintf(text + len, sizeof text - len, "master=%s\n", list_services[i]);
     return save_whole(path, text, static_cast<size_t>(len));
@@ -317,10 +370,18 @@ static void show_opponents()
 static void apply_opponents()
 {
     settings.bots = radio_value(OPT_BOTS, BOTS_MAX + 1, settings.bots);
-    settings.skill = radio_value(OPT_SKILL, 3, settings.skill - 1) + 1;
+    int skill = radio_value(OPT_SKILL, 3, settings.skill - 1) + 1;
+    if (settings.skill_given && settings.skill_count > 1 && skill == settings.skill)
+        ;   // the command line's list stands while its first is kept
+    else if (!settings.skill_given && menu_skill_count > 1 && skill == menu_skill)
+        set_skills(menu_skills, menu_skill_count);  // the file's list likewise
+    else
+        set_skills(&skill, 1);
     if (settings.net_role == 0)
         menu_bots = settings.bots;
-    menu_skill = settings.skill;
+    if (skill != menu_skill)
+        menu_skill_count = 0;   // a skill picked in the dialog replaces the file's list
+    menu_skill = skill;
 }
 
 static void apply_check_boxes()
@@ -362,6 +423,7 @@ void run_options_dialog(char *name, int cap)
     bool asked_windowed = settings.windowed;    // --windowed wins over the file
     menu_bots = MENU_BOTS;
     menu_skill = MENU_SKILL;
+    menu_skill_count = 0;
     menu_width = MENU_WIDTH;
     menu_height = MENU_HEIGHT;
     menu_depth = MENU_DEPTH;

@@ -63,7 +63,9 @@ extern Settings settings;   // the one record of option values
 extern const char *config_kept; // a replay's: the recorded zarvel2.cfg, read in place of the file (which is never written then); null otherwise
 extern DIALOG options_dialog[OPTIONS_ITEMS + 1];  // the options dialog (a test may inspect or tick it)
 extern int menu_bots;       // the computer players "zarvel2.cfg" keeps (bots=) for a single-player game
-extern int menu_skill;      // their skill (skill=)
+extern int menu_skill;      // their skill (skill=; the first of a list)
+int  parse_skills(const char *text, int *skills, int cap);  // "3" or "3,1,2" (skills 1 .. 3, at most cap): how many; 0 when it is neither
+void set_skills(const int *skills, int n);   // the computer players' skills in turn (settings.skill the first)
 extern int menu_width, menu_height, menu_depth;    // the mode last chosen (width=, height=, depth=): the mode selection starts on it
 extern bool config_in_use;  // the options dialog read "zarvel2.cfg" this run: a mode chosen is kept there
 

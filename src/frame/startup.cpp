@@ -226,25 +226,15 @@ static int set_ranged(const char *option, const char *value, long lo, long hi, l
 // -skill 3 or -skill 3,1,2: one skill for all, or each computer player's in turn.
 static int set_skill_list(const char *value)
 {
-    int skills[BOTS_MAX], n = 0;
-    const char *p = value;
-    for (;;) {
-        char *end = nullptr;
-        long v = strtol(p, &end, 10);
-        if (end == p || v < 1 || v > 3 || n == BOTS_MAX || (*end != ',' && *end != 0)) {
-            printf("The value after -skill must be a whole number from 1 to 3, or a list of them such as 3,1,2 (at most %d).\n",
-                   BOTS_MAX);
-            return 1;
-        }
-        skills[n++] = static_cast<int>(v);
-        if (*end == 0)
-            break;
-        p = end + 1;
+    int skills[BOTS_MAX];
+    int n = parse_skills(value, skills, BOTS_MAX);
+    if (n == 0) {
+        printf("The value after -skill must be a whole number from 1 to 3, or a list of them such as 3,1,2 (at most "
+               "%d).\n", BOTS_MAX);
+        return 1;
     }
-    settings.skill = skills[0];
-    settings.skill_count = n;
+    set_skills(skills, n);
     settings.skill_given = true;
-    memcpy(settings.skills, skills, sizeof skills);
     return 0;
 }
 

@@ -37,7 +37,7 @@ TEST_F(FrameTest, ServerConfigEveryKeyIsRead)
         "maxplayers=64\n"
         "maps=islands.map  far/away.map\n"
         "bots=7\n"
-        "skill=3\n"
+        "skill=3,1,2\n"
         "timelimit=30\n"
         "secure=1\n"
         "banfile=bans.txt\n"
@@ -58,7 +58,10 @@ TEST_F(FrameTest, ServerConfigEveryKeyIsRead)
     EXPECT_STREQ(c.maps[0], "islands.map");
     EXPECT_STREQ(c.maps[1], "far/away.map");
     EXPECT_EQ(c.bots, 7);
-    EXPECT_EQ(c.skill, 3);
+    ASSERT_EQ(c.skill_count, 3) << "a list as -skill takes";
+    EXPECT_EQ(c.skills[0], 3);
+    EXPECT_EQ(c.skills[1], 1);
+    EXPECT_EQ(c.skills[2], 2);
     EXPECT_EQ(c.time_limit, 30);
     EXPECT_EQ(c.secure, 1);
     EXPECT_STREQ(c.ban_file, "bans.txt");
@@ -78,7 +81,7 @@ TEST_F(FrameTest, ServerConfigUnsetKeysStayUnsetAndLaterLinesWin)
     ASSERT_EQ(parse_text("", c), 0);
     EXPECT_EQ(c.port, -1);
     EXPECT_EQ(c.bots, -1);
-    EXPECT_EQ(c.skill, -1);
+    EXPECT_EQ(c.skill_count, 0);
     EXPECT_EQ(c.max_players, -1);
     EXPECT_EQ(c.time_limit, -1);
     EXPECT_EQ(c.secure, -1);
@@ -107,7 +110,7 @@ TEST_F(FrameTest, ServerConfigFaultsNameTheirLine)
         {"maxplayers=0\n", 1, "bad value for maxplayers"},
         {"bots=8\n", 1, "bad value for bots"},
         {"skill=0\n", 1, "bad value for skill"},
-        {"skill=3,1\n", 1, "bad value for skill"},
+        {"skill=3,,1\n", 1, "bad value for skill"},
         {"timelimit=1441\n", 1, "bad value for timelimit"},
         {"secure=yes\n", 1, "bad value for secure"},
         {"bind=localhost\n", 1, "bad value for bind"},

@@ -217,6 +217,38 @@ TEST_F(DialogTest, TheOpponentsStartAsKeptAndAreKeptAsChosen)
     pick_bots = pick_skill = -1;
 }
 
+// skill=3,1,2 gives each computer player its own, as -skill does: the
+// dialog starts on the first and the list stands while that is kept; a
+// skill picked in the dialog replaces it.
+TEST_F(DialogTest, TheFilesSkillListStandsWhileItsFirstIsKept)
+{
+    struct Case { int pick_skill; int skill, count; const char *kept; } cases[] = {
+        {-1, 3, 3, "bots=2\nskill=3,1,2\n"},
+        {2, 3, 3, "bots=2\nskill=3,1,2\n"},
+        {0, 1, 1, "bots=2\nskill=1\n"},
+    };
+    platform.run_dialog = opponents_dialog;
+    for (const Case &c : cases) {
+        settings_defaults();
+        FILE *f = fopen("zarvel2.cfg", "w");
+        fputs("Al\nbots=2\nskill=3,1,2\n", f);
+        fclose(f);
+        pick_skill = c.pick_skill;
+        run_options_dialog(player.name, sizeof player.name);
+        EXPECT_EQ(skill_shown, 2) << "the list's first";
+        EXPECT_EQ(settings.skill, c.skill) << c.pick_skill;
+        EXPECT_EQ(settings.skill_count, c.count) << c.pick_skill;
+        if (c.count == 3) {
+            EXPECT_EQ(settings.skills[1], 1);
+            EXPECT_EQ(settings.skills[2], 2);
+        }
+        std::string text = file_text("zarvel2.cfg");
+        size_t from = text.find("bots="), to = text.find("width=");
+        EXPECT_EQ(text.substr(from, to - from), c.kept) << c.pick_skill;
+    }
+    pick_skill = -1;
+}
+
 // Numbers out of range, or not numbers, are no setting: the first start's
 // offer stands.
 TEST_F(DialogTest, StrangeOpponentLinesAreLeftOut)
