@@ -622,6 +622,12 @@ static uint32_t unanswered_since = 0;   // game_time of the first PING not answe
 static uint32_t pinged_at = 0;
 static bool said_not_answering = false;
 
+void forget_server_watch()
+{
+    unanswered_since = pinged_at = 0;
+    said_not_answering = false;
+}
+
 static void watch_server()
 {
     if (!is_client() || game_state != STATE_PLAY || peer_table[0].active == 0)

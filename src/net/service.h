@@ -25,3 +25,4 @@ void free_entry(int entry);         // the entry leaves the game (active 0); its
 bool reserved_entry(int entry);     // a freed entry whose ID is still kept
 int  humans_in();                   // a server's entries in the game or joining that are no computer players
 void refuse_join(int entry, const char *text);  // a joining client turned away: the text, a KILLCL with its ID, its entry free at once
+void forget_server_watch();         // no PING of the server's watch outstanding (a new session, tests)

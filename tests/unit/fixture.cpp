@@ -167,6 +167,7 @@ static void fresh_net()
     net_channel = nullptr;
     last_rx_time = 0;
     first_service = true;
+    forget_server_watch();
     memset(last_craft, 0, sizeof last_craft);
     peer_timeout_ms = 60000;
     unknown_packets = 0;
