@@ -565,6 +565,16 @@ static void show_title()
     set_palette(desktop_palette);
 }
 
+// The title screen again below its picture, where the dialogs stand.
+static void clear_below_title()
+{
+    if (settings.headless || !screen)
+        return;
+    acquire_bitmap(screen);
+    rectfill(screen, 0, 120, SCREEN_W - 1, SCREEN_H - 1, 255);
+    release_bitmap(screen);
+}
+
 int windowed_card(int card)
 {
     if (!settings.windowed)
@@ -589,6 +599,7 @@ static int choose_mode()
     run_options_dialog(player.name, sizeof player.name);
     if (stop_requested())
         return -1;
+    clear_below_title();    // the options dialog is taller than the mode selection: none of it may show beneath
     offer_mode();
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))

@@ -25,6 +25,14 @@ keys Escape
 wait_for zarvel2.cfg "Ann" 10
 sleep 1
 screenshot mode_selection
+# nothing of the taller options dialog shows beneath the mode selection
+left=$(convert "$SANDBOX/mode_selection.png" -crop 300x14+170+324 +repage ppm:- | python3 -c '
+import sys
+d = sys.stdin.buffer.read().split(maxsplit=4)
+px = d[4]
+bg = tuple(px[0:3])
+print(sum(tuple(px[i:i + 3]) != bg for i in range(0, len(px), 3)))')
+[ "$left" -eq 0 ] || fail "$left pixels of the options dialog show beneath the mode selection"
 [ "$(head -1 "$SANDBOX/zarvel2.cfg" 2>/dev/null)" = "Ann" ] || fail "zarvel2.cfg holds '$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)', not Ann"
 keys Return
 wait_for stdout.txt "Initializing units and projectiles..." 30
