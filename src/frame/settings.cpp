@@ -116,6 +116,9 @@ static char skill_text[] = "Skill:";
 static char easy_text[] = "&Easy";
 static char normal_text[] = "N&ormal";
 static char hard_text[] = "&Hard";
+static char easy_note[] = "Easy: 9 quiet minutes";     // what each skill does, beside the boxes
+static char normal_note[] = "Normal: guards walls";
+static char hard_note[] = "Hard: fast, aims true";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
@@ -147,6 +150,9 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_radio_proc,      56,  188, 60,  12,  0, 0, 'e', 0,      SKILL_GROUP, 0, easy_text, nullptr, nullptr},
     {d_radio_proc,      124, 188, 72,  12,  0, 0, 'o', 0,      SKILL_GROUP, 0, normal_text, nullptr, nullptr},
     {d_radio_proc,      204, 188, 60,  12,  0, 0, 'h', 0,      SKILL_GROUP, 0, hard_text, nullptr, nullptr},
+    {d_text_proc,       4,   128, 184, 8,   0, 0, 0,   0,      0,  0, easy_note,    nullptr, nullptr},
+    {d_text_proc,       4,   137, 184, 8,   0, 0, 0,   0,      0,  0, normal_note,  nullptr, nullptr},
+    {d_text_proc,       4,   146, 184, 8,   0, 0, 0,   0,      0,  0, hard_note,    nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 

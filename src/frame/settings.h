@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
-enum { OPTIONS_ITEMS = 27 };     // items of the options dialog
+enum { OPTIONS_ITEMS = 30 };     // items of the options dialog
 enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told

@@ -120,13 +120,13 @@ TEST_F(DialogTest, DialogLayout)
         EXPECT_STREQ(static_cast<char *>(d[r.item].dp), r.label);
         EXPECT_EQ(d[r.item].key, r.key) << r.label;
         EXPECT_EQ(d[r.item].d1, r.group) << r.label;
-        for (int i = 0; i < 27; i++) {
+        for (int i = 0; i < OPTIONS_ITEMS; i++) {
             if (i == r.item)
                 continue;
             EXPECT_NE(d[i].key, r.key) << r.label << " shares its shortcut with item " << i;
         }
     }
-    for (int i = 1; i < 27; i++) {
+    for (int i = 1; i < OPTIONS_ITEMS; i++) {
         EXPECT_LE(d[i].x + d[i].w, d[0].x + d[0].w) << "item " << i << " lies inside the dialog";
         EXPECT_LE(d[i].y + d[i].h, d[0].y + d[0].h) << "item " << i << " lies inside the dialog";
         bool beside_buttons = d[i].x + d[i].w > d[2].x;
@@ -134,7 +134,16 @@ TEST_F(DialogTest, DialogLayout)
             EXPECT_GT(d[i].y, d[3].y + d[3].h) << "item " << i << " lies clear of OK and Cancel";
         }
     }
-    EXPECT_EQ(d[27].proc, nullptr);
+    // what each skill does, in the free space under the boxes
+    const char *notes[] = {"Easy: 9 quiet minutes", "Normal: guards walls", "Hard: fast, aims true"};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(d[27 + i].proc, d_text_proc);
+        EXPECT_STREQ(static_cast<char *>(d[27 + i].dp), notes[i]);
+        EXPECT_GT(d[27 + i].y, d[13].y + d[13].h - 1) << "below the last box";
+        EXPECT_LT(d[27 + i].y + d[27 + i].h, d[14].y) << "above the opponents";
+        EXPECT_LE(d[27 + i].x + 8 * static_cast<int>(strlen(notes[i])), d[2].x) << "clear of OK and Cancel";
+    }
+    EXPECT_EQ(d[OPTIONS_ITEMS].proc, nullptr);
 }
 
 // Which radio button of the opponents the dialog started on.
