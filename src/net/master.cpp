@@ -14,6 +14,7 @@
 // ASKS_PER_SECOND times a second, and a server not heard of for
 // LISTED_SILENT_MS (it registers every REGISTER_EVERY_MS) is dropped.
 #include "net/master.h"
+#include "frame/version.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/signals.h"
@@ -223,8 +224,8 @@ int run_list_service(int port)
     }
     install_stop_signals();
     clear_listed();
-    printf("The list service answers on port %d (at most %d servers, %d from one host).\n", port, LISTED_MAX,
-           LISTED_PER_HOST);
+    printf("The list service answers on port %d (at most %d servers, %d from one host).\n%s\n", port, LISTED_MAX,
+           LISTED_PER_HOST, zarvel_name_version);
     fflush(stdout);
     static uint8_t buf[DATAGRAM_MAX];
     char from[ADDRESS_MAX];

@@ -11,6 +11,7 @@ ded_start M -master -port 24790
 net_wait_out() { for _ in $(seq 200); do grep -qF -- "$2" "$1/stdout.txt" 2>/dev/null && return 0; sleep 0.1; done
                  net_fail "\"$2\" never appeared in $1/stdout.txt"; }
 net_wait_out "$M_DIR" "The list service answers on port 24790"
+grep -qx "zarvel2 [0-9.]*" "$M_DIR/stdout.txt" || net_fail "the list service does not name its version"
 
 CFG_DIR=$(mktemp -d /tmp/zarvel-cfg.XXXXXX)
 NET_DIRS+=("$CFG_DIR")
