@@ -141,7 +141,9 @@ int main(int argc, char **argv)
     set_color_depth(8);
     PALETTE pal;
     BITMAP *pic = draw_picture(pal);
-    const char *picture = "islands_source.pcx";
+    // the picture is named after its map: the build draws both maps at once in one folder
+    char picture[MAP_NAME_CAP + 16];
+    snprintf(picture, sizeof picture, "%s.source.pcx", argv[1]);
     if (!pic || save_pcx(picture, pic, pal) != 0) {
         fprintf(stderr, "make_islands: cannot write %s\n", picture);
         return 1;
