@@ -41,7 +41,8 @@ start_x() {
         n=""
     done
     [ -n "$n" ] || fail "no display number free for a virtual X server"
-    Xvfb ":$n" -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset 3>"$f" 2>"$f.err" &
+    # shellcheck disable=SC2086
+    Xvfb ":$n" -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset ${XVFB_EXTRA:-} 3>"$f" 2>"$f.err" &
     XPIDS="$XPIDS $!"
     for _ in $(seq 300); do [ -s "$f" ] && break; sleep 0.1; done
     if [ ! -s "$f" ]; then

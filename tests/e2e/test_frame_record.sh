@@ -67,6 +67,10 @@ wait_exit 30
 [ "$GAME_STATUS" -eq 1 ] || fail "an unmakeable recording ended with status $GAME_STATUS"
 grep -q "^Could not save no-such-folder/x.rec" "$SANDBOX/stdout.txt" || fail "no reason on standard output"
 
+# The X server's key repeat sends a held key as releases and presses, which
+# a busy machine may hand over apart: the count below is of a hand's one
+# press and one release, so this server does not repeat within a minute.
+XVFB_EXTRA="-ardelay 60000"
 start_x
 start_game -q -nosound
 wait_for stdout.txt "Initializing units and projectiles..." 30
