@@ -604,7 +604,7 @@ static int choose_mode()
     offer_mode();
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))
-        return 1;
+        return stop_requested() ? -1 : 1;     // a stop signal closed it: the game ends as it would from the dialog
     keep_mode();
     settings.gfx_card = windowed_card(settings.gfx_card);
     return 0;
