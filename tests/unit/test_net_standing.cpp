@@ -40,6 +40,7 @@ protected:
     void TearDown() override
     {
         reset_peer_table();
+        free_all_bases();
         settings.net_role = 0;
         settings.net_driver = 0;
         net_channel = nullptr;
