@@ -13,6 +13,7 @@
 
 enum { REPLAY_SPEED_MAX = 16 };     // times real time, on screen
 enum { LAST_WORD_MS = 4000 };       // how long the end of a replay on screen stays up (a key ends it sooner)
+enum { GAP_ASKS_MAX = 2 * (1000 + 1) };    // the most a replay asks the socket between two passes: twice what a live game can (-fps 1)
 enum { REPLAY_PLAYED = 0, REPLAY_REFUSED = 1, REPLAY_CUT_SHORT = 2 };   // replay_game's exit statuses (1 also: gone its own way)
 
 extern char replay_name[256];       // -replay FILE; empty when this run is no replay
