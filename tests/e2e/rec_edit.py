@@ -47,8 +47,10 @@ def split(data):
                 p += 1 + data[p]
         elif tag == 'W':
             p += 1
-        elif tag in 'KJ':
+        elif tag in 'KJG':
             p += 4
+        elif tag == 'X':
+            p += 1
         elif tag == 'A':
             p += 4
             text()

@@ -5,8 +5,8 @@
 # pass takes, so the world is another and the replay says where); a
 # recording whose /loadmap names a file outside the game's folder is refused
 # before that file is opened (a FIFO there would hold the replay for ever);
-# SIGTERM ends a replay on screen, playing or paused. Each ends with its
-# msg.log closed.
+# SIGTERM ends a replay on screen, playing or paused, with the status of a
+# replay ended early. Each ends with its msg.log closed.
 . "$(dirname "$0")/lib.sh" "$1"
 
 # The game plays in a folder of its own inside the sandbox: "../" from
@@ -77,8 +77,8 @@ for how in playing paused; do
     kill -0 "$GAME_PID" 2>/dev/null || fail "the replay on screen ended before SIGTERM ($how)"
     kill -s TERM "$GAME_PID"
     wait_exit 10
-    [ "$GAME_STATUS" -eq 0 ] || fail "SIGTERM ended the replay ($how) with status $GAME_STATUS"
-    grep -q "^The replay was ended at [0-9]* seconds.$" "$GAME_DIR/stdout.txt" || fail "no word of the replay ended ($how)"
+    [ "$GAME_STATUS" -eq 3 ] || fail "SIGTERM ended the replay ($how) with status $GAME_STATUS, not 3 (ended early)"
+    grep -q "^The replay was ended by signal 15 at [0-9]* seconds.$" "$GAME_DIR/stdout.txt" || fail "no word of the replay ended ($how)"
     log_closed "SIGTERM during the replay ($how)"
 done
 echo "PASS: a replay is bounded by its recording, refuses a file outside unopened, and ends on SIGTERM"
