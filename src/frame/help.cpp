@@ -8,6 +8,7 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
@@ -57,7 +58,7 @@ static void wrap_entry(int e)
 
 int read_help_text(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    FILE *f = open_regular(path, "r", nullptr, 0);
     if (!f)
         return 1;
     help_count = 0;
