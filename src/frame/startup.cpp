@@ -22,6 +22,7 @@
 #include "frame/version.h"
 #include "gui/gamewins.h"
 #include "gui/windows.h"
+#include "net/download.h"
 #include "net/lossy.h"
 #include "net/packets.h"
 #include "net/password.h"
@@ -596,6 +597,7 @@ int windowed_card(int card)
 static int choose_mode()
 {
     if (settings.quick_start) {
+        read_controls_config();     // the player's keys and volumes stand without the dialog too
         settings.gfx_card = windowed_card(GFX_AUTODETECT_FULLSCREEN);
         settings.screen_w = 640;
         settings.screen_h = 480;
@@ -610,7 +612,7 @@ static int choose_mode()
     offer_mode();
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))
-        return 1;
+        return stop_requested() ? -1 : 1;     // a stop signal closed it: the game ends as it would from the dialog
     keep_mode();
     settings.gfx_card = windowed_card(settings.gfx_card);
     return 0;
@@ -822,6 +824,8 @@ void connect_layers()
     add_event_taker(sound_take_event);
     seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
     world_files_read = record_world_files;  // a recording notes the files each new world is built from
+    map_file_read = record_client_map;      // and the map a client takes from its own copy
+    map_file_used = record_client_world;
     save_author = player.name;
     show_first_frame = show_whole_frame;
 }

@@ -162,8 +162,9 @@ TEST(ReadTextLine, LinesStopAtTheirLimit)
             std::vector<char> buf(c.cap, '?');
             LineRead got = read_text_line(f, buf.data(), c.cap);
             EXPECT_EQ(got, c.lines[i].first) << c.what << ", line " << i;
-            if (got != LINE_END)
+            if (got != LINE_END) {
                 EXPECT_EQ(std::string(buf.data()), c.lines[i].second) << c.what << ", line " << i;
+            }
         }
         fclose(f);
     }
@@ -260,18 +261,21 @@ TEST_F(OpenFile, SavesRefuseFifosAndFoldersAndRecordingsDevices)
     };
     for (const Case &c : cases) {
         testing::internal::CaptureStdout();
-        PACKFILE *f = c.part ? save_open_part(c.name) : save_open(c.name, false);
+        bool taken = false;
+        PACKFILE *f = c.part ? save_open_part(c.name, &taken) : save_open(c.name, false);
         int failed = f ? (pack_fwrite("new", 3, f), save_close(f)) : 1;
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(failed, c.said[0] ? 1 : 0) << c.name << (c.part ? " as a recording" : "");
         EXPECT_EQ(out, c.said) << c.name << (c.part ? " as a recording" : "");
     }
-    ASSERT_EQ(mkfifo("left.map.part", 0644), 0);     // a FIFO where a recording's .part goes
+    ASSERT_EQ(mkfifo("left.map.part", 0644), 0);     // a FIFO where a recording's .part goes: a name in use
     testing::internal::CaptureStdout();
-    PACKFILE *f = save_open_part("left.map");
+    bool taken = false;
+    PACKFILE *f = save_open_part("left.map", &taken);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(f, nullptr);
-    EXPECT_EQ(out, "Could not save left.map: it is a FIFO, not a plain file\n");
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(out, "");
     save_abandon(f);
 }
 
