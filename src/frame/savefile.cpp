@@ -210,6 +210,12 @@ static void discard(SaveState *s)
 
 const char *saves_only_under = nullptr;
 
+bool save_allowed(const char *name)
+{
+    return !saves_only_under ||
+           (strncmp(name, saves_only_under, strlen(saves_only_under)) == 0 && !strstr(name, ".."));
+}
+
 static PACKFILE *open_save(const char *name, bool packed, bool part, bool *taken = nullptr)
 {
     if (!name || !name[0]) {
@@ -218,7 +224,7 @@ static PACKFILE *open_save(const char *name, bool packed, bool part, bool *taken
     }
     // A replay's keys come from a file: they may save what the recorded game
     // received, never a file of the watcher's.
-    if (saves_only_under && (strncmp(name, saves_only_under, strlen(saves_only_under)) != 0 || strstr(name, ".."))) {
+    if (!save_allowed(name)) {
         msg_printf(MSG_INFO, "A replay saves no files: %s was not written.", name);
         return nullptr;
     }
