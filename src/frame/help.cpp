@@ -9,6 +9,7 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
@@ -165,7 +166,7 @@ void bind_help_line(char *line, size_t cap)
 
 int read_help_text(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    FILE *f = open_regular(path, "r", nullptr, 0);
     if (!f)
         return 1;
     help_count = 0;
