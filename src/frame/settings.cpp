@@ -94,9 +94,10 @@ void settings_defaults()
 
 // The check boxes are items 7 to 13; then the opponents: a row of radio
 // buttons for the number of computer players, one for their skill (radio
-// buttons, so that a recorded dialog keeps the choice as its ticks).
+// buttons, so that a recorded dialog keeps the choice as its ticks); the
+// Hints box under the name.
 enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11,
-       OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24 };
+       OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24, OPT_HINTS = 30 };
 enum { BOTS_GROUP = 1, SKILL_GROUP = 2 };
 
 static char title_text[] = "Zarvel2 Options";
@@ -119,6 +120,7 @@ static char hard_text[] = "&Hard";
 static char easy_note[] = "Easy: 9 quiet minutes";     // what each skill does, beside the boxes
 static char normal_note[] = "Normal: guards walls";
 static char hard_note[] = "Hard: fast, aims true";
+static char hints_text[] = "H&ints";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
@@ -153,6 +155,7 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_text_proc,       4,   128, 184, 8,   0, 0, 0,   0,      0,  0, easy_note,    nullptr, nullptr},
     {d_text_proc,       4,   137, 184, 8,   0, 0, 0,   0,      0,  0, normal_note,  nullptr, nullptr},
     {d_text_proc,       4,   146, 184, 8,   0, 0, 0,   0,      0,  0, hard_note,    nullptr, nullptr},
+    {d_check_proc,      168, 64,  136, 12,  0, 0, 'i', 0,      0,  0, hints_text,   nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 
@@ -169,6 +172,7 @@ struct ConfigFlag {
 static const ConfigFlag config_flags[] = {
     {"windowed", &Settings::windowed, OPT_WINDOWED},
     {"record", &Settings::record_games, OPT_RECORD},
+    {"hints", &Settings::hints, OPT_HINTS},
 };
 
 // The other boxes start as the file left them (Double Buffering ticked the
@@ -435,6 +439,7 @@ void run_options_dialog(char *name, int cap)
     menu_depth = MENU_DEPTH;
     for (KeptBox &b : kept_boxes)
         b.ticked = b.first;
+    settings.hints = true;      // a first game has hints, until hints=0
     read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
@@ -471,6 +476,13 @@ void keep_mode()
     menu_width = settings.screen_w;
     menu_height = settings.screen_h;
     menu_depth = settings.color_depth;
+    if (config_in_use)
+        write_config(CONFIG_FILE, typed_name);
+}
+
+void keep_hints(bool on)
+{
+    settings.hints = on;
     if (config_in_use)
         write_config(CONFIG_FILE, typed_name);
 }
