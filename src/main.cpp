@@ -11,6 +11,7 @@
 #include "frame/savefile.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "frame/signals.h"
 #include "frame/startup.h"
 #include "net/master.h"
 #include <cstdio>
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     // stops half-way shows the last step it reached
     setvbuf(stdout, nullptr, _IOLBF, 0);
     ignore_file_size_signal();
+    ignore_quiet_signals();
     if (argc >= 2 && !strncasecmp(argv[1], "-control", 8)) {
         if (argc < 3) {
             printf("-control needs the server's socket and a command: zarvel2 -control SOCKET COMMAND...\n");

@@ -1,4 +1,4 @@
-# The shipped maps, the default "islands.map" and "ice.map", drawn at build
+# The shipped maps, the default "islands.map", "ice.map" and "strait.map", drawn at build
 # time by the game's own picture import and map writer. They name the tile
 # datafile "tiles.dat", so they are made in the run folder after the game data.
 if(ZARVEL_DATA)
@@ -18,7 +18,15 @@ if(ZARVEL_DATA)
     DEPENDS make_islands
     COMMENT "Drawing the map ice.map"
     VERBATIM)
-  add_custom_target(islands_map ALL DEPENDS ${ZARVEL_RUN_DIR}/islands.map ${ZARVEL_RUN_DIR}/ice.map)
+  add_custom_command(
+    OUTPUT ${ZARVEL_RUN_DIR}/strait.map
+    COMMAND make_islands strait.map tiles.dat strait
+    WORKING_DIRECTORY ${ZARVEL_RUN_DIR}
+    DEPENDS make_islands
+    COMMENT "Drawing the map strait.map"
+    VERBATIM)
+  add_custom_target(islands_map ALL DEPENDS ${ZARVEL_RUN_DIR}/islands.map ${ZARVEL_RUN_DIR}/ice.map
+                    ${ZARVEL_RUN_DIR}/strait.map)
   if(TARGET game_data)
     add_dependencies(islands_map game_data)
   endif()

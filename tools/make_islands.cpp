@@ -1,5 +1,5 @@
-// make_islands.cpp -- draws the shipped maps, the default "islands.map" and
-// "ice.map", with the game's own picture import and map writer.
+// make_islands.cpp -- draws the shipped maps, the default "islands.map",
+// "ice.map" and "strait.map", with the game's own picture import and map writer.
 //
 // Four large islands, one in each quarter, each roomy enough for a main-base
 // and two mini-bases; a few islets between them; water channels at least three
@@ -11,7 +11,10 @@
 // "ice" is six ice floes in two rows with a round one between them and two
 // small ones beside it, the channels as wide as the islands' are.
 //
-//   make_islands <out.map> [tileset [islands|ice]]   (run in the folder the game runs in)
+// "strait" is a long one, 1700 cells by 60: an island at each end, more than
+// 52,000 pixels apart, and a few islets along the water between.
+//
+//   make_islands <out.map> [tileset [islands|ice|strait]]   (run in the folder the game runs in)
 #include <allegro.h>
 #include <cerrno>
 #include <cmath>
@@ -47,15 +50,23 @@ static const Island floes[] = {
     {60, 60, 10, 1.0, 0.9}, {36, 60, 4, 0.6, 1.9}, {84, 60, 4, 0.6, 2.9},
 };
 
+// the strait's two end islands, then the islets along it
+static const Island strait[] = {
+    {30, 30, 22, 2.0, 0.4}, {1670, 30, 22, 2.0, 2.6},
+    {425, 18, 5, 1.0, 1.2}, {850, 42, 6, 1.0, 3.1}, {1275, 20, 5, 1.0, 4.7},
+};
+
 struct Layout {
     const char *name;
     const Island *islands;
     int count;
     uint32_t seed;      // of the coasts' noise
+    int width, height;  // cells
 };
 static const Layout layouts[] = {
-    {"islands", islands, (int)(sizeof islands / sizeof islands[0]), 0x2a17u},
-    {"ice", floes, (int)(sizeof floes / sizeof floes[0]), 0x1ce5u},
+    {"islands", islands, (int)(sizeof islands / sizeof islands[0]), 0x2a17u, SIDE, SIDE},
+    {"ice", floes, (int)(sizeof floes / sizeof floes[0]), 0x1ce5u, SIDE, SIDE},
+    {"strait", strait, (int)(sizeof strait / sizeof strait[0]), 0x57a1u, 1700, 60},
 };
 static const Layout *layout = &layouts[0];
 
@@ -91,11 +102,11 @@ static int level_at(int x, int y)
 
 static BITMAP *draw_picture(PALETTE pal)
 {
-    BITMAP *b = create_bitmap_ex(8, SIDE, SIDE);
+    BITMAP *b = create_bitmap_ex(8, layout->width, layout->height);
     if (!b)
         return nullptr;
-    for (int y = 0; y < SIDE; y++)
-        for (int x = 0; x < SIDE; x++)
+    for (int y = 0; y < layout->height; y++)
+        for (int x = 0; x < layout->width; x++)
             putpixel(b, x, y, level_at(x, y));
     for (int i = 0; i < 256; i++)
         pal[i].r = pal[i].g = pal[i].b = (unsigned char)(i / 4);
@@ -120,7 +131,7 @@ static int main_base_spots()
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: make_islands <out.map> [tileset [islands|ice]]\n");
+        fprintf(stderr, "usage: make_islands <out.map> [tileset [islands|ice|strait]]\n");
         return 1;
     }
     if (argc > 3) {

@@ -7,6 +7,9 @@
 #   units   units made, picked up, dropped and given orders
 #   net     a game against a server on 127.0.0.1 hosting two computer
 #           players, recorded by the client
+#   strait  a computer player on "strait.map" (1700 cells wide), its craft
+#           steering at points more than 32,768 pixels off; a short game, as
+#           it also replays in the sanitizer build
 # SECONDS (6 by default) is roughly how long each game's script plays; the
 # kept recordings in tests/replays/ are made with the default, the benchmark
 # makes longer ones. Every game is started with -seed so that it is the same
@@ -27,7 +30,7 @@ OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 SPAN=${3:-6}
 shift 3 2>/dev/null || shift $#
 NAMES=("$@")
-[ ${#NAMES[@]} -gt 0 ] || NAMES=(flight combat units net)
+[ ${#NAMES[@]} -gt 0 ] || NAMES=(flight combat units net strait)
 
 # hold KEY SECONDS: KEY held down that long, as a player's finger would.
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
@@ -113,6 +116,12 @@ make_units() {
     single_end units
 }
 
+make_strait() {
+    single_start strait 15 -map strait -bots 1 -skill 3
+    hold Up 0.6; sleep "$(rounds)"
+    single_end strait
+}
+
 make_net() {
     net_start SRV -q -nosound -seed 14 -listen -bots 2
     net_wait "$SRV_DIR" "---Message log opened---" 30
@@ -149,7 +158,7 @@ PY
 
 for n in "${NAMES[@]}"; do
     case $n in
-        flight|combat|units|net) "make_$n"; seeds "$n" ;;
-        *) echo "make_replays.sh: no game named $n (flight, combat, units, net)"; exit 1 ;;
+        flight|combat|units|net|strait) "make_$n"; seeds "$n" ;;
+        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait)"; exit 1 ;;
     esac
 done

@@ -131,7 +131,7 @@ static void kick_player(const char *name)
 static bool ban_target(const char *word, char *out, size_t cap)
 {
     if (ban_address_ok(word)) {
-        snprintf(out, cap, "%s", word);
+        snprintf(out, cap, "%.*s", static_cast<int>(cap - 1), word);
         return true;
     }
     int e = entry_named(word);

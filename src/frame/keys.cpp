@@ -10,6 +10,7 @@
 #include "frame/help.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -225,7 +226,7 @@ static void pause_game()
 {
     show_paused();
     clock_hold();
-    while (!platform.key_waiting() && !stop_requested()) {
+    while (!platform.key_waiting() && !stop_this_pass()) {
         platform.rest_ms(10);
         if (settings.net_role == 2)
             net_receive();

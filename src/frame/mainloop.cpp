@@ -98,8 +98,8 @@ static void take_devices()
 static void take_commands(PassPilots &pilots)
 {
     take_devices();
-    if (stop_requested() && game_state != STATE_QUIT)
-        quit_game();
+    if (game_state != STATE_QUIT && stop_this_pass())
+        quit_game();    // written down, so that a replay ends in this pass too
     pass_state = game_state;
     if (game_state == STATE_QUIT || game_state == STATE_CONNECT) {
         pilots.world_runs = false;

@@ -31,10 +31,13 @@ static int real_run_dialog(DIALOG *d, int focus)
 }
 // The library's mode selection runs its own dialog loop, which spins; the
 // dialog engine reads the buttons through gui_mouse_b on every pass, so a
-// rest there lets it wait as our dialogs do.
+// rest there lets it wait as our dialogs do, and a stop signal closes it
+// there as Esc does (the caller sees the flag and ends the game).
 static int resting_mouse_b()
 {
     rest(1);
+    if (stop_requested() && !keypressed())
+        simulate_keypress(KEY_ESC << 8 | 27);
     return mouse_b;
 }
 template <class Dialog> static int resting(Dialog run)

@@ -189,9 +189,9 @@ static int read_header()
         return 1;
     }
     h.format = read_u16(r);
-    if (h.format != RECORD_FORMAT) {
-        printf("%s is a recording of format %d; this game replays format %d only.\n", shown_name(), h.format,
-               RECORD_FORMAT);
+    if (h.format < RECORD_FORMAT_OLDEST || h.format > RECORD_FORMAT) {
+        printf("%s is a recording of format %d; this game replays formats %d to %d.\n", shown_name(), h.format,
+               RECORD_FORMAT_OLDEST, RECORD_FORMAT);
         return 1;
     }
     read_rec_text(r, h.version, sizeof h.version);
@@ -256,27 +256,30 @@ static bool outside_folder(const char *name)
     return true;
 }
 
+// The copy here against the recorded size and CRC-32: 0 when the same, else
+// 1 with what differs said.
+static int same_file(const char *name, uint32_t recorded_size, uint32_t recorded_crc)
+{
+    uint32_t size, crc;
+    file_signature(name, &size, &crc);
+    if (size == recorded_size && crc == recorded_crc)
+        return 0;
+    if (recorded_size == static_cast<uint32_t>(MISSING_FILE))
+        printf("The recorded game had no %s, and there is one here: the replay would go its own way.\n", name);
+    else if (size == static_cast<uint32_t>(MISSING_FILE))
+        printf("The recording needs %s, which is not here.\n", name);
+    else
+        printf("%s here differs from the recorded one (%u bytes, CRC-32 %08x; here %u bytes, %08x).\n", name,
+               (unsigned)recorded_size, (unsigned)recorded_crc, (unsigned)size, (unsigned)crc);
+    return 1;
+}
+
 int check_replay_files()
 {
     const ReplayHeader &h = replay_header;
-    for (int i = 0; i < h.files; i++) {
-        if (outside_folder(h.file_name[i]))
+    for (int i = 0; i < h.files; i++)
+        if (outside_folder(h.file_name[i]) || same_file(h.file_name[i], h.file_size[i], h.file_crc[i]))
             return 1;
-        uint32_t size, crc;
-        file_signature(h.file_name[i], &size, &crc);
-        if (size == h.file_size[i] && crc == h.file_crc[i])
-            continue;
-        if (h.file_size[i] == static_cast<uint32_t>(MISSING_FILE))
-            printf("The recorded game had no %s, and there is one here: the replay would go its own way.\n",
-                   h.file_name[i]);
-        else if (size == static_cast<uint32_t>(MISSING_FILE))
-            printf("The recording needs %s, which is not here.\n", h.file_name[i]);
-        else
-            printf("%s here differs from the recorded one (%u bytes, CRC-32 %08x; here %u bytes, %08x).\n",
-                   h.file_name[i], (unsigned)h.file_size[i], (unsigned)h.file_crc[i], (unsigned)size,
-                   (unsigned)crc);
-        return 1;
-    }
     return 0;
 }
 
@@ -393,7 +396,8 @@ static int parse_record(Reader &r, Record &rec)
         rec.a = read_u8(r);
         status = rec.a > 1 ? RECORD_DAMAGED : status;
         break;
-    case 'K': case 'J': rec.a = read_u32(r); break;
+    case 'K': case 'J': case 'G': rec.a = read_u32(r); break;
+    case 'X': rec.a = read_u8(r); break;
     case 'A':
         rec.a = read_u32(r);
         read_rec_text(r, rec.text, sizeof rec.text);
@@ -566,6 +570,7 @@ static bool pass_read = false;      // this pass's 'P' record was read
 static uint32_t last_sum = 0;       // the world as the last pass began
 static uint32_t pass_ms = 0;        // game time the last pass moved on
 static bool watcher_ended = false;  // Esc or a stop signal while watching
+static bool stop_taken = false;     // the recorded game's stop signal was met
 static int screen_w_now = 0, screen_h_now = 0;   // headless: the mode set
 static BITMAP *memory_screen = nullptr;
 
@@ -638,6 +643,24 @@ static int memory_mode(int, int w, int h, int vw, int vh)
     screen_h_now = h;
     return 0;
 }
+static int (*own_set_mode)(int card, int w, int h, int vw, int vh);   // the watcher's: a memory screen headless
+
+// A mode is set here only where the recorded game set it: a mode that failed
+// there fails here too, whatever this screen could take. A recording of the
+// oldest format did not say, and the watcher's screen answers.
+static int replay_set_mode(int card, int w, int h, int vw, int vh)
+{
+    if (replay_header.format < 3)
+        return own_set_mode(card, w, h, vw, vh);
+    int recorded = static_cast<int>(expect('G').a);
+    if (recorded != 0)
+        return recorded;
+    if (own_set_mode(card, w, h, vw, vh) == 0)
+        return 0;
+    printf("This screen cannot show the recorded game's %dx%d mode.\n", w, h);
+    stop_at("The replay stops", seconds_now());
+}
+
 static int memory_width() { return screen_w_now; }
 static int memory_height() { return screen_h_now; }
 
@@ -704,14 +727,15 @@ void replay_seams(bool headless)
     watcher = platform;
     transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
                           nullptr, nullptr, quiet_send, quiet_broadcast, nullptr};
+    own_set_mode = headless ? memory_mode : platform.set_mode;
     set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
-                    replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve, replay_random});
+                    replay_set_mode, replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve,
+                    replay_random});
     platform.clear_keys = no_keys;
     platform.install_timers = no_timers;
     platform.read_input = replay_read_input;
     platform.rest_ms = no_rest;
     if (headless) {
-        platform.set_mode = memory_mode;
         platform.screen_width = memory_width;
         platform.screen_height = memory_height;
     }
@@ -720,7 +744,7 @@ void replay_seams(bool headless)
     path_searches = 0;      // as when the recording began
     saves_only_under = "downloads/";    // a map the recorded client received is saved again; nothing else is
     replay_seen = SeenInput{};
-    pass_read = reached_end = watcher_ended = false;
+    pass_read = reached_end = watcher_ended = stop_taken = false;
     last_sum = 0;
     active = true;
 }
@@ -774,23 +798,27 @@ void replay_check()
         gone_its_own_way(rec.a);
 }
 
+bool replayed_stop()
+{
+    if (stop_taken)
+        return true;
+    if (next_tag() != 'X')
+        return false;
+    take_record();
+    stop_taken = true;
+    return true;
+}
+
 void replay_file(const char *name)
 {
     const Record &rec = expect('F');
     if (strcmp(rec.text, name) != 0)
         gone_its_own_way(seconds_now());
-    if (outside_folder(name)) {
-        fflush(stdout);
-        exit(1);
-    }
-    uint32_t size, crc;
-    file_signature(name, &size, &crc);
-    if (size == rec.a && crc == rec.b)
+    if (!outside_folder(name) && !same_file(name, rec.a, rec.b))
         return;
-    printf("The recorded game read %s, and the copy here differs: the replay stops at %d seconds.\n", name,
-           static_cast<int>(seconds_now()));
+    printf("The replay stops at %d seconds.\n", static_cast<int>(seconds_now()));
     fflush(stdout);
-    exit(1);
+    exit(REPLAY_REFUSED);
 }
 
 // ---- watching: the pace and the watcher's keys ----
@@ -905,12 +933,21 @@ bool replay_between_passes()
 
 // ---- the end ----
 
+int replay_ended_early()
+{
+    if (stop_requested())
+        printf("The replay was ended by signal %d at %d seconds.\n", static_cast<int>(stop_signal),
+               static_cast<int>(seconds_now()));
+    else
+        printf("The replay was ended at %d seconds.\n", static_cast<int>(seconds_now()));
+    fflush(stdout);
+    return REPLAY_STOPPED;
+}
+
 int finish_replay()
 {
-    if (watcher_ended || stop_requested()) {
-        printf("The replay was ended at %d seconds.\n", static_cast<int>(seconds_now()));
-        return REPLAY_PLAYED;
-    }
+    if (watcher_ended || stop_requested())
+        return replay_ended_early();
     const Record &rec = expect('E');
     uint32_t ms = rec.a, sum = rec.b;
     if (sum != last_sum)

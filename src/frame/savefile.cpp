@@ -7,7 +7,10 @@
 //     holds either the old file or the whole new one, even when the game is
 //     killed half way.
 //   - A file written as it goes (a recording) is "NAME.part" instead, so a
-//     crash leaves a named, readable part up to its last flush.
+//     crash leaves a named, readable part up to its last flush. The part is
+//     always a new file: one already there (another game's, or a killed
+//     game's) is never truncated. Such a file may be kept as far as its
+//     writes went when the disk fills (save_keep).
 //   - Only a regular file or a new name is replaced that way. A device (such
 //     as /dev/full), a pipe or a symbolic link is written in place.
 //   - Every write(2), the fsync and the close are checked. The first failure
@@ -158,6 +161,7 @@ static mode_t new_file_mode()
 // regular file; -1 with errno set when neither opens
 static int open_target(SaveState &s, bool part)
 {
+    const int part_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
     struct stat st;
     bool exists = lstat(s.target, &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
@@ -168,7 +172,7 @@ static int open_target(SaveState &s, bool part)
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = part ? open(s.temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666) : mkstemp(s.temp);
+    int fd = part ? open(s.temp, part_flags, 0666) : mkstemp(s.temp);
     if (fd >= 0)
         fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
     else
@@ -196,7 +200,7 @@ static void discard(SaveState *s)
 
 const char *saves_only_under = nullptr;
 
-static PACKFILE *open_save(const char *name, bool packed, bool part)
+static PACKFILE *open_save(const char *name, bool packed, bool part, bool *taken = nullptr)
 {
     if (!name || !name[0]) {
         msg_printf(MSG_INFO, "Could not save a file without a name.");
@@ -219,6 +223,11 @@ static PACKFILE *open_save(const char *name, bool packed, bool part)
         return nullptr;
     }
     s->fd = open_target(*s, part);
+    if (s->fd < 0 && taken && errno == EEXIST) {
+        *taken = true;
+        free(s);
+        return nullptr;
+    }
     if (s->fd < 0) {
         say_failure(name, errno);
         free(s);
@@ -242,7 +251,11 @@ static PACKFILE *open_save(const char *name, bool packed, bool part)
 }
 
 PACKFILE *save_open(const char *name, bool packed) { return open_save(name, packed, false); }
-PACKFILE *save_open_part(const char *name) { return open_save(name, false, true); }
+PACKFILE *save_open_part(const char *name, bool *taken)
+{
+    *taken = false;
+    return open_save(name, false, true, taken);
+}
 
 void save_flush(PACKFILE *f)
 {
@@ -278,6 +291,30 @@ int save_close(PACKFILE *f)
         say_failure(s->target, s->error);
     free_state(s);
     return failed;
+}
+
+int save_error(PACKFILE *f)
+{
+    return f ? static_cast<SaveState *>(f->userdata)->error : EBADF;
+}
+
+int save_keep(PACKFILE *f, char *kept, size_t cap)
+{
+    if (!f)
+        return EBADF;
+    SaveState *s = static_cast<SaveState *>(f->userdata);
+    pack_fclose(f);
+    finish_writing(*s);
+    const char *name = s->target;
+    if (s->temp[0] && rename(s->temp, s->target) != 0) {
+        if (!s->error)
+            s->error = errno;
+        name = s->temp;
+    }
+    snprintf(kept, cap, "%s", name);
+    int error = s->error;
+    free_state(s);
+    return error;
 }
 
 void save_abandon(PACKFILE *f)

@@ -126,7 +126,7 @@ void closing_report()
                settings.double_buffering ? "Double buffering" : "Page flipping");
     }
     double seconds = (uint32_t)game_time.load() * 0.001;
-    double rate = frame_count.load() / seconds;
+    double rate = seconds > 0 ? frame_count.load() / seconds : 0;  // a game ended before its clock ran shows 0, not nan
     printf("%d frames / %.2f seconds = %.2f frames per second\n", (int)frame_count.load(),
            seconds, rate);
     if (!settings.dedicated)

@@ -5,11 +5,23 @@
 // main loop (and the dialogs, which run pass by pass) read it and end the
 // game the way Esc does, so the leaving packet goes out, the closing report
 // is written and the log closed.
+//
+// A signal nobody means for the game ends nothing: a standard output piped
+// to a reader that has gone (`zarvel2 -dedicated | head -1`) or a control
+// socket's client that hung up makes a write fail, which the program takes
+// as it takes any failed write, and SIGUSR1 and SIGUSR2 ask nothing of it.
 #include "frame/signals.h"
 
 volatile sig_atomic_t stop_signal = 0;
 
 static void on_stop_signal(int sig) { stop_signal = sig; }
+
+void ignore_quiet_signals()
+{
+    const int signals[] = {SIGPIPE, SIGUSR1, SIGUSR2};
+    for (int s : signals)
+        signal(s, SIG_IGN);
+}
 
 void install_stop_signals()
 {
@@ -20,6 +32,7 @@ void install_stop_signals()
     const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     for (int s : signals)
         sigaction(s, &a, nullptr);
+    ignore_quiet_signals();     // the library may have set its own since main ignored them
 }
 
 bool stop_requested() { return stop_signal != 0; }

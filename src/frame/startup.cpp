@@ -22,6 +22,7 @@
 #include "frame/version.h"
 #include "gui/gamewins.h"
 #include "gui/windows.h"
+#include "net/download.h"
 #include "net/lossy.h"
 #include "net/packets.h"
 #include "net/password.h"
@@ -603,7 +604,7 @@ static int choose_mode()
     offer_mode();
     if (!platform.select_mode(&settings.gfx_card, &settings.screen_w, &settings.screen_h,
                               &settings.color_depth))
-        return 1;
+        return stop_requested() ? -1 : 1;     // a stop signal closed it: the game ends as it would from the dialog
     keep_mode();
     settings.gfx_card = windowed_card(settings.gfx_card);
     return 0;
@@ -784,6 +785,8 @@ void connect_layers()
     add_event_taker(sound_take_event);
     seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
     world_files_read = record_world_files;  // a recording notes the files each new world is built from
+    map_file_read = record_client_map;      // and the map a client takes from its own copy
+    map_file_used = record_client_world;
     save_author = player.name;
     show_first_frame = show_whole_frame;
 }

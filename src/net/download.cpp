@@ -95,13 +95,23 @@ void download_reset()
     memset(&download, 0, sizeof download);
 }
 
+void (*map_file_read)(const char *name) = nullptr;
+void (*map_file_used)() = nullptr;
+
 // The map in the file `name` becomes the world's, said as a start-up says it.
+// The file is noted before it is read (a replay without it stops there,
+// naming it), and the world's files once it is the world's.
 static void use_map_file(const char *name)
 {
     char n[MAP_NAME_CAP];
     snprintf(n, sizeof n, "%s", name);
-    if (load_map(n, sizeof n) == 0)
-        msg_printf(MSG_INFO, "Using map %s: %s created by %s", map_path, map_header.description, map_header.author);
+    if (!apply_map_name_rule(n, sizeof n) && map_file_read)
+        map_file_read(n);
+    if (load_map(n, sizeof n) != 0)
+        return;
+    msg_printf(MSG_INFO, "Using map %s: %s created by %s", map_path, map_header.description, map_header.author);
+    if (map_file_used)
+        map_file_used();
 }
 
 // The transfer goes on to the bases with the map in `file`.

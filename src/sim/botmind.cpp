@@ -552,6 +552,15 @@ CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
     return in;
 }
 
+// A 24th of the distance (pixels) as a 16.16 speed, at most limit. Worked
+// in 64 bits: a map 4096 cells a side is 262,144 pixels corner to corner
+// (Manhattan), which times 65536 is far past 32 bits.
+static int32_t speed_for(int32_t dist, int32_t limit)
+{
+    int64_t wanted = static_cast<int64_t>(dist) * ONE / 24;
+    return wanted > limit ? limit : static_cast<int32_t>(wanted);
+}
+
 void bot_steer(const Pilot &p, const BotMind &m, CraftInput &in)
 {
     const Player &me = *p.craft;
@@ -564,13 +573,9 @@ void bot_steer(const Pilot &p, const BotMind &m, CraftInput &in)
     in.right = diff > 4 && diff < 128;
     in.left = diff >= 128 && diff < 252;
     bool aligned = diff < 40 || diff > 216;
-    int dist = abs(m.aim_x - x) + abs(m.aim_y - y);
+    int32_t dist = abs(m.aim_x - x) + abs(m.aim_y - y);
     int32_t limit = m.goal == GOAL_FIGHT ? 3 * ONE : me.max_speed;
-    int32_t wanted = dist * ONE / 24;
-    if (m.goal == GOAL_FIGHT && dist < 64)
-        wanted = 0;
-    if (wanted > limit)
-        wanted = limit;
+    int32_t wanted = m.goal == GOAL_FIGHT && dist < 64 ? 0 : speed_for(dist, limit);
     in.forward = aligned && me.speed < wanted;
     in.back = me.speed > wanted + ONE / 2 && me.speed > 0;
     in.fire = m.fire && (diff < 16 || diff > 240);

@@ -584,13 +584,14 @@ void forget_projectile_target(const Unit *u)
     }
 }
 
+// The square is summed in whole cells and 64 bits: squared as 16.16 it
+// would hold no more than 181 cells, and every distance past that would come
+// out the same. The root is the one fixsqrt takes (a double's, rounded to
+// 16.16), and a map's corners, 5793 cells apart at 4096 a side, fit in 16.16.
 fixed tile_distance(int ax, int ay, int bx, int by)
 {
-    fixed dx = fix_of(bx - ax), dy = fix_of(by - ay);
-    int64_t sum = (int64_t)fixmul(dx, dx) + fixmul(dy, dy);
-    if (sum > 0x7FFFFFFF)
-        sum = 0x7FFFFFFF;
-    return fixsqrt((fixed)sum);
+    int64_t dx = (int64_t)bx - ax, dy = (int64_t)by - ay;
+    return ftofix(sqrt((double)(dx * dx + dy * dy)));
 }
 
 int direction_to(int ax, int ay, int apx, int apy, int bx, int by, int bpx, int bpy, int &result)

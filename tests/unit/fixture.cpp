@@ -244,6 +244,17 @@ void GameTest::SetUp()
     sim_seed(1);
 }
 
+void IslandsTest::SetUp()
+{
+    GameTest::SetUp();
+    snprintf(settings.map_name, sizeof settings.map_name, "%s/islands.map", ZARVEL_DATA_DIR);
+    if (FILE *f = fopen(settings.map_name, "rb"))
+        fclose(f);
+    else
+        GTEST_SKIP() << settings.map_name << " is made by the data build (ZARVEL_DATA on)";
+    ASSERT_EQ(resize_map_grids(100, 100), 0);
+}
+
 int times_said(const std::string &out, const char *text)
 {
     int n = 0;

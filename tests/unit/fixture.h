@@ -24,3 +24,10 @@ class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;
 };
+
+// A quiet game whose map to load is the built "islands.map" on 100 x 100
+// grids; skipped when the data build did not make it (check IsSkipped()).
+class IslandsTest : public GameTest {
+protected:
+    void SetUp() override;
+};

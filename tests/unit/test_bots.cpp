@@ -897,3 +897,48 @@ TEST_F(BotWorld, EachPilotsMuzzleFollowsTheScreenItsRecordNames)
         }
     }
 }
+
+// Steering toward points as far off as a map 4096 cells a side allows: the
+// speed it wants grows with the distance up to the craft's limit, so a craft
+// facing its point speeds up and never brakes however far that point is (a
+// 24th of 32,768 pixels or more, in 16.16, is past 32 bits), and one at the
+// limit holds it; a fight keeps to a third of the limit's pace, and a point
+// close by is neared slowly.
+TEST(BotSteering, FarPointsOnTheLargestMapAreFlownToAtFullSpeed)
+{
+    const int32_t one = 65536;
+    struct Case { int from_x, from_y, to_x, to_y, goal; int32_t speed; bool forward, back; } cases[] = {
+        {10, 10, 20, 10, GOAL_OUT, 0, true, false},
+        {0, 5, 1100, 5, GOAL_OUT, 0, true, false},              // 35,200 pixels
+        {0, 5, 1100, 5, GOAL_OUT, 5 * one, false, false},       // at the limit it holds
+        {3, 5, 2050, 5, GOAL_DELIVER, 2 * one, true, false},    // 65,504 pixels
+        {0, 5, 4095, 5, GOAL_HOME, 0, true, false},
+        {4095, 4095, 0, 0, GOAL_OUT, one, true, false},         // corner to corner: 262,080 pixels
+        {0, 4095, 4095, 0, GOAL_DELIVER, 4 * one, true, false},
+        {0, 0, 4095, 4095, GOAL_FIGHT, 5 * one, false, true},   // a fight's pace, however far
+        {0, 0, 4095, 4095, GOAL_FIGHT, 2 * one, true, false},
+        {100, 100, 102, 100, GOAL_OUT, 5 * one, false, true},   // 64 pixels off: slowly
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from_x << "," << c.from_y << " -> " << c.to_x << "," << c.to_y
+                                        << " goal " << c.goal << " speed " << c.speed);
+        Player me{};
+        me.tile_x = c.from_x;
+        me.tile_y = c.from_y;
+        me.health = 100;
+        me.max_speed = 5 * one;
+        me.speed = c.speed;
+        direction_to(c.from_x, c.from_y, 0, 0, c.to_x, c.to_y, 0, 0, me.dir);
+        Pilot p{};
+        p.craft = &me;
+        BotMind m{};
+        m.goal = c.goal;
+        m.aim_x = c.to_x * 32;
+        m.aim_y = c.to_y * 32;
+        CraftInput in{};
+        bot_steer(p, m, in);
+        EXPECT_FALSE(in.left || in.right);
+        EXPECT_EQ(in.forward, c.forward);
+        EXPECT_EQ(in.back, c.back);
+    }
+}

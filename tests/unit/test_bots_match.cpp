@@ -24,17 +24,13 @@
 #include <cstdlib>
 
 // A new game as the game begins one (`-bots 1 -seed n`) on the built map.
-class IslandsMatch : public GameTest {
+class IslandsMatch : public IslandsTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        snprintf(settings.map_name, sizeof settings.map_name, "%s/islands.map", ZARVEL_DATA_DIR);
-        if (FILE *f = fopen(settings.map_name, "rb"))
-            fclose(f);
-        else
-            GTEST_SKIP() << settings.map_name << " is made by the data build (ZARVEL_DATA on)";
-        ASSERT_EQ(resize_map_grids(100, 100), 0);
+        IslandsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         start_path_finder();
         snprintf(player.name, sizeof player.name, "Circler");
         player.id = 0;

@@ -391,7 +391,18 @@ TEST_F(Shots, TileDistance)
     EXPECT_EQ(tile_distance(0, 0, 3, 4), itofix(5));
     EXPECT_EQ(tile_distance(3, 4, 0, 0), itofix(5));
     EXPECT_EQ(tile_distance(7, 7, 7, 7), 0);
-    EXPECT_GT(tile_distance(0, 0, 4000, 4000), itofix(180));    // saturates, never wraps
+    EXPECT_GT(tile_distance(0, 0, 4000, 4000), itofix(180));    // never wraps
+    // Past 181 cells a 16.16 square no longer holds: on a map 4096 cells a
+    // side each distance is still its own, a farther base farther.
+    struct Far { int ax, ay, bx, by; double cells; } far[] = {
+        {0, 0, 300, 400, 500}, {100, 100, 100, 2100, 2000}, {4095, 0, 0, 0, 4095},
+        {0, 0, 3000, 4000, 5000}, {0, 4095, 4095, 0, 5791.2045}, {4095, 4095, 0, 0, 5791.2045},
+    };
+    for (const Far &f : far)
+        EXPECT_NEAR(fixtof(tile_distance(f.ax, f.ay, f.bx, f.by)), f.cells, 0.0001)
+            << f.ax << "," << f.ay << " -> " << f.bx << "," << f.by;
+    EXPECT_LT(tile_distance(0, 0, 200, 0), tile_distance(0, 0, 300, 0));
+    EXPECT_LT(tile_distance(10, 10, 1000, 3000), tile_distance(10, 10, 1000, 3001));
 }
 
 TEST_F(Shots, SoundVolumeAndPanFollowTheDistance)

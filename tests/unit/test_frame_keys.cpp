@@ -25,12 +25,14 @@
 #include "view/hud.h"
 #include "world/grid.h"
 #include "world/tiles.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 static int press(int scan, int ascii = 0) { return scan << 8 | ascii; }
 
@@ -542,6 +544,32 @@ static int no_800(int card, int w, int h, int vw, int vh)
     test_set_screen(w, h);
     (void)card, (void)vw, (void)vh;
     return 0;
+}
+
+// SIGPIPE, SIGUSR1 and SIGUSR2 neither end the game nor ask it to stop,
+// and a write to a pipe whose reader has gone fails with EPIPE instead of
+// ending the program. The handlers are put back after.
+TEST(QuietSignals, AreIgnoredAndAClosedPipeIsAFailedWrite)
+{
+    const int sigs[] = {SIGPIPE, SIGUSR1, SIGUSR2};
+    struct sigaction before[3];
+    for (int i = 0; i < 3; i++)
+        sigaction(sigs[i], nullptr, &before[i]);
+    stop_signal = 0;
+    ignore_quiet_signals();
+    for (int s : sigs) {
+        raise(s);
+        EXPECT_FALSE(stop_requested()) << s;
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    for (int i = 0; i < 3; i++)
+        sigaction(sigs[i], &before[i], nullptr);
 }
 
 static int pick_800(int *card, int *w, int *h);

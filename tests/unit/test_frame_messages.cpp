@@ -349,7 +349,7 @@ TEST_F(FrameTest, ControlCharactersAreShownEscaped)
 static long measured_chars = 0;
 static const FONT *counted_of = nullptr;
 static FONT_VTABLE counted_vtable;
-static int counted_text_length(const FONT *f, const char *text)
+static int counted_text_length(const FONT *, const char *text)
 {
     measured_chars += static_cast<long>(strlen(text));
     return counted_of->vtable->text_length(counted_of, text);

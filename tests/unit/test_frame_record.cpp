@@ -315,3 +315,62 @@ TEST_F(RecordTest, FilesReadDuringPlayAreRecordedWithTheirChecksums)
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('E'));
     EXPECT_FALSE(t.bad);
 }
+
+// A recording never takes a name in use: a part another game is writing (or
+// a killed game left) stays as it is, and the game records under the next
+// free name, saying which; a name from record=1 also passes over a finished
+// recording of a game begun in the same second.
+TEST_F(RecordTest, ARecordingNeverTakesANameInUse)
+{
+    struct Case {
+        const char *name, *second;
+    } names[] = {
+        {"game.rec", "game-2.rec"},
+        {"replays/2026-12-25_03-04-05.rec", "replays/2026-12-25_03-04-05-2.rec"},
+        {"game", "game-2"},
+        {"old.games/game", "old.games/game-2"},
+        {".rec", ".rec-2"},
+    };
+    for (const Case &c : names) {
+        char name[64];
+        snprintf(name, sizeof name, "%s", c.name);
+        unique_record_name(name, sizeof name, 2);
+        EXPECT_STREQ(name, c.second);
+    }
+
+    open_messages();
+    FILE *f = fopen("game.rec.part", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("another game's", f);
+    fclose(f);
+    ASSERT_EQ(record_option("game.rec"), 0);
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    ASSERT_EQ(start_recording(1, argv), 0);
+    EXPECT_STREQ(record_name, "game-2.rec");
+    EXPECT_NE(file_text("msg.log").find("game.rec is taken: this game is recorded in game-2.rec."), std::string::npos);
+    testing::internal::CaptureStdout();
+    stop_recording();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The game was recorded in game-2.rec.\n");
+    EXPECT_EQ(file_text("game.rec.part"), "another game's") << "the other part is not touched";
+    EXPECT_TRUE(exists("game-2.rec"));
+    EXPECT_FALSE(exists("game.rec"));
+
+    settings.record_games = true;
+    const time_t start = 1700000000;
+    for (int game = 1; game <= 3; game++) {
+        record_name[0] = 0;
+        ASSERT_EQ(record_by_setting(start), 0);
+        char first[sizeof record_name];
+        snprintf(first, sizeof first, "%s", record_name);
+        ASSERT_EQ(start_recording(1, argv), 0);
+        if (game == 1)
+            EXPECT_STREQ(record_name, first);
+        else
+            EXPECT_NE(strstr(record_name, game == 2 ? "-2.rec" : "-3.rec"), nullptr) << record_name;
+        testing::internal::CaptureStdout();
+        stop_recording();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(exists(record_name)) << "game " << game;
+    }
+}

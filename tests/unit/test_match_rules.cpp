@@ -16,19 +16,8 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 // The main-bases random_bases lays on "islands.map" for a game of n seats.
-class FairSeats : public GameTest {
+class FairSeats : public IslandsTest {
 protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        snprintf(settings.map_name, sizeof settings.map_name, "%s/islands.map", ZARVEL_DATA_DIR);
-        if (FILE *f = fopen(settings.map_name, "rb"))
-            fclose(f);
-        else
-            GTEST_SKIP() << settings.map_name << " is made by the data build (ZARVEL_DATA on)";
-        ASSERT_EQ(resize_map_grids(100, 100), 0);
-    }
-
     void TearDown() override
     {
         free_all_bases();

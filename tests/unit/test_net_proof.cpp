@@ -254,8 +254,9 @@ TEST_F(NetProof, KnocksHoldNoEntryAndLeaveRoomForARealNewcomer)
     for (int i = 0; i < peers_used(); i++)
         ids.insert(peer_table[i].id);
     for (const PendingJoin &p : pending_joins)
-        if (p.address[0])
+        if (p.address[0]) {
             EXPECT_EQ(ids.count(p.id), 0u) << p.address;
+        }
     // a knock forgotten in time
     game_time += PENDING_TTL_MS;
     net_service();
@@ -365,8 +366,9 @@ TEST_F(NetProof, PlayerRecordsCarryNoAddressButTheServers)
     EXPECT_EQ(records, 3);
     for (const Bytes &p : sent_to("a:1")) {         // the others hear of Dee, not where Dee is
         Player img;
-        if (p[0] == PLAYER && decode_player(p.data() + 1, PLAYER_LEN - 1, img) == 0)
+        if (p[0] == PLAYER && decode_player(p.data() + 1, PLAYER_LEN - 1, img) == 0) {
             EXPECT_STREQ(img.address, "");
+        }
     }
 }
 

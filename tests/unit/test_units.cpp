@@ -1055,8 +1055,9 @@ TEST_F(UnitWorld, OneRecallSearchGivesEachGuardAWayAsShortAsItsOwnSearch)
             const PathNode *n = p->parent;
             EXPECT_LE(abs(n->x - p->x), 1);
             EXPECT_LE(abs(n->y - p->y), 1);
-            if (n->parent)      // the craft's own cell is entered whatever it is
+            if (n->parent) {    // the craft's own cell is entered whatever it is
                 EXPECT_EQ(terrain[cell_index(n->x, n->y)], unit_types[u->type].terrain) << n->x << "," << n->y;
+            }
             EXPECT_FALSE(n->x == stander->tile_x && n->y == stander->tile_y);
         }
         EXPECT_EQ(p->x, 12);
