@@ -26,7 +26,7 @@ const HintText hint_texts[HINT_COUNT] = {
     {HINT_CARRY, "Hint: give the unit its order while you carry it: {travel} travel, {attack} attack the nearest "
                  "enemy base, {guard} guard; then {drop} drops it."},
     {HINT_COLLECT, "Hint: your unit is ready: fly over the pad in the middle of your home base and press {collect}."},
-    {HINT_BUY, "Hint: at your base {buy} opens the order window: click a unit to buy it."},
+    {HINT_BUY, "Hint: at your base, {buy} opens the order window: click a unit to buy it."},
     {HINT_MARKS, "Hint: the other main-bases are the coloured blocks on the Mini-Map (bottom right): {marks}."},
 };
 

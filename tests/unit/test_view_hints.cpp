@@ -26,7 +26,7 @@ static const char *const marks_of[HINT_COUNT] = {
     "Hint: land on the pad in the middle of your home base to refuel",
     "Hint: give the unit its order while you carry it: Alt+T travel, Alt+A attack",
     "Hint: your unit is ready: fly over the pad in the middle of your home base and press Space.",
-    "Hint: at your base Enter opens the order window",
+    "Hint: at your base, Enter opens the order window",
     "Hint: the other main-bases are the coloured blocks on the Mini-Map (bottom right): Bot 1's is magenta.",
 };
 
@@ -37,6 +37,7 @@ public:     // the cases' set-ups reach them
     void SetUp() override
     {
         FrameTest::SetUp();
+        carried = nullptr;
         make_world(100, 100, TERRAIN_LAND, 26);
         open_messages();
         home = place_mainbase(10, 10, 0);
@@ -55,6 +56,7 @@ public:     // the cases' set-ups reach them
         player.carried = nullptr;
         if (carried)
             unit_destroy(carried);
+        carried = nullptr;
         FrameTest::TearDown();
     }
     // a computer player with a main-base, and the game a match
