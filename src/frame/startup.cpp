@@ -590,6 +590,7 @@ int windowed_card(int card)
 static int choose_mode()
 {
     if (settings.quick_start) {
+        read_controls_config();     // the player's keys and volumes stand without the dialog too
         settings.gfx_card = windowed_card(GFX_AUTODETECT_FULLSCREEN);
         settings.screen_w = 640;
         settings.screen_h = 480;

@@ -6,6 +6,7 @@
 // new player reads one at a time. A hint whose moment passes in the gap waits
 // for the next such moment.
 #include "view/hints.h"
+#include "frame/bindings.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
@@ -20,32 +21,37 @@
 #include <cstring>
 
 const HintText hint_texts[HINT_COUNT] = {
-    {HINT_FLY, "Hint: {up} flies, {down} brakes, {left} and {right} turn; hold {fire} to fire, {burst} for a ring "
+    {HINT_FLY, "Hint: {thrust} flies, {brake} brakes, {left} and {right} turn; hold {fire} to fire, {burst} for a ring "
                "of shots. /hints off hides hints."},
     {HINT_FUEL, "Hint: land on the pad in the middle of your home base to refuel and repair."},
     {HINT_CARRY, "Hint: give the unit its order while you carry it: {travel} travel, {attack} attack the nearest "
-                 "enemy base, {guard} guard; then {drop} drops it."},
+                 "enemy base, {guard} guard; then {collect} drops it."},
     {HINT_COLLECT, "Hint: your unit is ready: fly over the pad in the middle of your home base and press {collect}."},
     {HINT_BUY, "Hint: at your base, {buy} opens the order window: click a unit to buy it."},
     {HINT_MARKS, "Hint: the other main-bases are the coloured blocks on the Mini-Map (bottom right): {marks}."},
 };
 
-// The keys as the game binds them by default; the one place that names them.
-struct KeyName {
+// The unit orders are on fixed keys; every other key a hint names is the
+// one its action is bound to now.
+struct FixedKey {
     const char *action;
     const char *key;
 };
-static const KeyName key_names[] = {
-    {"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"},
-    {"fire", "Ctrl"}, {"burst", "Alt"}, {"buy", "Enter"}, {"collect", "Space"}, {"drop", "Space"},
-    {"travel", "Alt+T"}, {"attack", "Alt+A"}, {"guard", "Alt+G"},
+static const FixedKey fixed_keys[] = {
+    {"travel", "Alt+T"}, {"attack", "Alt+A"}, {"guard", "Alt+G"}, {"seizure", "Alt+S"},
 };
 
 const char *hint_key_name(const char *action)
 {
-    for (const KeyName &k : key_names)
+    for (const FixedKey &k : fixed_keys)
         if (!strcmp(k.action, action))
             return k.key;
+    for (int i = 0; i < ACTIONS; i++) {
+        if (strcmp(actions[i].name, action) != 0)
+            continue;
+        const char *name = key_name(bound_key[i]);
+        return name ? name : "(no key)";
+    }
     return "?";
 }
 

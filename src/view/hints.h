@@ -17,7 +17,7 @@ struct HintText {
 };
 extern const HintText hint_texts[HINT_COUNT];  // every hint's words, in the order they are preferred when two are due
 
-const char *hint_key_name(const char *action);  // the key bound to an action the hints name ("fire", "collect", ...)
+const char *hint_key_name(const char *action);  // the key of an action the hints name (a binding's name, such as "fire", or a fixed order's, "travel"), as bound now
 void expand_hint(const char *text, char *out, int cap);  // a hint's text with its keys and marks filled in
 void watch_hints();             // once a pass: the first due hint not yet told this game, when hints are on and the gap is over
 bool hint_told(HintId id);      // told in this game

@@ -17,9 +17,9 @@ kept() { grep -qx "hints=$1" "$SANDBOX/zarvel2.cfg" || fail "$2: zarvel2.cfg hol
 said() { grep -c -F -- "$1" "$SANDBOX/msg.log"; }
 # hints_since_start: "Hint:" lines the log holds since the game last opened it
 hints_since_start() { awk '/---Message log opened---/ { n = 0 } /^Hint: / { n++ } END { print n + 0 }' "$SANDBOX/msg.log"; }
-# inside the dialog's Hints box: the options dialog's corner is at (164, 137), the box's item at
+# inside the dialog's Hints box: the 312 x 244 options dialog's corner is at (164, 118), the box's item at
 # (168, 64) in it, its square right of the word
-BOX=6x6+377+204
+BOX=6x6+377+185
 # through_dialog NAME: the title, the options dialog (a screenshot NAME of it, then OK) and the mode selection
 through_dialog() {
     start_game -nosound

@@ -1,6 +1,7 @@
 // test_view_hints.cpp -- a first game's hints: each told once, at its moment,
 // one at a time; none while hints are off; hints= cleared once a match ends.
 #include "test_frame_fixture.h"
+#include "frame/bindings.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/mainloop.h"
@@ -212,12 +213,19 @@ TEST_F(Hints, ANewGameTellsThemAgain)
 TEST_F(Hints, TheWordsNameTheKeysAndTheColours)
 {
     struct { const char *action, *key; } keys[] = {
-        {"up", "Up"}, {"fire", "Ctrl"}, {"burst", "Alt"}, {"buy", "Enter"}, {"collect", "Space"},
-        {"travel", "Alt+T"}, {"attack", "Alt+A"}, {"guard", "Alt+G"},
+        {"thrust", "Up"}, {"brake", "Down"}, {"fire", "Ctrl"}, {"burst", "Alt"}, {"buy", "Enter"},
+        {"collect", "Space"}, {"travel", "Alt+T"}, {"attack", "Alt+A"}, {"guard", "Alt+G"},
     };
     for (auto &k : keys)
         EXPECT_STREQ(hint_key_name(k.action), k.key);
-    char out[400];
+    char why[120], out[400];
+    ASSERT_EQ(bind_key(ACT_FIRE, KEY_F, why, sizeof why), BIND_OK) << why;
+    ASSERT_EQ(bind_key(ACT_BUY, KEY_B, why, sizeof why), BIND_OK) << why;
+    expand_hint(hint_texts[HINT_FLY].text, out, sizeof out);
+    EXPECT_NE(strstr(out, "hold F to fire, Alt for a ring of shots"), nullptr) << "a rebound key as bound: " << out;
+    expand_hint(hint_texts[HINT_BUY].text, out, sizeof out);
+    EXPECT_STREQ(out, "Hint: at your base, B opens the order window: click a unit to buy it.");
+    default_bindings();
     for (const HintText &h : hint_texts) {
         expand_hint(h.text, out, sizeof out);
         EXPECT_EQ(strchr(out, '{'), nullptr) << out;
