@@ -216,13 +216,16 @@ static void load_palette_file(const char *name)
     destroy_bitmap(b);
 }
 
+// The file is noted (a replay checks it is the recorded one, in the game's
+// folder) under the name read_map will open, before it is opened.
 static void load_map_command(const char *name)
 {
     char file[CMD_WORD + 8];
     snprintf(file, sizeof file, "%s", name);
+    apply_map_name_rule(file, sizeof file);
+    record_file(file);
     MapFile m;
     bool bad = read_map(file, sizeof file, m);
-    record_file(file);
     if (bad)
         return;     // the world, its units and bases stay
     msg_printf(MSG_INFO, "All units have been destroyed.");

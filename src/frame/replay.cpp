@@ -9,10 +9,19 @@
 //   lengths or values cannot be right is a damaged recording.
 // - A seam takes the next record only when it is of its own kind; any other
 //   kind means the game asked for something the recorded game did not.
+// - A replay's time is bounded by what a live game can have done: a pass
+//   moves the clocks at most PASS_MS_MAX (take_time caps it as it caps a
+//   live pass), and between two passes the socket is asked at most
+//   GAP_ASKS_MAX times (a live game asks once a millisecond while it waits
+//   for its next frame, and a frame waits at most a second, at -fps 1): a
+//   recording with more "nothing waiting" answers there is damaged. Every
+//   record a seam takes first looks at the stop flag, so a stop signal ends
+//   a replay in whatever loop reads it.
 #include "frame/replay.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/mainloop.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/record.h"
@@ -62,6 +71,7 @@ static Record next_rec;             // the next record, parsed
 static int next_status = RECORD_NONE;
 static size_t next_len = 0;         // its bytes
 static bool peeked = false;         // next_rec is the record at rs.pos
+static uint64_t records_taken = 0;  // records used up since the recording was opened
 
 static size_t unread() { return rs.buf.size() - rs.pos; }
 
@@ -231,9 +241,10 @@ static int begin_reading()
 int open_replay(const char *name)
 {
     reset_stream();
-    rs.f = fopen(name, "rb");
+    char why[80];
+    rs.f = open_regular(name, "rb", why, sizeof why);
     if (!rs.f) {
-        printf("Could not open %s: %s.\n", name, strerror(errno));
+        printf("Could not open %s: %s.\n", name, why);
         return 1;
     }
     return begin_reading();
@@ -444,8 +455,10 @@ int peek_record(const Record **rec)
 
 void take_record()
 {
-    if (peeked && next_status == RECORD_WHOLE)
+    if (peeked && next_status == RECORD_WHOLE) {
         rs.pos += next_len;
+        records_taken++;
+    }
     peeked = false;
 }
 
@@ -479,15 +492,24 @@ static uint32_t seconds_now() { return game_time.load() / 1000; }
 
 static void say_last_word(const char *text);
 
-// A replay that cannot go on: the reason printed and shown, status 1.
+// A replay that ends before its end record: the reason shown (on screen
+// until a key), the log closed with the closing report, the reason printed
+// last, and the status.
+[[noreturn]] static void end_replay(const char *text, int status)
+{
+    say_last_word(text);
+    closing_report();
+    printf("%s\n", text);
+    fflush(stdout);
+    exit(status);
+}
+
+// A replay that cannot go on: the reason, status 1.
 [[noreturn]] static void stop_at(const char *what, uint32_t seconds)
 {
     char text[80];
     snprintf(text, sizeof text, "%s at %d seconds.", what, static_cast<int>(seconds));
-    printf("%s\n", text);
-    fflush(stdout);
-    say_last_word(text);
-    exit(1);
+    end_replay(text, 1);
 }
 
 [[noreturn]] static void gone_its_own_way(uint32_t seconds) { stop_at("The replay went its own way", seconds); }
@@ -497,16 +519,23 @@ static void say_last_word(const char *text);
 {
     char text[80];
     snprintf(text, sizeof text, "The recording ends at %d seconds; it was cut short.", static_cast<int>(seconds_now()));
-    say_last_word(text);
+    end_replay(text, REPLAY_CUT_SHORT);
+}
+
+// A stop signal arrived while a seam was answering: the replay ends there.
+[[noreturn]] static void stopped_in_seam()
+{
+    int status = replay_ended_early();
     closing_report();
-    printf("%s\n", text);
     fflush(stdout);
-    exit(REPLAY_CUT_SHORT);
+    exit(status);
 }
 
 // The next record, which must be of this kind; taken.
 static const Record &expect(int tag)
 {
+    if (stop_requested())
+        stopped_in_seam();
     const Record *rec;
     int s = peek_record(&rec);
     if (s == RECORD_NONE || s == RECORD_TORN)
@@ -768,17 +797,17 @@ static void read_pass()
         replay_seen.stick = static_cast<uint8_t>(rec.stick);
     for (int i = 0; i < rec.toggles; i++)
         replay_seen.keys[rec.toggled[i]] = !replay_seen.keys[rec.toggled[i]];
-    pending_ms = rec.ms;
+    pending_ms = rec.ms;        // take_time caps them as a live pass's
     pending_ticks = rec.ticks;
-    pass_ms = rec.ms;
+    pass_ms = std::min<uint32_t>(rec.ms, PASS_MS_MAX);
     pass_read = true;
 }
 
 void replay_pass()
 {
     pass_read = false;
-    if (!active)
-        return;
+    if (!active || stop_requested())
+        return;     // stopped by the watcher: this pass only ends the game, and reads nothing
     if (next_tag() == 'E') {
         game_state = STATE_QUIT;    // the recorded game ended here (a signal, say): so does its replay
         return;
@@ -816,9 +845,7 @@ void replay_file(const char *name)
         gone_its_own_way(seconds_now());
     if (!outside_folder(name) && !same_file(name, rec.a, rec.b))
         return;
-    printf("The replay stops at %d seconds.\n", static_cast<int>(seconds_now()));
-    fflush(stdout);
-    exit(REPLAY_REFUSED);
+    stop_at("The replay stops", seconds_now());     // why said above; nothing opened a file outside
 }
 
 // ---- watching: the pace and the watcher's keys ----
@@ -908,10 +935,13 @@ static void keep_pace()
 bool replay_between_passes()
 {
     // what the recorded game took from the socket while it waited for its next frame
-    for (int t = next_tag(); t == 'N' || t == 'D'; t = next_tag()) {
-        size_t before = rs.pos;
+    int asks = 0;
+    for (int t = next_tag(); (t == 'N' || t == 'D') && !stop_requested(); t = next_tag()) {
+        if (++asks > GAP_ASKS_MAX)
+            damaged();
+        uint64_t before = records_taken;
         net_receive();
-        if (rs.pos == before)
+        if (records_taken == before)
             break;
     }
     if (stop_requested())

@@ -13,6 +13,7 @@
 
 enum { REPLAY_SPEED_MAX = 16 };     // times real time, on screen
 enum { LAST_WORD_MS = 4000 };       // how long the end of a replay on screen stays up (a key ends it sooner)
+enum { GAP_ASKS_MAX = 2 * (1000 + 1) };    // the most a replay asks the socket between two passes: twice what a live game can (-fps 1)
 // replay_game's exit statuses: every check equal to the end; refused (also:
 // gone its own way, a file missing or different); the recording ends before
 // its end record; ended early by the watcher (Esc or a stop signal)

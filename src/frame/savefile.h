@@ -6,6 +6,7 @@
 extern long save_write_calls;   // write(2) calls made for saved files since start (tests count them)
 extern const char *saves_only_under;    // a replay: files are saved only under this folder ("downloads/"); null allows every name
 
+bool save_allowed(const char *name);                 // false while saves_only_under keeps NAME from being written
 PACKFILE *save_open(const char *name, bool packed);  // a packfile for NAME (LZSS-packed like "wp" when asked); null, with the message, when it cannot be made
 PACKFILE *save_open_part(const char *name, bool *taken);  // unpacked, written as a new "NAME.part" (a crash leaves what was flushed), renamed to NAME by save_close; null with *taken, and nothing said, when NAME.part is there already
 void save_flush(PACKFILE *f);                        // what was written so far onto the disk (a file written as it goes)

@@ -3,10 +3,12 @@
 #include "frame/bindings.h"
 #include "frame/controls.h"
 #include "frame/game.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/signals.h"
 #include <allegro.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -323,18 +325,31 @@ static bool apply_config_line(const char *line)
 }
 
 // Reads one line of at most CONFIG_LINE - 1 characters, without its end; the
-// rest of a longer line is passed over. False at the end of the file.
-static bool read_line(FILE *f, char *line)
+// rest of a longer line is passed over, with a word. False at the end of the
+// file, and at a line with no end in sight (the rest of the file is left out).
+static bool read_line(FILE *f, char *line, const char *path, int &number)
 {
-    if (!fgets(line, CONFIG_LINE, f))
-        return false;
-    if (!strchr(line, '\n')) {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    line[strcspn(line, "\r\n")] = 0;
-    return true;
+    LineRead got = read_text_line(f, line, CONFIG_LINE);
+    number++;
+    if (got == LINE_CUT)
+        printf("Line %d of %s is longer than %d characters: the rest of it is left out.\n", number, path,
+               CONFIG_LINE - 1);
+    if (got == LINE_RUNAWAY)
+        printf("Line %d of %s has no end within %d bytes: the rest of the file is left out.\n", number, path,
+               (int)LINE_LIMIT);
+    return got == LINE_WHOLE || got == LINE_CUT;
+}
+
+// the settings file, unless it is something other than a plain file (said)
+static FILE *open_config(const char *path)
+{
+    if (config_kept)
+        return fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r");
+    char why[80];
+    FILE *f = open_regular(path, "r", why, sizeof why);
+    if (!f && refused_as_not_regular(errno))
+        printf("Left out the settings in %s: %s.\n", path, why);
+    return f;
 }
 
 // The lines of "zarvel2.cfg" (or of a replay's recorded copy); with all
@@ -345,17 +360,18 @@ static int read_config_lines(const char *path, char *name, int cap, bool all)
         name[0] = 0;
     if (config_kept && !config_kept[0])
         return 1;   // the recorded game found none (or an empty one: the same to the game)
-    FILE *f = config_kept ? fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r") : fopen(path, "r");
+    FILE *f = open_config(path);
     if (!f)
         return 1;
     char line[CONFIG_LINE];
+    int number = 0;
     if (all)
         list_service_count = 0;
-    if (read_line(f, line) && name)
+    if (read_line(f, line, path, number) && name)
         snprintf(name, cap, "%.*s", PLAYER_NAME_MAX, line);
     int strange = 0;
     begin_key_lines();
-    while (read_line(f, line)) {
+    while (read_line(f, line, path, number)) {
         bool ours = all || !strncmp(line, "key.", 4) || !strncmp(line, "volume=", 7) ||
                     !strncmp(line, "music_volume=", 13);
         if (line[0] && ours && !apply_config_line(line))

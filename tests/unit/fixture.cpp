@@ -23,6 +23,7 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "net/standing.h"
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
@@ -169,6 +170,7 @@ static void fresh_net()
     last_rx_time = 0;
     first_service = true;
     forget_server_watch();
+    forget_standing();
     memset(last_craft, 0, sizeof last_craft);
     peer_timeout_ms = 60000;
     unknown_packets = 0;

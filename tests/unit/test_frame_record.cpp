@@ -124,9 +124,11 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     uint8_t buf[64];
     EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), 6);
     EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), -1) << "no datagram: nothing written";
-    for (int i = 0; i < 5000; i++)
-        on_millisecond();
-    begin_pass();                       // pass 2: nothing changed but time; a second is past: flushed
+    for (int p = 0; p < 10; p++) {      // passes 2 to 11: nothing changed but time, the most a pass takes
+        for (int i = 0; i < PASS_MS_MAX; i++)
+            on_millisecond();
+        begin_pass();                   // a second is past: flushed
+    }
     uint32_t five_seconds = world_checksum();
     std::string part = inflated("game.rec.part");
     EXPECT_NE(part.find("ZRV2REC"), std::string::npos) << "a crash now leaves the first second readable";
@@ -172,11 +174,13 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     EXPECT_EQ(t.text(), "127.0.0.1:24785");
     EXPECT_EQ(d.substr(t.i, 6), one_datagram.substr(0, 6));
     t.i += 6;
-    // pass 2: time only, and five seconds are up: the world's checksum
-    EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
-    EXPECT_EQ(t.u(4), 5000u);
-    EXPECT_EQ(t.u(2), 0u);
-    EXPECT_EQ(t.u(1), 0u);
+    // passes 2 to 11: time only, and after the tenth five seconds are up: the world's checksum
+    for (int p = 0; p < 10; p++) {
+        EXPECT_EQ(t.u(1), static_cast<uint32_t>('P')) << p;
+        EXPECT_EQ(t.u(4), static_cast<uint32_t>(PASS_MS_MAX));
+        EXPECT_EQ(t.u(2), 0u);
+        EXPECT_EQ(t.u(1), 0u);
+    }
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('C'));
     EXPECT_EQ(t.u(4), 5u);
     EXPECT_EQ(t.u(4), five_seconds);

@@ -7,6 +7,9 @@
 #include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/mainloop.h"
+#include "frame/commands.h"
+#include "frame/messages.h"
+#include "frame/signals.h"
 #include "frame/platform.h"
 #include "frame/record.h"
 #include "frame/replay.h"
@@ -515,8 +518,137 @@ TEST_F(ReplayTest, AReplayReadsAndWritesOnlyInTheGamesFolder)
     EXPECT_EQ(save_whole("downloads/../mine.map", "x", 1), 1);
     EXPECT_NE(access("mine.map", F_OK), 0) << "nothing of the watcher's is written";
     EXPECT_EQ(save_whole("downloads/got.map", "x", 1), 0) << "the received map is saved as the recorded game saved it";
+    EXPECT_FALSE(save_allowed("bogus")) << "the client's note of its server is the watcher's own";
     close_replay();
+    EXPECT_TRUE(save_allowed("bogus"));
     EXPECT_EQ(save_whole("mine.map", "x", 1), 0) << "after the replay, saves are the player's again";
+}
+
+namespace {
+
+// A pass record of that time with nothing changed on the devices.
+Bytes &pass_of(Bytes &b, uint32_t ms, uint32_t ticks)
+{
+    return b.u8('P').u32(ms).u16(ticks).u8(0);
+}
+
+// The last line of msg.log in the scratch folder.
+std::string last_log_line()
+{
+    std::ifstream in("msg.log");
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+} // namespace
+
+// A recording cannot make a replay run longer than the recorded game could
+// have run: one pass moves the clocks at most the longest step a live pass
+// takes, and between two passes the socket is asked at most GAP_ASKS_MAX
+// times (a megabyte of "nothing waiting" is a damaged recording, not a
+// minute of reading).
+TEST_F(ReplayTest, AReplaysTimeIsBoundedByWhatALiveGameCouldHaveDone)
+{
+    small_world();
+    Bytes b = header();
+    pass_of(b, 0x7fffffffu, 65535).u8('W').u8(0);
+    std::string said;
+    ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+    replay_seams(true);
+    ASSERT_TRUE(game_pass());
+    EXPECT_EQ(game_time.load(), static_cast<uint32_t>(PASS_MS_MAX)) << "the pass of 2^31 - 1 ms took the longest step";
+    EXPECT_EQ(tick_count.load(), static_cast<uint32_t>(PASS_TICKS_MAX));
+    close_replay();
+
+    settings.net_driver = 1;
+    settings.net_role = 1;          // a client's recording: it asks the socket between passes
+    struct Case {
+        int nothing;                // "nothing waiting" answers before the next pass
+        bool damaged;
+    } cases[] = {{1, false}, {GAP_ASKS_MAX - 1, false}, {100000, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nothing);
+        Bytes r = header();
+        for (int i = 0; i < c.nothing; i++)
+            r.u8('N');
+        pass_of(r, 20, 0);
+        ASSERT_EQ(open_bytes(r.packed(), &said), 0) << said;
+        replay_seams(true);
+        if (c.damaged) {
+            EXPECT_EXIT((said_on_stderr(), replay_between_passes()), testing::ExitedWithCode(1),
+                        "The recording is damaged at 0 seconds.");
+            continue;
+        }
+        EXPECT_TRUE(replay_between_passes());
+        const Record *next;
+        ASSERT_EQ(peek_record(&next), RECORD_WHOLE);
+        EXPECT_EQ(next->tag, 'P') << "every answer taken, the pass next";
+    }
+}
+
+// A stop signal ends a replay wherever it is: between passes, and in any
+// loop of the game that takes records from it (here a key wait), with the
+// log closed.
+TEST_F(ReplayTest, AStopSignalEndsAReplayWhereverItIs)
+{
+    Bytes b = header();
+    b.u8('W').u8(0).u8('W').u8(0);
+    std::string said;
+    ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+    replay_seams(true);
+    log_enabled = true;
+    EXPECT_EQ(platform.key_waiting(), 0);
+    stop_signal = SIGTERM;
+    EXPECT_FALSE(replay_between_passes());
+    EXPECT_EXIT((said_on_stderr(), platform.key_waiting()), testing::ExitedWithCode(REPLAY_STOPPED),
+                "The replay was ended by signal 15 at 0 seconds.");
+    stop_signal = 0;
+    log_enabled = false;
+    EXPECT_EQ(last_log_line(), "---Message log closed---");
+}
+
+// A typed command's file is checked against the game's folder before
+// anything opens it; the replay ends with status 1, the log closed. The
+// files outside are there, full of junk: had the command read one, the log
+// would say so.
+TEST_F(ReplayTest, ACommandsFileOutsideTheFolderIsRefusedBeforeItIsOpened)
+{
+    for (const char *junk : {"outside", "a.pcx", "pic.pcx"})
+        std::ofstream(junk, std::ios::binary) << "junk, neither a map nor a picture";
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    const struct {
+        const char *line, *file;
+    } cases[] = {
+        {"loadmap ../outside", "../outside"},     // a dot in the name: no ".map" added
+        {"loadmap /etc/hostname", "/etc/hostname.map"},
+        {"loadpic /etc/passwd", "/etc/passwd"},
+        {"loadpal maps/../../a.pcx", "maps/../../a.pcx"},
+        {"loadgfx /dev/zero", "/dev/zero"},
+        {"lv ../pic.pcx 2", "../pic.pcx"},
+        {"loadvista ../pic.pcx", "../pic.pcx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        remove("msg.log");
+        Bytes b = header();
+        b.u8('F').text(c.file).u32(MISSING_FILE).u32(0);
+        std::string said;
+        ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+        replay_seams(true);
+        log_enabled = messages_ready = true;   // what a command says is logged
+        std::string want = std::string("The recording names the file ") + c.file + ", outside the game's folder";
+        EXPECT_EXIT((said_on_stderr(), run_command(c.line)), testing::ExitedWithCode(1), want);
+        log_enabled = messages_ready = false;
+        clear_messages();
+        std::ifstream in("msg.log");
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log, "\n---Message log closed---\n") << "nothing was read, and the log is closed";
+    }
+    ASSERT_EQ(chdir(".."), 0);
 }
 
 // A game ended by a stop signal, in whichever pass it came, replays to the
