@@ -26,6 +26,7 @@
 #include "sim/units.h"
 #include "sim/start.h"
 #include "view/alerts.h"
+#include "view/hints.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "view/results.h"
@@ -34,16 +35,18 @@
 
 static uint32_t pass_ms = 0, pass_ticks = 0;  // the time the pass took from the timers (or the recording)
 
-// The result screen's keys: Enter starts a new game, Esc quits.
+// The result screen's keys: Enter starts a new game (a client, which has
+// none of its own to start, leaves), Esc quits.
 static void result_keys()
 {
     while (platform.key_waiting()) {
         int k = platform.key_read() >> 8;
-        if (k == KEY_ESC) {
+        bool enter = k == KEY_ENTER || k == KEY_ENTER_PAD;
+        if (k == KEY_ESC || (enter && settings.net_role == 1)) {
             quit_game();
             return;
         }
-        if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
+        if (enter) {
             new_game();
             return;
         }
@@ -51,8 +54,9 @@ static void result_keys()
 }
 
 // The keys of the result screen of a player out of the match: Enter starts
-// a new game alone (in a network game the match goes on: it watches, as W
-// does), W watches the rest, Esc quits.
+// a new game alone; in a network game the match goes on, so Enter watches
+// as W does (on a server its new game, everyone's, waits for the end); W
+// watches the rest, Esc quits.
 static void out_keys()
 {
     while (platform.key_waiting()) {
@@ -66,6 +70,8 @@ static void out_keys()
             new_game();
             return;
         }
+        if (enter && settings.net_role == 2)
+            new_game_waits = true;
         if (enter || k == KEY_W)
             out_view = OUT_WATCHING;
     }
@@ -144,10 +150,18 @@ bool game_pass()
     bool was_over = match_over;
     pass_with(take_commands);
     follow_out();
-    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE)
+    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE) {
         watch_alerts();
+        watch_hints();
+    }
+    if ((match_over || out_view != OUT_NONE) && settings.hints)
+        keep_hints(false);      // a match has ended for this player: the next game has no hints
     if (!was_over && match_over && settings.net_role == 2)
         end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
+    if (match_over && new_game_waits) {
+        new_game_waits = false;     // the Enter pressed while out, now that the match is over
+        new_game();
+    }
     return pass_state != STATE_QUIT;
 }
 

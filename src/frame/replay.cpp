@@ -21,6 +21,7 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/mainloop.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/record.h"
@@ -240,9 +241,10 @@ static int begin_reading()
 int open_replay(const char *name)
 {
     reset_stream();
-    rs.f = fopen(name, "rb");
+    char why[80];
+    rs.f = open_regular(name, "rb", why, sizeof why);
     if (!rs.f) {
-        printf("Could not open %s: %s.\n", name, strerror(errno));
+        printf("Could not open %s: %s.\n", name, why);
         return 1;
     }
     return begin_reading();

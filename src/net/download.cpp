@@ -24,6 +24,7 @@
 #include "net/download.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/reader.h"
 #include "frame/savefile.h"
 #include "net/gaps.h"
@@ -155,7 +156,7 @@ void map_info_received(const char *name)
 // Size and CRC of a local file; false when it cannot be read whole.
 static bool file_sum(const char *name, uint32_t &size, uint32_t &crc)
 {
-    FILE *f = fopen(name, "rb");
+    FILE *f = open_regular(name, "rb", nullptr, 0);
     if (!f)
         return false;
     uint8_t *buf = static_cast<uint8_t *>(malloc(MAP_FILE_MAX + 1));
@@ -375,7 +376,7 @@ static bool read_served(bool afresh)
         return true;
     free(served);
     served = nullptr;
-    FILE *f = fopen(map_path, "rb");
+    FILE *f = open_regular(map_path, "rb", nullptr, 0);
     if (!f)
         return false;
     uint8_t *buf = static_cast<uint8_t *>(malloc(MAP_FILE_MAX + 1));
