@@ -26,6 +26,7 @@
 #include "sim/units.h"
 #include "sim/start.h"
 #include "view/alerts.h"
+#include "view/hints.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "view/results.h"
@@ -149,8 +150,12 @@ bool game_pass()
     bool was_over = match_over;
     pass_with(take_commands);
     follow_out();
-    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE)
+    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE) {
         watch_alerts();
+        watch_hints();
+    }
+    if ((match_over || out_view != OUT_NONE) && settings.hints)
+        keep_hints(false);      // a match has ended for this player: the next game has no hints
     if (!was_over && match_over && settings.net_role == 2)
         end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
     if (match_over && new_game_waits) {

@@ -252,6 +252,9 @@ TEST_F(FrameTest, HelpLinesNameTheKeysAsBound)
          "                        (at most once a second; not while carrying a unit)\n"},
         {"  T                     type a line; Enter sends it to every player,\n", ACT_TALK, KEY_F12,
          "  F12                   type a line; Enter sends it to every player,\n"},
+        {"                        Help  (arrow keys scroll, F1 leaves)\n", ACT_HELP, KEY_F12,
+         "                        Help  (arrow keys scroll, F12 leaves)\n"},
+        {"  F1                    this help\n", ACT_HELP, KEY_F3, "  F3                    this help\n"},
     };
     for (const Case &c : cases) {
         char line[HELP_LINE];
