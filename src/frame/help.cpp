@@ -9,6 +9,7 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
@@ -124,8 +125,22 @@ static const HelpKeys *help_keys_of(const char *line)
     return nullptr;
 }
 
+// The title's "F1 leaves", with the help key as bound.
+static void bind_help_title(char *line, size_t cap)
+{
+    char *at = strstr(line, "F1 leaves)");
+    const char *name = key_name(bound_key[ACT_HELP]);
+    if (!at || bound_key[ACT_HELP] == actions[ACT_HELP].key || !name)
+        return;
+    char rest[HELP_LINE];
+    snprintf(rest, sizeof rest, "%s", at + 2);
+    size_t head = static_cast<size_t>(at - line);
+    snprintf(line + head, cap - head, "%s%s", name, rest);
+}
+
 void bind_help_line(char *line, size_t cap)
 {
+    bind_help_title(line, cap);
     const HelpKeys *k = help_keys_of(line);
     if (!k)
         return;
@@ -151,7 +166,7 @@ void bind_help_line(char *line, size_t cap)
 
 int read_help_text(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    FILE *f = open_regular(path, "r", nullptr, 0);
     if (!f)
         return 1;
     help_count = 0;

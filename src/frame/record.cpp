@@ -8,6 +8,7 @@
 #include "frame/replay.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
@@ -128,12 +129,12 @@ bool file_signature(const char *name, uint32_t *size, uint32_t *crc)
 {
     *size = static_cast<uint32_t>(MISSING_FILE);
     *crc = 0;
-    FILE *f = fopen(name, "rb");
+    FILE *f = open_regular(name, "rb", nullptr, 0);     // a device or a FIFO would be read for ever
     if (!f)
         return false;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > SIGNED_FILE_MAX) {
-        fclose(f);      // a device or a fifo would be read for ever
+    if (fstat(fileno(f), &st) != 0 || st.st_size > SIGNED_FILE_MAX) {
+        fclose(f);
         return false;
     }
     uLong sum = crc32(0L, Z_NULL, 0);
@@ -165,7 +166,7 @@ static void put_file(const char *name)
 static void put_config()
 {
     char text[CONFIG_KEPT_MAX];
-    FILE *f = fopen(CONFIG_FILE, "rb");
+    FILE *f = open_regular(CONFIG_FILE, "rb", nullptr, 0);
     if (!f) {
         put_u8(0);
         return;

@@ -21,6 +21,7 @@
 //     "wp" writer does, so its bytes are the same as before.
 #include "frame/savefile.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include <allegro/lzss.h>
 #include <cerrno>
 #include <csignal>
@@ -39,6 +40,7 @@ struct SaveState {
     char target[256];       // the name the file is saved as
     char temp[272];         // the temporary beside it; empty when writing in place
     int fd;                 // open on the temporary (or the target in place)
+    char refusal[80];       // why the target was refused, when it is a FIFO, socket or folder
     int error;              // the first errno met; 0 while all went well
     size_t used;            // bytes waiting in buf
     uint8_t buf[SAVE_BUFFER];
@@ -158,7 +160,8 @@ static mode_t new_file_mode()
 }
 
 // the temporary beside the target, or the target itself when it is not a
-// regular file; -1 with errno set when neither opens
+// regular file (a link or a device: a FIFO, socket or folder is refused, and
+// a recording goes to plain files only); -1 with errno set when neither opens
 static int open_target(SaveState &s, bool part)
 {
     const int part_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
@@ -166,7 +169,14 @@ static int open_target(SaveState &s, bool part)
     bool exists = lstat(s.target, &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         s.temp[0] = 0;
-        return open(s.target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int fd = open_in_place(s.target, !part, s.refusal, sizeof s.refusal);
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+            int err = errno;
+            close(fd);
+            errno = err;
+            return -1;
+        }
+        return fd;
     }
     if (snprintf(s.temp, sizeof s.temp, part ? "%s.part" : "%s.XXXXXX", s.target) >= (int)sizeof s.temp) {
         errno = ENAMETOOLONG;
@@ -235,7 +245,10 @@ static PACKFILE *open_save(const char *name, bool packed, bool part, bool *taken
         return nullptr;
     }
     if (s->fd < 0) {
-        say_failure(name, errno);
+        if (refused_as_not_regular(errno))
+            msg_printf(MSG_INFO, "Could not save %s: %s", name, s->refusal);
+        else
+            say_failure(name, errno);
         free(s);
         return nullptr;
     }

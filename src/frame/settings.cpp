@@ -3,10 +3,12 @@
 #include "frame/bindings.h"
 #include "frame/controls.h"
 #include "frame/game.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/signals.h"
 #include <allegro.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,10 +117,11 @@ void settings_defaults()
 
 // The check boxes are items 7 to 13; then the opponents: a row of radio
 // buttons for the number of computer players, one for their skill (radio
-// buttons, so that a recorded dialog keeps the choice as its ticks).
+// buttons, so that a recorded dialog keeps the choice as its ticks); the
+// Hints box under the name.
 enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11,
        OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24, OPT_CONTROLS = 30,
-       OPT_EFFECTS_ROW = 31, OPT_MUSIC_ROW = 35 };
+       OPT_EFFECTS_ROW = 31, OPT_MUSIC_ROW = 35, OPT_HINTS = 39 };
 // A volume row's items from its first: its label, "-", the level, "+".
 enum { ROW_LABEL = 0, ROW_DOWN = 1, ROW_LEVEL = 2, ROW_UP = 3 };
 enum { BOTS_GROUP = 1, SKILL_GROUP = 2 };
@@ -150,6 +153,7 @@ static char down_text[] = "-";
 static char up_text[] = "+";
 static char effects_shown[4] = "10";    // the levels as the rows show them
 static char music_shown[4] = "10";
+static char hints_text[] = "H&ints";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
@@ -193,6 +197,7 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_button_proc,     120, 224, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, down_text,    nullptr, nullptr},
     {d_text_proc,       148, 227, 24,  12,  0, 0, 0,   0,      0,  0, music_shown,  nullptr, nullptr},
     {d_button_proc,     172, 224, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, up_text,      nullptr, nullptr},
+    {d_check_proc,      168, 64,  136, 12,  0, 0, 'i', 0,      0,  0, hints_text,   nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 
@@ -209,6 +214,7 @@ struct ConfigFlag {
 static const ConfigFlag config_flags[] = {
     {"windowed", &Settings::windowed, OPT_WINDOWED},
     {"record", &Settings::record_games, OPT_RECORD},
+    {"hints", &Settings::hints, OPT_HINTS},
 };
 
 // The other boxes start as the file left them (Double Buffering ticked the
@@ -319,18 +325,31 @@ static bool apply_config_line(const char *line)
 }
 
 // Reads one line of at most CONFIG_LINE - 1 characters, without its end; the
-// rest of a longer line is passed over. False at the end of the file.
-static bool read_line(FILE *f, char *line)
+// rest of a longer line is passed over, with a word. False at the end of the
+// file, and at a line with no end in sight (the rest of the file is left out).
+static bool read_line(FILE *f, char *line, const char *path, int &number)
 {
-    if (!fgets(line, CONFIG_LINE, f))
-        return false;
-    if (!strchr(line, '\n')) {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    line[strcspn(line, "\r\n")] = 0;
-    return true;
+    LineRead got = read_text_line(f, line, CONFIG_LINE);
+    number++;
+    if (got == LINE_CUT)
+        printf("Line %d of %s is longer than %d characters: the rest of it is left out.\n", number, path,
+               CONFIG_LINE - 1);
+    if (got == LINE_RUNAWAY)
+        printf("Line %d of %s has no end within %d bytes: the rest of the file is left out.\n", number, path,
+               (int)LINE_LIMIT);
+    return got == LINE_WHOLE || got == LINE_CUT;
+}
+
+// the settings file, unless it is something other than a plain file (said)
+static FILE *open_config(const char *path)
+{
+    if (config_kept)
+        return fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r");
+    char why[80];
+    FILE *f = open_regular(path, "r", why, sizeof why);
+    if (!f && refused_as_not_regular(errno))
+        printf("Left out the settings in %s: %s.\n", path, why);
+    return f;
 }
 
 // The lines of "zarvel2.cfg" (or of a replay's recorded copy); with all
@@ -341,17 +360,18 @@ static int read_config_lines(const char *path, char *name, int cap, bool all)
         name[0] = 0;
     if (config_kept && !config_kept[0])
         return 1;   // the recorded game found none (or an empty one: the same to the game)
-    FILE *f = config_kept ? fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r") : fopen(path, "r");
+    FILE *f = open_config(path);
     if (!f)
         return 1;
     char line[CONFIG_LINE];
+    int number = 0;
     if (all)
         list_service_count = 0;
-    if (read_line(f, line) && name)
+    if (read_line(f, line, path, number) && name)
         snprintf(name, cap, "%.*s", PLAYER_NAME_MAX, line);
     int strange = 0;
     begin_key_lines();
-    while (read_line(f, line)) {
+    while (read_line(f, line, path, number)) {
         bool ours = all || !strncmp(line, "key.", 4) || !strncmp(line, "volume=", 7) ||
                     !strncmp(line, "music_volume=", 13);
         if (line[0] && ours && !apply_config_line(line))
@@ -554,6 +574,7 @@ void run_options_dialog(char *name, int cap)
     default_bindings();
     for (KeptBox &b : kept_boxes)
         b.ticked = b.first;
+    settings.hints = true;      // a first game has hints, until hints=0
     read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
@@ -591,6 +612,13 @@ void keep_mode()
     menu_width = settings.screen_w;
     menu_height = settings.screen_h;
     menu_depth = settings.color_depth;
+    if (config_in_use)
+        write_config(CONFIG_FILE, typed_name);
+}
+
+void keep_hints(bool on)
+{
+    settings.hints = on;
     if (config_in_use)
         write_config(CONFIG_FILE, typed_name);
 }
