@@ -272,6 +272,18 @@ static void import_vista(const char *name, int a, int b)
     apply_import_picture(pic, a, b);
 }
 
+// "/hints on" and "/hints off", kept in "zarvel2.cfg" (a quick start keeps no file: for this game alone).
+static void hints_command(const char *arg)
+{
+    if (!is(arg, "on") && !is(arg, "off")) {
+        msg_printf(MSG_INFO, "Type /hints on or /hints off.");
+        return;
+    }
+    keep_hints(is(arg, "on"));
+    msg_printf(MSG_INFO, "Hints %s%s", settings.hints ? "on" : "off",
+               config_in_use ? "." : " for this game (a quick start keeps no zarvel2.cfg).");
+}
+
 static bool two_words(const char *c, char *arg)
 {
     if (is(c, "loadpic") || is(c, "loadpal") || is(c, "loadvista") || is(c, "lv") || is(c, "loadgfx"))
@@ -288,6 +300,7 @@ static bool two_words(const char *c, char *arg)
     else if (is(c, "attack")) attack_command(atoi(arg));
     else if (is(c, "toss") || is(c, "random")) toss_stamps(atoi(arg));
     else if (is(c, "ping")) ping_named(arg);
+    else if (is(c, "hints")) hints_command(arg);
     else
         return false;
     return true;

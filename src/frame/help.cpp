@@ -125,8 +125,22 @@ static const HelpKeys *help_keys_of(const char *line)
     return nullptr;
 }
 
+// The title's "F1 leaves", with the help key as bound.
+static void bind_help_title(char *line, size_t cap)
+{
+    char *at = strstr(line, "F1 leaves)");
+    const char *name = key_name(bound_key[ACT_HELP]);
+    if (!at || bound_key[ACT_HELP] == actions[ACT_HELP].key || !name)
+        return;
+    char rest[HELP_LINE];
+    snprintf(rest, sizeof rest, "%s", at + 2);
+    size_t head = static_cast<size_t>(at - line);
+    snprintf(line + head, cap - head, "%s%s", name, rest);
+}
+
 void bind_help_line(char *line, size_t cap)
 {
+    bind_help_title(line, cap);
     const HelpKeys *k = help_keys_of(line);
     if (!k)
         return;

@@ -117,10 +117,11 @@ void settings_defaults()
 
 // The check boxes are items 7 to 13; then the opponents: a row of radio
 // buttons for the number of computer players, one for their skill (radio
-// buttons, so that a recorded dialog keeps the choice as its ticks).
+// buttons, so that a recorded dialog keeps the choice as its ticks); the
+// Hints box under the name.
 enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11,
        OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24, OPT_CONTROLS = 30,
-       OPT_EFFECTS_ROW = 31, OPT_MUSIC_ROW = 35 };
+       OPT_EFFECTS_ROW = 31, OPT_MUSIC_ROW = 35, OPT_HINTS = 39 };
 // A volume row's items from its first: its label, "-", the level, "+".
 enum { ROW_LABEL = 0, ROW_DOWN = 1, ROW_LEVEL = 2, ROW_UP = 3 };
 enum { BOTS_GROUP = 1, SKILL_GROUP = 2 };
@@ -152,6 +153,7 @@ static char down_text[] = "-";
 static char up_text[] = "+";
 static char effects_shown[4] = "10";    // the levels as the rows show them
 static char music_shown[4] = "10";
+static char hints_text[] = "H&ints";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
@@ -195,6 +197,7 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_button_proc,     120, 224, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, down_text,    nullptr, nullptr},
     {d_text_proc,       148, 227, 24,  12,  0, 0, 0,   0,      0,  0, music_shown,  nullptr, nullptr},
     {d_button_proc,     172, 224, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, up_text,      nullptr, nullptr},
+    {d_check_proc,      168, 64,  136, 12,  0, 0, 'i', 0,      0,  0, hints_text,   nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 
@@ -211,6 +214,7 @@ struct ConfigFlag {
 static const ConfigFlag config_flags[] = {
     {"windowed", &Settings::windowed, OPT_WINDOWED},
     {"record", &Settings::record_games, OPT_RECORD},
+    {"hints", &Settings::hints, OPT_HINTS},
 };
 
 // The other boxes start as the file left them (Double Buffering ticked the
@@ -570,6 +574,7 @@ void run_options_dialog(char *name, int cap)
     default_bindings();
     for (KeptBox &b : kept_boxes)
         b.ticked = b.first;
+    settings.hints = true;      // a first game has hints, until hints=0
     read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
@@ -607,6 +612,13 @@ void keep_mode()
     menu_width = settings.screen_w;
     menu_height = settings.screen_h;
     menu_depth = settings.color_depth;
+    if (config_in_use)
+        write_config(CONFIG_FILE, typed_name);
+}
+
+void keep_hints(bool on)
+{
+    settings.hints = on;
     if (config_in_use)
         write_config(CONFIG_FILE, typed_name);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
-enum { OPTIONS_ITEMS = 39 };     // items of the options dialog
+enum { OPTIONS_ITEMS = 40 };     // items of the options dialog
 enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
@@ -54,6 +54,7 @@ struct Settings {
     unsigned seed;          // -seed: the first random number seed
     bool headless;          // -headless: a replay without display, keyboard, mouse or sound, as fast as it goes
     bool secure;            // -secure: a server admits, and a client joins, only peers that prove who they are
+    bool hints;             // the dialog's Hints box, hints=1 in zarvel2.cfg (the first time, until a match ends): a first game's hints are told
 };
 
 enum { LIST_SERVICES_MAX = 4 };  // master= lines of "zarvel2.cfg" kept
@@ -82,3 +83,4 @@ int  read_config(const char *path, char *name, int cap);  // the name (first lin
 int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable
 void offer_mode();          // the mode selection starts on the kept mode: its size and depth put in settings
 void keep_mode();           // the mode now in settings is kept (and written to "zarvel2.cfg" when it is in use)
+void keep_hints(bool on);   // hints on or off, kept as hints= in "zarvel2.cfg" when it is in use

@@ -42,11 +42,15 @@ sleep 0.5
 screenshot bound
 click 100 107
 sleep 0.5
+screenshot asking_thrust
 keys p                                  # the pause key's: refused, Thrust keeps Up
 sleep 0.5
 screenshot refused
-[ "$(compare -metric AE "$SANDBOX/bound.png" "$SANDBOX/refused.png" null: 2>&1 | cut -d' ' -f1)" -gt 50 ] ||
-    fail "the window said nothing of the refused key"
+# the message line under the rows (y 359 .. 371) asked for the key, then says why not
+said=$(differ asking_thrust refused 26 359 614 372)
+[ "$said" -gt 50 ] || fail "the window said nothing of the refused key ($said pixels of its message line changed)"
+asked=$(differ controls_window asking 26 359 614 372)
+[ "$asked" -gt 50 ] || fail "the window did not ask for the key ($asked pixels of its message line changed)"
 keys Escape                             # Done
 sleep 0.7
 screenshot options_again

@@ -42,6 +42,7 @@
 #include "view/fastdraw.h"
 #include "view/hud.h"
 #include "view/alerts.h"
+#include "view/hints.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -189,6 +190,7 @@ static void fresh_view_and_gui()
     seen_request = 75;
     free_overview();
     home_attack = AttackWatch{};
+    forget_hints();
     base_health_start = -1;
     silence_peak = 0;
     plain_drawing = false;

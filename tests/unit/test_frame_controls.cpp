@@ -219,6 +219,13 @@ TEST_F(BoundKeysTest, SoundKeysComeBackAtTheSetVolume)
     handle_keys();
     EXPECT_EQ(settings.sample_volume, 102) << "back on at volume 4, not at full";
     EXPECT_EQ(settings.midi_volume, 178);
+    settings.music = false;
+    settings.midi_volume = 0;
+    test_key_push(KEY_F8 << 8);
+    handle_keys();
+    EXPECT_TRUE(settings.music);
+    EXPECT_EQ(settings.midi_volume, 178) << "the music back on at volume 7";
+    EXPECT_EQ(settings.sample_volume, 102);
     EXPECT_EQ(volume_of(0), 0);
     EXPECT_EQ(volume_of(VOLUME_TOP), 255);
     EXPECT_EQ(volume_of(-3), 0);
@@ -252,6 +259,9 @@ TEST_F(FrameTest, HelpLinesNameTheKeysAsBound)
          "                        (at most once a second; not while carrying a unit)\n"},
         {"  T                     type a line; Enter sends it to every player,\n", ACT_TALK, KEY_F12,
          "  F12                   type a line; Enter sends it to every player,\n"},
+        {"                        Help  (arrow keys scroll, F1 leaves)\n", ACT_HELP, KEY_F12,
+         "                        Help  (arrow keys scroll, F12 leaves)\n"},
+        {"  F1                    this help\n", ACT_HELP, KEY_F3, "  F3                    this help\n"},
     };
     for (const Case &c : cases) {
         char line[HELP_LINE];

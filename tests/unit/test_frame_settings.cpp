@@ -64,10 +64,11 @@ static int fake_dialog(DIALOG *d, int focus)
 }
 
 // "zarvel2.cfg" as the dialog leaves it: the head (name, windowed, record),
-// the boxes, then the opponents and the mode as they start the first time.
+// the Hints box (ticked the first time), the boxes, then the opponents and
+// the mode as they start the first time.
 static std::string kept(const char *head, const char *boxes = "buffer=1\nnosound=0\njoystick=0\nslide=0\nclassic=0\n")
 {
-    return std::string(head) + boxes + "bots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\nvolume=10\nmusic_volume=10\n";
+    return std::string(head) + "hints=1\n" + boxes + "bots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\nvolume=10\nmusic_volume=10\n";
 }
 
 class DialogTest : public FrameTest {
@@ -130,8 +131,14 @@ TEST_F(DialogTest, DialogLayout)
         EXPECT_LE(d[i].x + d[i].w, d[0].x + d[0].w) << "item " << i << " lies inside the dialog";
         EXPECT_LE(d[i].y + d[i].h, d[0].y + d[0].h) << "item " << i << " lies inside the dialog";
         bool beside_buttons = d[i].x + d[i].w > d[2].x;
-        if (i >= 14 && i != 30 && beside_buttons) {
+        bool above_ok = i == 30 || i == 39;     // the Controls button and the Hints box
+        if (i >= 14 && !above_ok && beside_buttons) {
             EXPECT_GT(d[i].y, d[3].y + d[3].h) << "item " << i << " lies clear of OK and Cancel";
+        }
+        for (int button = 2; button <= 3 && i != 2 && i != 3; button++) {
+            const DIALOG &b = d[button];
+            bool apart = d[i].x + d[i].w <= b.x || b.x + b.w <= d[i].x || d[i].y + d[i].h <= b.y || b.y + b.h <= d[i].y;
+            EXPECT_TRUE(apart) << "item " << i << " overlaps button " << button;
         }
     }
     // what each skill does, in the free space under the boxes
