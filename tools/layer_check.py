@@ -38,7 +38,8 @@ PLACED = {
     'frame/clocks': 'core', 'frame/game': 'core', 'frame/messages': 'core',
     'frame/platform': 'core', 'frame/reader': 'core', 'frame/settings': 'core',
     'frame/savefile': 'core', 'frame/signals': 'core', 'frame/lists': 'core',
-    'frame/version': 'core',
+    'frame/version': 'core', 'frame/bindings': 'core', 'frame/controls': 'core',
+    'frame/openfile': 'core',
     'view/fastdraw': 'core',     # text and sprite drawing the message list uses too
     'world/stamps': 'gui',       # the editor's stamps and the world picture (units and craft on it)
     'main': 'app',

@@ -10,6 +10,9 @@
 #   strait  a computer player on "strait.map" (1700 cells wide), its craft
 #           steering at points more than 32,768 pixels off; a short game, as
 #           it also replays in the sanitizer build
+#   keys    flying and firing on keys "zarvel2.cfg" rebinds (I thrusts, J and
+#           L turn, F fires, B bursts): the replay maps them with the
+#           recorded file's bindings
 # SECONDS (6 by default) is roughly how long each game's script plays; the
 # kept recordings in tests/replays/ are made with the default, the benchmark
 # makes longer ones. Every game is started with -seed so that it is the same
@@ -30,7 +33,7 @@ OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 SPAN=${3:-6}
 shift 3 2>/dev/null || shift $#
 NAMES=("$@")
-[ ${#NAMES[@]} -gt 0 ] || NAMES=(flight combat units net strait)
+[ ${#NAMES[@]} -gt 0 ] || NAMES=(flight combat units net strait keys)
 
 # hold KEY SECONDS: KEY held down that long, as a player's finger would.
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
@@ -122,6 +125,22 @@ make_strait() {
     single_end strait
 }
 
+# The rebound keys are the only ones pressed; the arrows, Ctrl and Alt,
+# pressed too, do nothing now.
+make_keys() {
+    printf 'Keys\nkey.thrust=I\nkey.left=J\nkey.right=K\nkey.lucky=none\nkey.fire=F\nkey.burst=B\n' \
+        >"$SANDBOX/zarvel2.cfg"
+    single_start keys 16 -bots 1
+    for _ in $(seq "$(rounds)"); do
+        xdotool keydown f; hold i 0.8; hold j 0.4; xdotool keyup f
+        hold b 0.3; hold Up 0.4; hold ctrl 0.3
+        xdotool keydown f; hold k 0.6; hold i 0.5; xdotool keyup f
+        sleep 0.3
+    done
+    single_end keys
+    rm -f "$SANDBOX/zarvel2.cfg"
+}
+
 make_net() {
     net_start SRV -q -nosound -seed 14 -listen -bots 2
     net_wait "$SRV_DIR" "---Message log opened---" 30
@@ -158,7 +177,7 @@ PY
 
 for n in "${NAMES[@]}"; do
     case $n in
-        flight|combat|units|net|strait) "make_$n"; seeds "$n" ;;
-        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait)"; exit 1 ;;
+        flight|combat|units|net|strait|keys) "make_$n"; seeds "$n" ;;
+        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait, keys)"; exit 1 ;;
     esac
 done

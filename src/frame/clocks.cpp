@@ -1,6 +1,7 @@
 // clocks.cpp -- timer callbacks and clock_hold.
 #include "frame/clocks.h"
 #include <allegro.h>
+#include <algorithm>
 
 std::atomic<uint32_t> tick_count{0};
 std::atomic<uint32_t> game_time{0};
@@ -57,8 +58,8 @@ void advance_clocks(uint32_t ms)
 
 void take_time(uint32_t &ms, uint32_t &ticks)
 {
-    ms = pending_ms.exchange(0);
-    ticks = pending_ticks.exchange(0);
+    ms = std::min<uint32_t>(pending_ms.exchange(0), PASS_MS_MAX);
+    ticks = std::min<uint32_t>(pending_ticks.exchange(0), PASS_TICKS_MAX);
 }
 
 uint32_t clock_now()

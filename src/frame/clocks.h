@@ -9,6 +9,11 @@
 #include <atomic>
 #include <cstdint>
 
+// The most game time one pass takes, on every host: a machine that stood
+// still (stopped, swapped out, a debugger) or a recording that says so does
+// not run minutes of steps at once to catch up; the rest is dropped.
+enum { PASS_MS_MAX = 500, PASS_TICKS_MAX = PASS_MS_MAX * 182 / 10000 + 1 };
+
 extern std::atomic<uint32_t> tick_count;       // 18.2 Hz ticks: animation phases, blinking, reload
 extern std::atomic<uint32_t> game_time;        // the game clock in ms; every expiry time is one of these
 extern std::atomic<uint32_t> base_clock;       // 50 ms unit and production steps
@@ -30,7 +35,7 @@ void on_slow_tick();        // timer: pending_ticks + 1
 void on_second();           // timer: fps = fps_frames, fps_frames = 0
 void on_millisecond();      // timer: pending_ms + 1 and pace_clock + 1
 int  install_game_timers(); // installs the three callbacks with install_int_ex; 0 on success
-void take_time(uint32_t &ms, uint32_t &ticks);  // empties the pending counters into ms and ticks
+void take_time(uint32_t &ms, uint32_t &ticks);  // empties the pending counters into ms and ticks, at most PASS_MS_MAX and PASS_TICKS_MAX
 uint32_t clock_now();       // game_time and the ms the timer counted since the pass took them: the time a long search has run
 void move_clocks(uint32_t ms, uint32_t ticks);  // the game's ms clocks on by ms and tick_count by ticks (not pace_clock)
 void clock_hold();          // first call puts the ms clocks aside, the next restores them

@@ -216,13 +216,16 @@ static void load_palette_file(const char *name)
     destroy_bitmap(b);
 }
 
+// The file is noted (a replay checks it is the recorded one, in the game's
+// folder) under the name read_map will open, before it is opened.
 static void load_map_command(const char *name)
 {
     char file[CMD_WORD + 8];
     snprintf(file, sizeof file, "%s", name);
+    apply_map_name_rule(file, sizeof file);
+    record_file(file);
     MapFile m;
     bool bad = read_map(file, sizeof file, m);
-    record_file(file);
     if (bad)
         return;     // the world, its units and bases stay
     msg_printf(MSG_INFO, "All units have been destroyed.");
@@ -269,6 +272,18 @@ static void import_vista(const char *name, int a, int b)
     apply_import_picture(pic, a, b);
 }
 
+// "/hints on" and "/hints off", kept in "zarvel2.cfg" (a quick start keeps no file: for this game alone).
+static void hints_command(const char *arg)
+{
+    if (!is(arg, "on") && !is(arg, "off")) {
+        msg_printf(MSG_INFO, "Type /hints on or /hints off.");
+        return;
+    }
+    keep_hints(is(arg, "on"));
+    msg_printf(MSG_INFO, "Hints %s%s", settings.hints ? "on" : "off",
+               config_in_use ? "." : " for this game (a quick start keeps no zarvel2.cfg).");
+}
+
 static bool two_words(const char *c, char *arg)
 {
     if (is(c, "loadpic") || is(c, "loadpal") || is(c, "loadvista") || is(c, "lv") || is(c, "loadgfx"))
@@ -285,6 +300,7 @@ static bool two_words(const char *c, char *arg)
     else if (is(c, "attack")) attack_command(atoi(arg));
     else if (is(c, "toss") || is(c, "random")) toss_stamps(atoi(arg));
     else if (is(c, "ping")) ping_named(arg);
+    else if (is(c, "hints")) hints_command(arg);
     else
         return false;
     return true;

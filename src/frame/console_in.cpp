@@ -14,6 +14,7 @@
 #include "net/bans.h"
 #include "net/packets.h"
 #include "net/service.h"
+#include "net/standing.h"
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
@@ -238,6 +239,7 @@ void end_match_for_clients()
     char line[64], why[120];
     result_line(line, sizeof line);
     snprintf(why, sizeof why, "%s The game is over: join again for the next one.", line);
+    send_standing();    // the result screen first: a client that watched sees who won
     end_every_client_game(why);
 }
 

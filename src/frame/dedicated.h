@@ -1,9 +1,10 @@
 // dedicated.h -- a server nobody sits at: its start-up, its own clock and its loop.
 #pragma once
+#include "frame/clocks.h"
 #include <cstdint>
 
 enum { DEDICATED_TIME_LIMIT = 60 };     // game minutes a match of computer players may last on a server unless told
-enum { FAST_STEP_MS = 20, REAL_STEP_CAP_MS = 500, DEDICATED_REST_MS = 2 };  // a -fast pass's game time; the most one real pass adds; the sleep between passes
+enum { FAST_STEP_MS = 20, REAL_STEP_CAP_MS = PASS_MS_MAX, DEDICATED_REST_MS = 2 };  // a -fast pass's game time; the most one real pass adds (a player's pass's cap); the sleep between passes
 
 extern uint64_t dedicated_started;  // monotonic_ms at the start of the loop
 extern uint64_t dedicated_last;     // monotonic_ms of the last pass

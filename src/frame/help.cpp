@@ -5,9 +5,11 @@
 // at its last fitting space, or, without one, split in the middle (the
 // middle character is dropped). Lines past the table's 600 are not read.
 #include "frame/help.h"
+#include "frame/bindings.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
@@ -55,13 +57,121 @@ static void wrap_entry(int e)
     }
 }
 
+// The help's key lines: the key column as the file has it (the keys by
+// default), the actions it names and how their keys are joined. A line of
+// rebound keys gets its key column from the keys as bound.
+struct HelpKeys {
+    const char *keys;
+    int actions[3];
+    int count;
+    const char *join;
+    bool held;
+};
+static const HelpKeys help_keys[] = {
+    {"Up / Down arrows", {ACT_THRUST, ACT_BRAKE}, 2, " / ", false},
+    {"Left / Right arrows", {ACT_LEFT, ACT_RIGHT}, 2, " / ", false},
+    {"Shift (held)", {ACT_AFTERBURNER}, 1, "", true},
+    {"- or [", {ACT_SLOWER, ACT_SLOWER2}, 2, " or ", false},
+    {"]", {ACT_FASTER}, 1, "", false},
+    {"Tab", {ACT_LOOK}, 1, "", false},
+    {"Ctrl (held)", {ACT_FIRE}, 1, "", true},
+    {"Alt", {ACT_BURST}, 1, "", false},
+    {"1", {ACT_WEAPON1}, 1, "", false},
+    {"2 or 4", {ACT_WEAPON2, ACT_WEAPON4}, 2, " or ", false},
+    {"3, 5, 6", {ACT_WEAPON3, ACT_WEAPON5, ACT_WEAPON6}, 3, ", ", false},
+    {"G", {ACT_ALL_WEAPONS}, 1, "", false},
+    {"Space", {ACT_COLLECT}, 1, "", false},
+    {"Enter", {ACT_BUY}, 1, "", false},
+    {"C", {ACT_RECALL}, 1, "", false},
+    {"F1", {ACT_HELP}, 1, "", false},
+    {"F2", {ACT_MAP}, 1, "", false},
+    {"H", {ACT_QUICK_HELP}, 1, "", false},
+    {"M", {ACT_WINDOWS}, 1, "", false},
+    {"S", {ACT_SHAKY}, 1, "", false},
+    {"P", {ACT_PAUSE}, 1, "", false},
+    {"Keypad *", {ACT_SCREENSHOT}, 1, "", false},
+    {"F4", {ACT_MODE}, 1, "", false},
+    {"F7", {ACT_SOUND}, 1, "", false},
+    {"F8", {ACT_MUSIC}, 1, "", false},
+    {"`  (backquote)", {ACT_CHEAT}, 1, "", false},
+    {"D", {ACT_DEBUG}, 1, "", false},
+    {"L", {ACT_LUCKY}, 1, "", false},
+    {"R", {ACT_ADVICE}, 1, "", false},
+    {"T", {ACT_TALK}, 1, "", false},
+    {"/", {ACT_COMMAND}, 1, "", false},
+    {"E", {ACT_EDIT}, 1, "", false},
+    {"W", {ACT_TILE_WINDOW}, 1, "", false},
+    {"Keypad - / +", {ACT_PREV_TILE, ACT_NEXT_TILE}, 2, " / ", false},
+    {"F9", {ACT_BLOCKS}, 1, "", false},
+    {";", {ACT_MARK}, 1, "", false},
+    {"'", {ACT_TRACK}, 1, "", false},
+    {"F10", {ACT_OWN_UNIT}, 1, "", false},
+    {"F11", {ACT_ENEMY_UNIT}, 1, "", false},
+};
+enum { HELP_TEXT_COLUMN = 24 };     // where a key line's text begins, after two spaces and the keys
+
+// The row whose keys begin this line (two spaces, the keys, spaces up to the text); null for none.
+static const HelpKeys *help_keys_of(const char *line)
+{
+    if (strncmp(line, "  ", 2) != 0 || (int)strlen(line) <= HELP_TEXT_COLUMN)
+        return nullptr;
+    for (const HelpKeys &k : help_keys) {
+        size_t n = strlen(k.keys);
+        if (strncmp(line + 2, k.keys, n) != 0 || line[HELP_TEXT_COLUMN] == ' ')
+            continue;
+        if (strspn(line + 2 + n, " ") == static_cast<size_t>(HELP_TEXT_COLUMN) - 2 - n)
+            return &k;
+    }
+    return nullptr;
+}
+
+// The title's "F1 leaves", with the help key as bound.
+static void bind_help_title(char *line, size_t cap)
+{
+    char *at = strstr(line, "F1 leaves)");
+    const char *name = key_name(bound_key[ACT_HELP]);
+    if (!at || bound_key[ACT_HELP] == actions[ACT_HELP].key || !name)
+        return;
+    char rest[HELP_LINE];
+    snprintf(rest, sizeof rest, "%s", at + 2);
+    size_t head = static_cast<size_t>(at - line);
+    snprintf(line + head, cap - head, "%s%s", name, rest);
+}
+
+void bind_help_line(char *line, size_t cap)
+{
+    bind_help_title(line, cap);
+    const HelpKeys *k = help_keys_of(line);
+    if (!k)
+        return;
+    bool rebound = false;
+    for (int i = 0; i < k->count; i++)
+        rebound = rebound || bound_key[k->actions[i]] != actions[k->actions[i]].key;
+    if (!rebound)
+        return;     // the file's own words
+    char keys[64] = "";
+    for (int i = 0; i < k->count; i++) {
+        const char *name = key_name(bound_key[k->actions[i]]);
+        size_t len = strlen(keys);
+        snprintf(keys + len, sizeof keys - len, "%s%s", i ? k->join : "", name ? name : "(none)");
+    }
+    if (k->held) {
+        size_t len = strlen(keys);
+        snprintf(keys + len, sizeof keys - len, " (held)");
+    }
+    char text[HELP_LINE];
+    snprintf(text, sizeof text, "%s", line + HELP_TEXT_COLUMN);
+    snprintf(line, cap, "  %-*s %s", HELP_TEXT_COLUMN - 3, keys, text);
+}
+
 int read_help_text(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    FILE *f = open_regular(path, "r", nullptr, 0);
     if (!f)
         return 1;
     help_count = 0;
     while (help_count < HELP_MAX_LINES && fgets(help_lines[help_count], HELP_LINE, f)) {
+        bind_help_line(help_lines[help_count], HELP_LINE);
         int e = help_count++;
         wrap_entry(e);
     }

@@ -4,12 +4,14 @@
 // gives in its high byte; the character code (low byte) matters only for the
 // Alt+letter unit orders (character 0) and the console line.
 #include "frame/keys.h"
+#include "frame/bindings.h"
 #include "frame/clocks.h"
 #include "frame/commands.h"
 #include "frame/game.h"
 #include "frame/help.h"
 #include "frame/messages.h"
 #include "frame/platform.h"
+#include "frame/record.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -136,7 +138,7 @@ static bool stick(int bits) { return settings.joystick && (seen.stick & bits) !=
 
 static void space_bar()
 {
-    bool held = seen.keys[KEY_SPACE] != 0;
+    bool held = action_held(ACT_COLLECT, seen);
     if (debug_overlay) {
         if (held) {
             CraftInput in = no_input();
@@ -225,7 +227,7 @@ static void pause_game()
 {
     show_paused();
     clock_hold();
-    while (!platform.key_waiting() && !stop_requested()) {
+    while (!platform.key_waiting() && !stop_this_pass()) {
         platform.rest_ms(10);
         if (settings.net_role == 2)
             net_receive();
@@ -249,84 +251,90 @@ static void toggle_music()
         settings.music = false;
         return;
     }
+    settings.midi_volume = volume_of(music_level);      // back at the volume the options dialog set
+    if (sound_started)
+        set_volume(settings.sample_volume, settings.midi_volume);
     if (sound_started && game_music)
         play_midi(game_music, TRUE);
     settings.music = true;
 }
 
-// The keys that are the pilot's commands, those that change the world among
-// them: their part of the input record.
-static bool pilot_command(int scan, CraftInput &in)
+// The actions that are the pilot's commands, those that change the world
+// among them: their part of the input record.
+static bool pilot_command(int action, CraftInput &in)
 {
-    switch (scan) {
-    case KEY_1: in.weapon = 1; return true;
-    case KEY_2: in.weapon = 2; return true;
-    case KEY_3: in.weapon = 3; return true;
-    case KEY_4: in.weapon = 4; return true;
-    case KEY_5: in.weapon = 5; return true;
-    case KEY_6: in.weapon = 6; return true;
-    case KEY_G: in.weapon = WEAPON_KEY_ALL; return true;
-    case KEY_MINUS: case KEY_OPENBRACE: in.speed_limit = -1; return true;
-    case KEY_CLOSEBRACE: in.speed_limit = 1; return true;
-    case KEY_C: in.recall = true; return true;
-    case KEY_TAB: in.next_picture = true; return true;
-    case KEY_COLON: in.mark_cell = true; return true;
-    case KEY_QUOTE: in.lay_path = true; return true;
-    case KEY_MINUS_PAD: in.step_tile = -1; return true;
-    case KEY_PLUS_PAD: in.step_tile = 1; return true;
-    case KEY_F9: in.lay_blocks = true; return true;
-    case KEY_F10: in.make_unit = MAKE_OWN_UNIT; return true;
-    case KEY_F11: in.make_unit = MAKE_ENEMY_UNIT; return true;
+    switch (action) {
+    case ACT_WEAPON1: in.weapon = 1; return true;
+    case ACT_WEAPON2: in.weapon = 2; return true;
+    case ACT_WEAPON3: in.weapon = 3; return true;
+    case ACT_WEAPON4: in.weapon = 4; return true;
+    case ACT_WEAPON5: in.weapon = 5; return true;
+    case ACT_WEAPON6: in.weapon = 6; return true;
+    case ACT_ALL_WEAPONS: in.weapon = WEAPON_KEY_ALL; return true;
+    case ACT_SLOWER: case ACT_SLOWER2: in.speed_limit = -1; return true;
+    case ACT_FASTER: in.speed_limit = 1; return true;
+    case ACT_RECALL: in.recall = true; return true;
+    case ACT_LOOK: in.next_picture = true; return true;
+    case ACT_MARK: in.mark_cell = true; return true;
+    case ACT_TRACK: in.lay_path = true; return true;
+    case ACT_PREV_TILE: in.step_tile = -1; return true;
+    case ACT_NEXT_TILE: in.step_tile = 1; return true;
+    case ACT_BLOCKS: in.lay_blocks = true; return true;
+    case ACT_OWN_UNIT: in.make_unit = MAKE_OWN_UNIT; return true;
+    case ACT_ENEMY_UNIT: in.make_unit = MAKE_ENEMY_UNIT; return true;
     }
     return false;
 }
 
-static void key_command(int scan)
+static void toggle_sound()
+{
+    settings.sample_volume = settings.sample_volume != 0 ? 0 : volume_of(effects_level);
+    if (sound_started)
+        set_volume(settings.sample_volume, settings.midi_volume);
+}
+
+// The actions of the game itself: views, windows, the console, sound.
+static void frame_command(int action)
 {
     CraftInput in = no_input();
-    if (pilot_command(scan, in)) {
-        apply_commands(in);
-        return;
-    }
-    switch (scan) {
-    case KEY_ESC: quit_game(); break;
-    case KEY_T:
+    switch (action) {
+    case ACT_TALK:
         typing = true;
         typed_len = 0;
         break;
-    case KEY_SLASH:
+    case ACT_COMMAND:
         typing = true;
         typed_line[0] = '/';
         typed_len = 1;
         break;
-    case KEY_P: pause_game(); break;
-    case KEY_ENTER: toggle_order_window(); break;
-    case KEY_E:
+    case ACT_PAUSE: pause_game(); break;
+    case ACT_BUY: toggle_order_window(); break;
+    case ACT_EDIT:
         if (settings.net_role != 0)
             break;
         edit_mode = !edit_mode;
         if (edit_mode)
             open_editor_windows();
         break;
-    case KEY_W:
+    case ACT_TILE_WINDOW:
         if (edit_mode)
             open_tile_window();
         break;
-    case KEY_S: window_jitter = !window_jitter; break;
-    case KEY_M: windows_hidden = !windows_hidden; break;
-    case KEY_D:
+    case ACT_SHAKY: window_jitter = !window_jitter; break;
+    case ACT_WINDOWS: windows_hidden = !windows_hidden; break;
+    case ACT_DEBUG:
         diagnostics = !diagnostics;
         debug_overlay = !debug_overlay;
         in.overlay = true;      // the world's part of it: the moving craft trails a frill
         apply_commands(in);
         break;
-    case KEY_R: msg_printf(MSG_INFO, "%s", buffered_output_advice); break;
-    case KEY_L: msg_printf(MSG_STATUS, "Your lucky number for today is: %d", rand() % 1000); break;
-    case KEY_H: quick_help(); break;
-    case KEY_TILDE: cheat_key(); break;
-    case KEY_ASTERISK: take_screenshot(); break;
-    case KEY_F1: game_state = game_state == STATE_PLAY ? STATE_HELP : STATE_PLAY; break;
-    case KEY_F2:
+    case ACT_ADVICE: msg_printf(MSG_INFO, "%s", buffered_output_advice); break;
+    case ACT_LUCKY: msg_printf(MSG_STATUS, "Your lucky number for today is: %d", rand() % 1000); break;
+    case ACT_QUICK_HELP: quick_help(); break;
+    case ACT_CHEAT: cheat_key(); break;
+    case ACT_SCREENSHOT: take_screenshot(); break;
+    case ACT_HELP: game_state = game_state == STATE_PLAY ? STATE_HELP : STATE_PLAY; break;
+    case ACT_MAP:
         if (game_state == STATE_PLAY) {
             game_state = STATE_MAP;
             build_overview();
@@ -334,27 +342,52 @@ static void key_command(int scan)
             game_state = STATE_PLAY;
         }
         break;
-    case KEY_F4: change_gfx_mode(); break;
-    case KEY_F7:
-        settings.sample_volume = settings.sample_volume != 0 ? 0 : 255;
-        if (sound_started)
-            set_volume(settings.sample_volume, settings.midi_volume);
-        break;
-    case KEY_F8: toggle_music(); break;
+    case ACT_MODE: change_gfx_mode(); break;
+    case ACT_SOUND: toggle_sound(); break;
+    case ACT_MUSIC: toggle_music(); break;
     }
 }
 
+// Esc is always the quit key; any other key does what its action does.
+static void key_command(int scan)
+{
+    if (scan == KEY_ESC) {
+        quit_game();
+        return;
+    }
+    int action = action_of_key(scan);
+    if (action < 0 || actions[action].held)
+        return;
+    CraftInput in = no_input();
+    if (pilot_command(action, in)) {
+        apply_commands(in);
+        return;
+    }
+    frame_command(action);
+}
+
+// While a line is typed, a held action on a key that types a character
+// stays still: the letters go into the line.
+static bool held(int action)
+{
+    int key = bound_key[action];
+    bool types = (key >= KEY_A && key <= KEY_9) || (key >= KEY_TILDE && key <= KEY_SPACE && key != KEY_BACKSPACE &&
+                                                    key != KEY_TAB && key != KEY_ENTER);
+    if (typing && types)
+        return false;
+    return action_held(action, seen);
+}
 
 CraftInput read_pilot_input()
 {
     CraftInput in = no_input();
-    in.forward = seen.keys[KEY_UP] || stick(STICK_UP);
-    in.back = seen.keys[KEY_DOWN] || stick(STICK_DOWN);
-    in.left = seen.keys[KEY_LEFT] || stick(STICK_LEFT);
-    in.right = seen.keys[KEY_RIGHT] || stick(STICK_RIGHT);
-    in.afterburner = seen.shifts & KB_SHIFT_FLAG;
-    in.fire = (seen.shifts & KB_CTRL_FLAG) || stick(STICK_BUTTON0);
-    in.burst = (seen.shifts & KB_ALT_FLAG) || stick(STICK_BUTTON0 << 2);
+    in.forward = held(ACT_THRUST) || stick(STICK_UP);
+    in.back = held(ACT_BRAKE) || stick(STICK_DOWN);
+    in.left = held(ACT_LEFT) || stick(STICK_LEFT);
+    in.right = held(ACT_RIGHT) || stick(STICK_RIGHT);
+    in.afterburner = held(ACT_AFTERBURNER);
+    in.fire = held(ACT_FIRE) || stick(STICK_BUTTON0);
+    in.burst = held(ACT_BURST) || stick(STICK_BUTTON0 << 2);
     return in;
 }
 

@@ -26,6 +26,7 @@
 #include "sim/units.h"
 #include "sim/start.h"
 #include "view/alerts.h"
+#include "view/hints.h"
 #include "view/hud.h"
 #include "view/mapview.h"
 #include "view/results.h"
@@ -34,16 +35,18 @@
 
 static uint32_t pass_ms = 0, pass_ticks = 0;  // the time the pass took from the timers (or the recording)
 
-// The result screen's keys: Enter starts a new game, Esc quits.
+// The result screen's keys: Enter starts a new game (a client, which has
+// none of its own to start, leaves), Esc quits.
 static void result_keys()
 {
     while (platform.key_waiting()) {
         int k = platform.key_read() >> 8;
-        if (k == KEY_ESC) {
+        bool enter = k == KEY_ENTER || k == KEY_ENTER_PAD;
+        if (k == KEY_ESC || (enter && settings.net_role == 1)) {
             quit_game();
             return;
         }
-        if (k == KEY_ENTER || k == KEY_ENTER_PAD) {
+        if (enter) {
             new_game();
             return;
         }
@@ -51,8 +54,9 @@ static void result_keys()
 }
 
 // The keys of the result screen of a player out of the match: Enter starts
-// a new game alone (in a network game the match goes on: it watches, as W
-// does), W watches the rest, Esc quits.
+// a new game alone; in a network game the match goes on, so Enter watches
+// as W does (on a server its new game, everyone's, waits for the end); W
+// watches the rest, Esc quits.
 static void out_keys()
 {
     while (platform.key_waiting()) {
@@ -66,6 +70,8 @@ static void out_keys()
             new_game();
             return;
         }
+        if (enter && settings.net_role == 2)
+            new_game_waits = true;
         if (enter || k == KEY_W)
             out_view = OUT_WATCHING;
     }
@@ -97,8 +103,8 @@ static void take_devices()
 static void take_commands(PassPilots &pilots)
 {
     take_devices();
-    if (stop_requested() && game_state != STATE_QUIT)
-        quit_game();
+    if (game_state != STATE_QUIT && stop_this_pass())
+        quit_game();    // written down, so that a replay ends in this pass too
     pass_state = game_state;
     if (game_state == STATE_QUIT || game_state == STATE_CONNECT) {
         pilots.world_runs = false;
@@ -144,10 +150,18 @@ bool game_pass()
     bool was_over = match_over;
     pass_with(take_commands);
     follow_out();
-    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE)
+    if (pass_state != STATE_QUIT && !match_over && out_view == OUT_NONE) {
         watch_alerts();
+        watch_hints();
+    }
+    if ((match_over || out_view != OUT_NONE) && settings.hints)
+        keep_hints(false);      // a match has ended for this player: the next game has no hints
     if (!was_over && match_over && settings.net_role == 2)
         end_match_for_clients();    // the result screen is the server's; the next game is joined afresh
+    if (match_over && new_game_waits) {
+        new_game_waits = false;     // the Enter pressed while out, now that the match is over
+        new_game();
+    }
     return pass_state != STATE_QUIT;
 }
 
@@ -186,14 +200,12 @@ static void connect_pass()
     draw_hud();
 }
 
-// One pass of the loop; false once the loop is to end before running it.
-bool main_loop_pass()
+// The pass drawn by the state it began in.
+static void draw_pass()
 {
-    clear_outbox();
-    game_pass();
     switch (pass_state) {
     case STATE_QUIT:
-        return false;
+        break;
     case STATE_PLAY:
         draw_frame();
         draw_hud();
@@ -211,8 +223,41 @@ bool main_loop_pass()
         connect_pass();
         break;
     }
-    draw_replay_state();
-    show_frame();
+}
+
+// A replay in a hurry (headless, or behind the speed it shows) draws a pass
+// on a page of one pixel and shows nothing: all that drawing decides (the
+// view's origin, where the windows are and what a click hits, the units in
+// view, the random numbers of a window's jitter) happens as it did in the
+// recorded game, and no picture is made.
+static BITMAP *unseen_page = nullptr;
+
+static BITMAP *page_for_pass(bool shown)
+{
+    if (shown)
+        return draw_page;
+    if (!unseen_page)
+        unseen_page = create_bitmap(1, 1);
+    return unseen_page ? unseen_page : draw_page;
+}
+
+// One pass of the loop; false once the loop is to end before running it.
+bool main_loop_pass()
+{
+    clear_outbox();
+    game_pass();
+    if (pass_state == STATE_QUIT)
+        return false;
+    bool shown = !replay_hurries() || !draw_page;
+    BITMAP *page = draw_page;
+    draw_page = page_for_pass(shown);
+    draw_pass();
+    if (draw_page == unseen_page)
+        draw_page = page;   // (a page made anew while drawing stays)
+    if (shown) {
+        draw_replay_state();
+        show_frame();
+    }
     fps_frames.fetch_add(1);
     frame_count.fetch_add(1);
     net_service();

@@ -10,10 +10,12 @@
 #include "view/fastdraw.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include <allegro.h>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,13 +53,34 @@ int message_color(int level)
     return makecol(level_rgb[level][0], level_rgb[level][1], level_rgb[level][2]);
 }
 
+// the log for one addition; a FIFO or a folder in its place is refused (said once)
+static FILE *open_log()
+{
+    static const char *refused = nullptr;
+    if (!log_path)
+        return nullptr;
+    char why[80];
+    FILE *f = open_appending(log_path, why, sizeof why);
+    if (!f && refused_as_not_regular(errno) && refused != log_path) {
+        refused = log_path;
+        printf("No log is kept in %s: %s.\n", log_path, why);
+    }
+    return f;
+}
+
 void append_log(const char *text)
 {
-    FILE *f = log_path ? fopen(log_path, "a") : nullptr;
+    FILE *f = open_log();
     if (!f)
         return;     // a log that cannot be opened is skipped
     fputs(text, f);
     fclose(f);
+}
+
+void close_log()
+{
+    if (log_enabled)
+        append_log("\n---Message log closed---\n");
 }
 
 // One message as one line of the log, after its time when log_stamped.
@@ -70,7 +93,7 @@ static void log_message_line(const char *text)
         gmtime_r(&now, &t);
         strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &t);
     }
-    FILE *f = log_path ? fopen(log_path, "a") : nullptr;
+    FILE *f = open_log();
     if (!f)
         return;     // a log that cannot be opened is skipped
     fprintf(f, "%s%s\n", stamp, text);

@@ -102,7 +102,7 @@ void platform_allegro()
                         real_lock_screen, real_unlock_screen, real_scroll_to,
                         real_run_dialog,  real_select_mode,  real_play,
                         real_rest, real_stop_sound, real_start_joystick, real_set_mode,
-                        real_pick_mode, real_read_input};
+                        real_pick_mode, real_read_input, simulate_keypress};
 }
 
 static int test_key_waiting() { return !key_queue.empty(); }
@@ -150,7 +150,7 @@ void platform_headless(int w, int h)
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  test_play,
                         test_rest, test_stop_sound, test_start_joystick, test_set_mode,
-                        test_pick_mode, copy_library_input};
+                        test_pick_mode, copy_library_input, test_key_push};
 }
 
 // Without a display the library has no timer and its rest returns at once:
@@ -169,6 +169,7 @@ void system_rest(unsigned ms)
     }
 }
 static int no_key() { return 0; }
+static void no_push(int) {}
 static void no_play(SAMPLE *, int, int, int, int) {}
 static int no_stick() { return 1; }
 static int no_mode(int, int, int, int, int) { return 1; }
@@ -180,7 +181,7 @@ void platform_dedicated()
                         test_nothing,     test_nothing,      test_scroll_to,
                         test_run_dialog,  test_select_mode,  no_play,
                         system_rest,      test_nothing,      no_stick,  no_mode,
-                        test_pick_mode, no_input};
+                        test_pick_mode, no_input, no_push};
 }
 
 void test_key_push(int value) { key_queue.push_back(value); }

@@ -39,6 +39,7 @@ struct Platform {
     int  (*set_mode)(int card, int w, int h, int vw, int vh); // set_gfx_mode; 0 on success
     int  (*pick_mode)(int *card, int *w, int *h);   // gfx_mode_select (no depth: F4); 0 = cancelled
     void (*read_input)(SeenInput &s);               // mouse, held keys, shifts and stick, once a pass
+    void (*push_key)(int value);                    // puts a readkey value in the key queue (simulate_keypress)
 };
 
 extern Platform platform;       // the seam in force

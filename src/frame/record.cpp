@@ -8,9 +8,11 @@
 #include "frame/replay.h"
 #include "frame/clocks.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "net/proof.h"
 #include "net/transport.h"
 #include "sim/checksum.h"
@@ -28,7 +30,7 @@
 char record_name[256] = "";
 const char game_version[] = ZARVEL_NAME_VERSION;
 
-enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64 };
+enum { FLUSH_MS = 1000, OUT_CHUNK = 16384, ARGS_MAX = 64, NAMES_MAX = 99 };
 static const char REPLAY_FOLDER[] = "replays";
 
 static bool begun = false;                  // seams wrapped and records kept (in memory until the file is made)
@@ -41,6 +43,10 @@ static uint32_t next_check = 0;             // game time of the next 'C' record
 static uint32_t last_sum = 0;               // the world as the last recorded pass began
 static bool ended = false;                  // a recording was finished in this run
 static Seams plain;                         // the seams as they were before the recorder wrapped them
+static bool stop_written = false;           // the 'X' of a stop signal is in
+static bool named_by_setting = false;       // record_name came from record=1: a finished recording of that name is kept too
+
+static bool write_out(int flush);
 
 static void put_u8(uint32_t v) { pending.push_back(static_cast<uint8_t>(v)); }
 static void put_u16(uint32_t v) { put_u8(v & 255); put_u8(v >> 8 & 255); }
@@ -79,6 +85,7 @@ int record_option(const char *value)
         return 1;
     }
     snprintf(record_name, sizeof record_name, "%s", value);
+    named_by_setting = false;
     return 0;
 }
 
@@ -96,19 +103,38 @@ int record_by_setting(time_t now)
     localtime_r(&now, &t);
     snprintf(record_name, sizeof record_name, "%s/%04d-%02d-%02d_%02d-%02d-%02d.rec", REPLAY_FOLDER,
              t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    named_by_setting = true;
     return 0;
+}
+
+void unique_record_name(char *name, size_t cap, int n)
+{
+    char base[256];
+    snprintf(base, sizeof base, "%s", name);
+    const char *slash = strrchr(base, '/');
+    char *dot = strrchr(base, '.');
+    if (dot && slash && dot < slash)
+        dot = nullptr;
+    if (dot == base || (slash && dot == slash + 1))
+        dot = nullptr;      // ".rec" alone is a name, not an extension
+    const char *ext = "";
+    if (dot) {
+        ext = dot + 1;
+        *dot = 0;
+    }
+    snprintf(name, cap, dot ? "%s-%d.%s" : "%s-%d%s", base, n, ext);
 }
 
 bool file_signature(const char *name, uint32_t *size, uint32_t *crc)
 {
     *size = static_cast<uint32_t>(MISSING_FILE);
     *crc = 0;
-    FILE *f = fopen(name, "rb");
+    FILE *f = open_regular(name, "rb", nullptr, 0);     // a device or a FIFO would be read for ever
     if (!f)
         return false;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > SIGNED_FILE_MAX) {
-        fclose(f);      // a device or a fifo would be read for ever
+    if (fstat(fileno(f), &st) != 0 || st.st_size > SIGNED_FILE_MAX) {
+        fclose(f);
         return false;
     }
     uLong sum = crc32(0L, Z_NULL, 0);
@@ -140,7 +166,7 @@ static void put_file(const char *name)
 static void put_config()
 {
     char text[CONFIG_KEPT_MAX];
-    FILE *f = fopen(CONFIG_FILE, "rb");
+    FILE *f = open_regular(CONFIG_FILE, "rb", nullptr, 0);
     if (!f) {
         put_u8(0);
         return;
@@ -213,6 +239,11 @@ static int recorded_dialog(DIALOG *d, int focus)
             put_text(d[i].dp ? static_cast<const char *>(d[i].dp) : "");
     }
     return v;
+}
+
+static int recorded_set_mode(int card, int w, int h, int vw, int vh)
+{
+    return put_answer('G', plain.set_mode(card, w, h, vw, vh));
 }
 
 static void put_mode(int answer, int card, int w, int h, int depth)
@@ -293,7 +324,7 @@ static void recorded_random(uint8_t *out, size_t n)
 Seams current_seams()
 {
     return Seams{platform.key_waiting, platform.key_read, platform.run_dialog, platform.select_mode,
-                 platform.pick_mode, platform.start_joystick, transport.waiting, transport.receive, search_time_up,
+                 platform.pick_mode, platform.set_mode, platform.start_joystick, transport.waiting, transport.receive, search_time_up,
                  resolve_address, proof_random};
 }
 
@@ -305,6 +336,7 @@ void set_seams(const Seams &s)
     platform.run_dialog = s.run_dialog;
     platform.select_mode = s.select_mode;
     platform.pick_mode = s.pick_mode;
+    platform.set_mode = s.set_mode;
     platform.start_joystick = s.start_joystick;
     transport.waiting = s.waiting;
     transport.receive = s.receive;
@@ -313,7 +345,8 @@ void set_seams(const Seams &s)
 }
 
 static const Seams recorded_seams = {recorded_key_waiting, recorded_key_read, recorded_dialog,
-                                     recorded_select_mode, recorded_pick_mode, recorded_start_joystick,
+                                     recorded_select_mode, recorded_pick_mode, recorded_set_mode,
+                                     recorded_start_joystick,
                                      recorded_waiting, recorded_receive, recorded_time_up, recorded_resolve,
                                      recorded_random};
 
@@ -333,6 +366,7 @@ void begin_recording(int argc, char **argv)
     put_header(argc, argv);
     wrap_seams();
     path_searches = 0;      // a search is named by its number since the recording began
+    stop_written = false;
     begun = true;
 }
 
@@ -345,6 +379,38 @@ static void drop_recording()
     pending.clear();
 }
 
+static bool file_exists(const char *name)
+{
+    struct stat st;
+    return lstat(name, &st) == 0;
+}
+
+// FILE.part made new; on a clash with a game recording (or killed while
+// recording) under that name, FILE-2 and so on, and record_name is the one
+// taken. A name from record=1 also passes over a finished recording.
+static PACKFILE *open_unique()
+{
+    char asked[sizeof record_name];
+    snprintf(asked, sizeof asked, "%s", record_name);
+    for (int n = 1; n <= NAMES_MAX; n++) {
+        snprintf(record_name, sizeof record_name, "%s", asked);
+        if (n > 1)
+            unique_record_name(record_name, sizeof record_name, n);
+        if (named_by_setting && file_exists(record_name))
+            continue;
+        bool taken = false;
+        PACKFILE *f = save_open_part(record_name, &taken);
+        if (taken)
+            continue;
+        if (f && n > 1)
+            msg_printf(MSG_INFO, "%s is taken: this game is recorded in %s.", asked, record_name);
+        return f;
+    }
+    msg_printf(MSG_INFO, "Could not record to %s: it and the next %d names are taken.", asked, NAMES_MAX - 1);
+    snprintf(record_name, sizeof record_name, "%s", asked);
+    return nullptr;
+}
+
 int start_recording(int argc, char **argv)
 {
     if (!record_name[0]) {
@@ -352,7 +418,7 @@ int start_recording(int argc, char **argv)
         return 0;
     }
     begin_recording(argc, argv);
-    out = save_open_part(record_name);
+    out = open_unique();
     if (!out) {
         drop_recording();
         return 1;
@@ -365,8 +431,8 @@ int start_recording(int argc, char **argv)
         msg_printf(MSG_INFO, "Could not record to %s: the compressor did not start.", record_name);
         return 1;
     }
-    deflate_pending(Z_SYNC_FLUSH);
-    save_flush(out);
+    if (!write_out(Z_SYNC_FLUSH))
+        return 0;   // the game goes on unrecorded, as after any failed write
     last_seen = SeenInput{};
     last_flush = game_time;
     next_check = game_time + CHECK_EVERY_MS;
@@ -400,6 +466,21 @@ void record_world_files()
     record_file("frill.ani");
 }
 
+// A recording of the oldest format noted no map a client read as the server's.
+static bool noted_client_maps() { return !replaying() || replay_header.format > RECORD_FORMAT_OLDEST; }
+
+void record_client_map(const char *name)
+{
+    if (noted_client_maps())
+        record_file(name);
+}
+
+void record_client_world()
+{
+    if (noted_client_maps())
+        record_world_files();
+}
+
 static uint32_t input_changes(const SeenInput &s, std::vector<uint8_t> &toggled)
 {
     uint32_t bits = 0;
@@ -412,6 +493,55 @@ static uint32_t input_changes(const SeenInput &s, std::vector<uint8_t> &toggled)
         if (s.keys[k] != last_seen.keys[k])
             toggled.push_back(static_cast<uint8_t>(k));
     return bits | (toggled.empty() ? 0 : REC_KEYS);
+}
+
+// Said on the screen, in the log and where the game was started.
+static void say_kept(int error, const char *kept)
+{
+    msg_printf(MSG_INFO, "Recording stopped: %s; the game so far is kept in %s.", strerror(error), kept);
+    if (messages_ready && !messages_echo)
+        printf("Recording stopped: %s; the game so far is kept in %s.\n", strerror(error), kept);
+}
+
+// The file closed as far as its writes went, kept under its name; said once.
+static void keep_what_was_written(int error)
+{
+    unwrap_seams();
+    begun = false;
+    deflateEnd(&zs);
+    pending.clear();
+    PACKFILE *f = out;
+    out = nullptr;
+    char kept[300];
+    save_keep(f, kept, sizeof kept);
+    say_kept(error, kept);
+}
+
+// The compressor's output written; false (and the recording stopped, the
+// game going on unrecorded) when a write failed.
+static bool write_out(int flush)
+{
+    deflate_pending(flush);
+    if (flush != Z_NO_FLUSH)
+        save_flush(out);
+    int error = save_error(out);
+    if (error)
+        keep_what_was_written(error);
+    return error == 0;
+}
+
+bool stop_this_pass()
+{
+    if (replaying())
+        return replayed_stop() || stop_requested();
+    if (!stop_requested())
+        return false;
+    if (begun && !stop_written) {
+        put_u8('X');
+        put_u8(static_cast<uint32_t>(stop_signal));
+        stop_written = true;
+    }
+    return true;
 }
 
 void record_pass(uint32_t ms, uint32_t ticks)
@@ -453,12 +583,11 @@ void record_pass(uint32_t ms, uint32_t ticks)
     }
     if (game_time - last_flush < FLUSH_MS) {
         if (pending.size() >= OUT_CHUNK)
-            deflate_pending(Z_NO_FLUSH);
+            write_out(Z_NO_FLUSH);
         return;
     }
     last_flush = game_time;
-    deflate_pending(Z_SYNC_FLUSH);
-    save_flush(out);
+    write_out(Z_SYNC_FLUSH);
 }
 
 bool recording() { return out != nullptr; }
@@ -488,11 +617,16 @@ void stop_recording()
     put_u8('E');
     put_u32(game_time);
     put_u32(last_sum);
-    ended = true;
-    deflate_pending(Z_FINISH);
+    if (!write_out(Z_FINISH))
+        return;
     deflateEnd(&zs);
     PACKFILE *f = out;
     out = nullptr;
-    if (save_close(f) == 0)
+    char kept[300];
+    int error = save_keep(f, kept, sizeof kept);
+    ended = error == 0;
+    if (!ended)
+        say_kept(error, kept);
+    else
         printf("The game was recorded in %s.\n", record_name);
 }

@@ -27,20 +27,28 @@
 //         recording began), u32 its step
 //     'A' a server's name resolved: i32 0 or 1 (not found), text the address
 //     'S' unpredictable bytes drawn (a server's session secret): u8 count, the bytes
-//     'F' a file read during play (/loadmap, /loadgfx, /lv ...), and those a world
-//         is built from (record_world_files): text name, u32 size, u32 CRC-32
+//     'F' a file read during play (/loadmap, /loadgfx, /lv ...), those a world
+//         is built from (record_world_files) and each copy of the server's map a
+//         client checks or takes as its own: text name, u32 size, u32 CRC-32
+//     'G' what setting a graphics mode answered: i32 (0 when it was set)
+//     'X' a stop signal ended the game in this pass, after its 'P': u8 the signal
 //     'C' every five seconds of game time, before that pass's step: u32 seconds, u32 world_checksum
 //     'E' the end: u32 game time, u32 world_checksum as the last pass began
 // A text is a u16 length and its bytes (no terminator).
 //
 // Every answer a seam gives is written, the "no" answers too, so a replay
-// answers each call from the next record and never has to guess.
+// answers each call from the next record and never has to guess. Format 2
+// had no 'G' and no 'X' records; it is still replayed.
+//
+// A recording that can no longer be written (a full disk, a size limit) is
+// closed where its last write left it, renamed to FILE, and the game goes on
+// unrecorded; its replay plays up to there and says it was cut short.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 
-enum { RECORD_FORMAT = 2, CHECK_EVERY_MS = 5000 };
+enum { RECORD_FORMAT = 3, RECORD_FORMAT_OLDEST = 2, CHECK_EVERY_MS = 5000 };   // written; the oldest still replayed
 enum { REC_MOUSE = 1, REC_BUTTONS = 2, REC_SHIFTS = 4, REC_STICK = 8, REC_KEYS = 16 };   // what a 'P' record carries
 enum { DIALOG_SELECTED = 1, DIALOG_TEXT = 2 };     // what a 'Q' record says of an item: ticked (D_SELECTED); its text follows
 enum { CONFIG_KEPT_MAX = 4096, MISSING_FILE = -1 };   // the most of zarvel2.cfg a header keeps; a missing file's size
@@ -57,6 +65,7 @@ struct Seams {
     int  (*run_dialog)(DIALOG *dialog, int focus);
     int  (*select_mode)(int *card, int *w, int *h, int *depth);
     int  (*pick_mode)(int *card, int *w, int *h);
+    int  (*set_mode)(int card, int w, int h, int vw, int vh);
     int  (*start_joystick)();
     bool (*waiting)(Channel *c);
     int  (*receive)(Channel *c, void *buf, int cap, char *from, int from_cap);
@@ -70,11 +79,15 @@ extern const char game_version[];   // the game's version, as a recording names 
 
 int  record_option(const char *value);          // -record FILE checked and kept; 1 with the reason when unusable
 int  record_by_setting(time_t now);             // record=1 and no -record: the name in replays/ for a game begun at now; 1 when the folder cannot be made
+void unique_record_name(char *name, size_t cap, int n);   // "NAME.rec" as the n-th of its name (n from 2): "NAME-n.rec"
 void begin_recording(int argc, char **argv);    // header and seams from now on, kept in memory until start_recording names the file
 int  start_recording(int argc, char **argv);    // the file made (begun here if not yet) and what was kept written; without a name the kept start is dropped; 1 with the message when the file cannot be made
 void record_file(const char *name);              // a file the game read during play, with its size and checksum
 void record_world_files();                      // the files a world was just built from: the map as opened, its tile set and the frills, with their animations
+void record_client_map(const char *name);       // a map file a client is about to read as the server's (recordings of the oldest format have none)
+void record_client_world();                     // the files of that map, once it is the world's
 void record_pass(uint32_t ms, uint32_t ticks);  // this pass's time and what the devices show (seen); flushes each second
+bool stop_this_pass();                          // a stop signal ends the game here: written down once; a replay: the recorded game's stop (or the watcher's)
 void stop_recording();                          // the end record, the last flush, and FILE.part renamed to FILE
 bool recording();                               // a recording is being written
 void forget_recording();                        // tests: as if no recording was made in this run

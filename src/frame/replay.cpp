@@ -9,10 +9,19 @@
 //   lengths or values cannot be right is a damaged recording.
 // - A seam takes the next record only when it is of its own kind; any other
 //   kind means the game asked for something the recorded game did not.
+// - A replay's time is bounded by what a live game can have done: a pass
+//   moves the clocks at most PASS_MS_MAX (take_time caps it as it caps a
+//   live pass), and between two passes the socket is asked at most
+//   GAP_ASKS_MAX times (a live game asks once a millisecond while it waits
+//   for its next frame, and a frame waits at most a second, at -fps 1): a
+//   recording with more "nothing waiting" answers there is damaged. Every
+//   record a seam takes first looks at the stop flag, so a stop signal ends
+//   a replay in whatever loop reads it.
 #include "frame/replay.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/mainloop.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
 #include "frame/record.h"
@@ -62,6 +71,7 @@ static Record next_rec;             // the next record, parsed
 static int next_status = RECORD_NONE;
 static size_t next_len = 0;         // its bytes
 static bool peeked = false;         // next_rec is the record at rs.pos
+static uint64_t records_taken = 0;  // records used up since the recording was opened
 
 static size_t unread() { return rs.buf.size() - rs.pos; }
 
@@ -189,9 +199,9 @@ static int read_header()
         return 1;
     }
     h.format = read_u16(r);
-    if (h.format != RECORD_FORMAT) {
-        printf("%s is a recording of format %d; this game replays format %d only.\n", shown_name(), h.format,
-               RECORD_FORMAT);
+    if (h.format < RECORD_FORMAT_OLDEST || h.format > RECORD_FORMAT) {
+        printf("%s is a recording of format %d; this game replays formats %d to %d.\n", shown_name(), h.format,
+               RECORD_FORMAT_OLDEST, RECORD_FORMAT);
         return 1;
     }
     read_rec_text(r, h.version, sizeof h.version);
@@ -231,9 +241,10 @@ static int begin_reading()
 int open_replay(const char *name)
 {
     reset_stream();
-    rs.f = fopen(name, "rb");
+    char why[80];
+    rs.f = open_regular(name, "rb", why, sizeof why);
     if (!rs.f) {
-        printf("Could not open %s: %s.\n", name, strerror(errno));
+        printf("Could not open %s: %s.\n", name, why);
         return 1;
     }
     return begin_reading();
@@ -256,27 +267,30 @@ static bool outside_folder(const char *name)
     return true;
 }
 
+// The copy here against the recorded size and CRC-32: 0 when the same, else
+// 1 with what differs said.
+static int same_file(const char *name, uint32_t recorded_size, uint32_t recorded_crc)
+{
+    uint32_t size, crc;
+    file_signature(name, &size, &crc);
+    if (size == recorded_size && crc == recorded_crc)
+        return 0;
+    if (recorded_size == static_cast<uint32_t>(MISSING_FILE))
+        printf("The recorded game had no %s, and there is one here: the replay would go its own way.\n", name);
+    else if (size == static_cast<uint32_t>(MISSING_FILE))
+        printf("The recording needs %s, which is not here.\n", name);
+    else
+        printf("%s here differs from the recorded one (%u bytes, CRC-32 %08x; here %u bytes, %08x).\n", name,
+               (unsigned)recorded_size, (unsigned)recorded_crc, (unsigned)size, (unsigned)crc);
+    return 1;
+}
+
 int check_replay_files()
 {
     const ReplayHeader &h = replay_header;
-    for (int i = 0; i < h.files; i++) {
-        if (outside_folder(h.file_name[i]))
+    for (int i = 0; i < h.files; i++)
+        if (outside_folder(h.file_name[i]) || same_file(h.file_name[i], h.file_size[i], h.file_crc[i]))
             return 1;
-        uint32_t size, crc;
-        file_signature(h.file_name[i], &size, &crc);
-        if (size == h.file_size[i] && crc == h.file_crc[i])
-            continue;
-        if (h.file_size[i] == static_cast<uint32_t>(MISSING_FILE))
-            printf("The recorded game had no %s, and there is one here: the replay would go its own way.\n",
-                   h.file_name[i]);
-        else if (size == static_cast<uint32_t>(MISSING_FILE))
-            printf("The recording needs %s, which is not here.\n", h.file_name[i]);
-        else
-            printf("%s here differs from the recorded one (%u bytes, CRC-32 %08x; here %u bytes, %08x).\n",
-                   h.file_name[i], (unsigned)h.file_size[i], (unsigned)h.file_crc[i], (unsigned)size,
-                   (unsigned)crc);
-        return 1;
-    }
     return 0;
 }
 
@@ -393,7 +407,8 @@ static int parse_record(Reader &r, Record &rec)
         rec.a = read_u8(r);
         status = rec.a > 1 ? RECORD_DAMAGED : status;
         break;
-    case 'K': case 'J': rec.a = read_u32(r); break;
+    case 'K': case 'J': case 'G': rec.a = read_u32(r); break;
+    case 'X': rec.a = read_u8(r); break;
     case 'A':
         rec.a = read_u32(r);
         read_rec_text(r, rec.text, sizeof rec.text);
@@ -440,8 +455,10 @@ int peek_record(const Record **rec)
 
 void take_record()
 {
-    if (peeked && next_status == RECORD_WHOLE)
+    if (peeked && next_status == RECORD_WHOLE) {
         rs.pos += next_len;
+        records_taken++;
+    }
     peeked = false;
 }
 
@@ -475,15 +492,24 @@ static uint32_t seconds_now() { return game_time.load() / 1000; }
 
 static void say_last_word(const char *text);
 
-// A replay that cannot go on: the reason printed and shown, status 1.
+// A replay that ends before its end record: the reason shown (on screen
+// until a key), the log closed with the closing report, the reason printed
+// last, and the status.
+[[noreturn]] static void end_replay(const char *text, int status)
+{
+    say_last_word(text);
+    closing_report();
+    printf("%s\n", text);
+    fflush(stdout);
+    exit(status);
+}
+
+// A replay that cannot go on: the reason, status 1.
 [[noreturn]] static void stop_at(const char *what, uint32_t seconds)
 {
     char text[80];
     snprintf(text, sizeof text, "%s at %d seconds.", what, static_cast<int>(seconds));
-    printf("%s\n", text);
-    fflush(stdout);
-    say_last_word(text);
-    exit(1);
+    end_replay(text, 1);
 }
 
 [[noreturn]] static void gone_its_own_way(uint32_t seconds) { stop_at("The replay went its own way", seconds); }
@@ -493,16 +519,23 @@ static void say_last_word(const char *text);
 {
     char text[80];
     snprintf(text, sizeof text, "The recording ends at %d seconds; it was cut short.", static_cast<int>(seconds_now()));
-    say_last_word(text);
+    end_replay(text, REPLAY_CUT_SHORT);
+}
+
+// A stop signal arrived while a seam was answering: the replay ends there.
+[[noreturn]] static void stopped_in_seam()
+{
+    int status = replay_ended_early();
     closing_report();
-    printf("%s\n", text);
     fflush(stdout);
-    exit(REPLAY_CUT_SHORT);
+    exit(status);
 }
 
 // The next record, which must be of this kind; taken.
 static const Record &expect(int tag)
 {
+    if (stop_requested())
+        stopped_in_seam();
     const Record *rec;
     int s = peek_record(&rec);
     if (s == RECORD_NONE || s == RECORD_TORN)
@@ -566,6 +599,7 @@ static bool pass_read = false;      // this pass's 'P' record was read
 static uint32_t last_sum = 0;       // the world as the last pass began
 static uint32_t pass_ms = 0;        // game time the last pass moved on
 static bool watcher_ended = false;  // Esc or a stop signal while watching
+static bool stop_taken = false;     // the recorded game's stop signal was met
 static int screen_w_now = 0, screen_h_now = 0;   // headless: the mode set
 static BITMAP *memory_screen = nullptr;
 
@@ -638,6 +672,24 @@ static int memory_mode(int, int w, int h, int vw, int vh)
     screen_h_now = h;
     return 0;
 }
+static int (*own_set_mode)(int card, int w, int h, int vw, int vh);   // the watcher's: a memory screen headless
+
+// A mode is set here only where the recorded game set it: a mode that failed
+// there fails here too, whatever this screen could take. A recording of the
+// oldest format did not say, and the watcher's screen answers.
+static int replay_set_mode(int card, int w, int h, int vw, int vh)
+{
+    if (replay_header.format < 3)
+        return own_set_mode(card, w, h, vw, vh);
+    int recorded = static_cast<int>(expect('G').a);
+    if (recorded != 0)
+        return recorded;
+    if (own_set_mode(card, w, h, vw, vh) == 0)
+        return 0;
+    printf("This screen cannot show the recorded game's %dx%d mode.\n", w, h);
+    stop_at("The replay stops", seconds_now());
+}
+
 static int memory_width() { return screen_w_now; }
 static int memory_height() { return screen_h_now; }
 
@@ -704,14 +756,15 @@ void replay_seams(bool headless)
     watcher = platform;
     transport = Transport{quiet_start, quiet_select, quiet_stop, quiet_open, quiet_close,
                           nullptr, nullptr, quiet_send, quiet_broadcast, nullptr};
+    own_set_mode = headless ? memory_mode : platform.set_mode;
     set_seams(Seams{replay_key_waiting, replay_key_read, replay_dialog, replay_mode, replay_pick_mode,
-                    replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve, replay_random});
+                    replay_set_mode, replay_joystick, replay_waiting, replay_receive, replay_time_up, replay_resolve,
+                    replay_random});
     platform.clear_keys = no_keys;
     platform.install_timers = no_timers;
     platform.read_input = replay_read_input;
     platform.rest_ms = no_rest;
     if (headless) {
-        platform.set_mode = memory_mode;
         platform.screen_width = memory_width;
         platform.screen_height = memory_height;
     }
@@ -720,7 +773,7 @@ void replay_seams(bool headless)
     path_searches = 0;      // as when the recording began
     saves_only_under = "downloads/";    // a map the recorded client received is saved again; nothing else is
     replay_seen = SeenInput{};
-    pass_read = reached_end = watcher_ended = false;
+    pass_read = reached_end = watcher_ended = stop_taken = false;
     last_sum = 0;
     active = true;
 }
@@ -744,17 +797,17 @@ static void read_pass()
         replay_seen.stick = static_cast<uint8_t>(rec.stick);
     for (int i = 0; i < rec.toggles; i++)
         replay_seen.keys[rec.toggled[i]] = !replay_seen.keys[rec.toggled[i]];
-    pending_ms = rec.ms;
+    pending_ms = rec.ms;        // take_time caps them as a live pass's
     pending_ticks = rec.ticks;
-    pass_ms = rec.ms;
+    pass_ms = std::min<uint32_t>(rec.ms, PASS_MS_MAX);
     pass_read = true;
 }
 
 void replay_pass()
 {
     pass_read = false;
-    if (!active)
-        return;
+    if (!active || stop_requested())
+        return;     // stopped by the watcher: this pass only ends the game, and reads nothing
     if (next_tag() == 'E') {
         game_state = STATE_QUIT;    // the recorded game ended here (a signal, say): so does its replay
         return;
@@ -762,16 +815,58 @@ void replay_pass()
     read_pass();
 }
 
+// Whether the recorded game ended after this pass: the records after it are
+// read ahead, up to the next pass or the end, and left unread.
+static bool last_pass_ahead()
+{
+    static Record ahead;
+    size_t at = 0;
+    int tag = 0;
+    for (;;) {
+        fill(at + RECORD_WINDOW);
+        size_t have = unread();
+        if (at >= have)
+            break;
+        size_t n = have - at < RECORD_WINDOW ? have - at : static_cast<size_t>(RECORD_WINDOW);
+        Reader r = make_reader(rs.buf.data() + rs.pos + at, n);
+        if (parse_record(r, ahead) != RECORD_WHOLE)
+            break;
+        if (ahead.tag == 'P' || ahead.tag == 'E') {
+            tag = ahead.tag;
+            break;
+        }
+        at += r.pos;
+    }
+    peeked = false;     // the bytes may have moved: the next record is read again
+    return tag == 'E';
+}
+
+// The world's checksum costs more than a short pass: it is taken where a
+// check is due and on the last pass, whose checksum the end record holds.
 void replay_check()
 {
     if (!pass_read)
         return;
-    last_sum = world_checksum();
-    if (next_tag() != 'C')
+    if (next_tag() != 'C') {
+        if (last_pass_ahead())
+            last_sum = world_checksum();
         return;
+    }
+    last_sum = world_checksum();
     const Record &rec = expect('C');
     if (rec.b != last_sum)
         gone_its_own_way(rec.a);
+}
+
+bool replayed_stop()
+{
+    if (stop_taken)
+        return true;
+    if (next_tag() != 'X')
+        return false;
+    take_record();
+    stop_taken = true;
+    return true;
 }
 
 void replay_file(const char *name)
@@ -779,18 +874,9 @@ void replay_file(const char *name)
     const Record &rec = expect('F');
     if (strcmp(rec.text, name) != 0)
         gone_its_own_way(seconds_now());
-    if (outside_folder(name)) {
-        fflush(stdout);
-        exit(1);
-    }
-    uint32_t size, crc;
-    file_signature(name, &size, &crc);
-    if (size == rec.a && crc == rec.b)
+    if (!outside_folder(name) && !same_file(name, rec.a, rec.b))
         return;
-    printf("The recorded game read %s, and the copy here differs: the replay stops at %d seconds.\n", name,
-           static_cast<int>(seconds_now()));
-    fflush(stdout);
-    exit(1);
+    stop_at("The replay stops", seconds_now());     // why said above; nothing opened a file outside
 }
 
 // ---- watching: the pace and the watcher's keys ----
@@ -862,6 +948,24 @@ static void show_paused()
 }
 
 static uint64_t next_second = 0;    // when the frame rate is counted next, on the system's clock
+static uint64_t shown_us = 0;       // when a frame was last shown, on the system's clock
+
+// The speed shown is kept by passes drawn unseen while the replay is behind
+// it: a -fps 0 game took thousands of passes a second, each drawn.
+bool replay_hurries()
+{
+    if (!active)
+        return false;
+    if (settings.headless)
+        return true;
+    uint64_t now = monotonic_ms() * 1000;
+    bool behind = now > due_us + BEHIND_MS * 1000;
+    if (paused || !behind || now - shown_us >= SHOW_EVERY_MS * 1000) {
+        shown_us = now;
+        return false;
+    }
+    return true;
+}
 
 static void keep_pace()
 {
@@ -880,10 +984,13 @@ static void keep_pace()
 bool replay_between_passes()
 {
     // what the recorded game took from the socket while it waited for its next frame
-    for (int t = next_tag(); t == 'N' || t == 'D'; t = next_tag()) {
-        size_t before = rs.pos;
+    int asks = 0;
+    for (int t = next_tag(); (t == 'N' || t == 'D') && !stop_requested(); t = next_tag()) {
+        if (++asks > GAP_ASKS_MAX)
+            damaged();
+        uint64_t before = records_taken;
         net_receive();
-        if (rs.pos == before)
+        if (records_taken == before)
             break;
     }
     if (stop_requested())
@@ -905,12 +1012,21 @@ bool replay_between_passes()
 
 // ---- the end ----
 
+int replay_ended_early()
+{
+    if (stop_requested())
+        printf("The replay was ended by signal %d at %d seconds.\n", static_cast<int>(stop_signal),
+               static_cast<int>(seconds_now()));
+    else
+        printf("The replay was ended at %d seconds.\n", static_cast<int>(seconds_now()));
+    fflush(stdout);
+    return REPLAY_STOPPED;
+}
+
 int finish_replay()
 {
-    if (watcher_ended || stop_requested()) {
-        printf("The replay was ended at %d seconds.\n", static_cast<int>(seconds_now()));
-        return REPLAY_PLAYED;
-    }
+    if (watcher_ended || stop_requested())
+        return replay_ended_early();
     const Record &rec = expect('E');
     uint32_t ms = rec.a, sum = rec.b;
     if (sum != last_sum)

@@ -13,7 +13,12 @@
 
 enum { REPLAY_SPEED_MAX = 16 };     // times real time, on screen
 enum { LAST_WORD_MS = 4000 };       // how long the end of a replay on screen stays up (a key ends it sooner)
-enum { REPLAY_PLAYED = 0, REPLAY_REFUSED = 1, REPLAY_CUT_SHORT = 2 };   // replay_game's exit statuses (1 also: gone its own way)
+enum { SHOW_EVERY_MS = 40, BEHIND_MS = 2 };   // on screen, a replay more than BEHIND_MS behind its speed still shows a frame this often
+enum { GAP_ASKS_MAX = 2 * (1000 + 1) };    // the most a replay asks the socket between two passes: twice what a live game can (-fps 1)
+// replay_game's exit statuses: every check equal to the end; refused (also:
+// gone its own way, a file missing or different); the recording ends before
+// its end record; ended early by the watcher (Esc or a stop signal)
+enum { REPLAY_PLAYED = 0, REPLAY_REFUSED = 1, REPLAY_CUT_SHORT = 2, REPLAY_STOPPED = 3 };
 
 extern char replay_name[256];       // -replay FILE; empty when this run is no replay
 
@@ -65,8 +70,11 @@ int  replay_game();                             // main's run of -replay FILE [-
 bool replaying();                               // a recording stands in the seams
 void replay_pass();                             // begin_pass: the recorded pass's time and devices
 void replay_check();                            // begin_pass: the world against the recording's checksum, when one is due
+bool replay_hurries();                          // this pass is drawn unseen: headless always; on screen when behind the speed shown, but for a frame every SHOW_EVERY_MS
 bool replay_between_passes();                   // the datagrams taken between passes, the watcher's keys and the pace; false when the watcher ends it
 int  finish_replay();                           // after the loop: the end record checked; the exit status
+int  replay_ended_early();                      // the watcher ended it (Esc or a stop signal): said, with the time; REPLAY_STOPPED
+bool replayed_stop();                           // the recorded game was ended by a stop signal in this pass (its 'X' is taken)
 void replay_file(const char *name);             // a file the game reads during play against the recorded one
 bool replayed_checksum(uint32_t *sum);          // after a replay that reached its end: its own world checksum
 void draw_replay_state();                       // on screen: the speed, or that it is paused, in a corner of the page

@@ -9,11 +9,15 @@
 //     written; one left by a game that was killed is unlocked, and the next
 //     start removes it (remove_save_leftovers).
 //   - A file written as it goes (a recording) is "NAME.part" instead, so a
-//     crash leaves a named, readable part up to its last flush.
+//     crash leaves a named, readable part up to its last flush. The part is
+//     always a new file: one already there (another game's, or a killed
+//     game's) is never truncated. Such a file may be kept as far as its
+//     writes went when the disk fills (save_keep).
 //   - Only a regular file or a new name is replaced that way. A symbolic link
-//     to a regular file is followed: its target is replaced whole the same
-//     way, its temporary beside it, and the link stays. A device (such as
-//     /dev/full), a pipe, or a link to one or to nothing, is written in place.
+//     to a regular file is followed (not for a part): its target is replaced
+//     whole the same way, its temporary beside it, and the link stays. A
+//     device (such as /dev/full), or a link to one or to nothing, is written
+//     in place.
 //   - Every write(2), the fsync and the close are checked. The first failure
 //     sticks: later writes are dropped without touching the disk, so a
 //     library writer that keeps going (or retries) costs nothing more, and
@@ -22,6 +26,7 @@
 //     "wp" writer does, so its bytes are the same as before.
 #include "frame/savefile.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include <allegro/lzss.h>
 #include <cerrno>
 #include <csignal>
@@ -46,6 +51,7 @@ struct SaveState {
     char dest[PATH_MAX];    // the file that is replaced: the target, or the file a link to it names
     char temp[PATH_MAX + 16];   // the temporary beside dest; empty when writing in place
     int fd;                 // open on the temporary (or the target in place)
+    char refusal[80];       // why the target was refused, when it is a FIFO, socket or folder
     int error;              // the first errno met; 0 while all went well
     size_t used;            // bytes waiting in buf
     uint8_t buf[SAVE_BUFFER];
@@ -165,35 +171,46 @@ static mode_t new_file_mode()
 }
 
 // The file a save replaces: the target, or the regular file a link names
-// (false for anything else, which is written in place).
-static bool replaced_file(SaveState &s, struct stat &st, bool &exists)
+// when links are followed (false for anything else, which is written in place).
+static bool replaced_file(SaveState &s, struct stat &st, bool &exists, bool follow)
 {
     snprintf(s.dest, sizeof s.dest, "%s", s.target);
     exists = lstat(s.target, &st) == 0;
     if (!exists || S_ISREG(st.st_mode))
         return true;
     char resolved[PATH_MAX];
-    if (!S_ISLNK(st.st_mode) || !realpath(s.target, resolved) || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!follow || !S_ISLNK(st.st_mode) || !realpath(s.target, resolved) || stat(resolved, &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return false;
     snprintf(s.dest, sizeof s.dest, "%s", resolved);
     return true;
 }
 
 // the temporary beside the file replaced, or the target itself when that is
-// no regular file; -1 with errno set when neither opens
+// no regular file (a device, a link to one or to nothing: a FIFO, socket or
+// folder is refused, and a recording goes to plain files only); -1 with
+// errno set when neither opens
 static int open_target(SaveState &s, bool part)
 {
+    const int part_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
     struct stat st;
     bool exists = false;
-    if (!replaced_file(s, st, exists)) {
+    if (!replaced_file(s, st, exists, !part)) {
         s.temp[0] = 0;
-        return open(s.target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int fd = open_in_place(s.target, !part, s.refusal, sizeof s.refusal);
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+            int err = errno;
+            close(fd);
+            errno = err;
+            return -1;
+        }
+        return fd;
     }
     if (snprintf(s.temp, sizeof s.temp, part ? "%s.part" : "%s%sXXXXXX", s.dest, TEMP_MARK) >= (int)sizeof s.temp) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = part ? open(s.temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666) : mkostemp(s.temp, O_CLOEXEC);
+    int fd = part ? open(s.temp, part_flags, 0666) : mkostemp(s.temp, O_CLOEXEC);
     if (fd >= 0) {
         fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
         if (!part)
@@ -223,7 +240,13 @@ static void discard(SaveState *s)
 
 const char *saves_only_under = nullptr;
 
-static PACKFILE *open_save(const char *name, bool packed, bool part)
+bool save_allowed(const char *name)
+{
+    return !saves_only_under ||
+           (strncmp(name, saves_only_under, strlen(saves_only_under)) == 0 && !strstr(name, ".."));
+}
+
+static PACKFILE *open_save(const char *name, bool packed, bool part, bool *taken = nullptr)
 {
     if (!name || !name[0]) {
         msg_printf(MSG_INFO, "Could not save a file without a name.");
@@ -231,7 +254,7 @@ static PACKFILE *open_save(const char *name, bool packed, bool part)
     }
     // A replay's keys come from a file: they may save what the recorded game
     // received, never a file of the watcher's.
-    if (saves_only_under && (strncmp(name, saves_only_under, strlen(saves_only_under)) != 0 || strstr(name, ".."))) {
+    if (!save_allowed(name)) {
         msg_printf(MSG_INFO, "A replay saves no files: %s was not written.", name);
         return nullptr;
     }
@@ -246,8 +269,16 @@ static PACKFILE *open_save(const char *name, bool packed, bool part)
         return nullptr;
     }
     s->fd = open_target(*s, part);
+    if (s->fd < 0 && taken && errno == EEXIST) {
+        *taken = true;
+        free(s);
+        return nullptr;
+    }
     if (s->fd < 0) {
-        say_failure(name, errno);
+        if (refused_as_not_regular(errno))
+            msg_printf(MSG_INFO, "Could not save %s: %s", name, s->refusal);
+        else
+            say_failure(name, errno);
         free(s);
         return nullptr;
     }
@@ -269,7 +300,11 @@ static PACKFILE *open_save(const char *name, bool packed, bool part)
 }
 
 PACKFILE *save_open(const char *name, bool packed) { return open_save(name, packed, false); }
-PACKFILE *save_open_part(const char *name) { return open_save(name, false, true); }
+PACKFILE *save_open_part(const char *name, bool *taken)
+{
+    *taken = false;
+    return open_save(name, false, true, taken);
+}
 
 void save_flush(PACKFILE *f)
 {
@@ -305,6 +340,30 @@ int save_close(PACKFILE *f)
         say_failure(s->target, s->error);
     free_state(s);
     return failed;
+}
+
+int save_error(PACKFILE *f)
+{
+    return f ? static_cast<SaveState *>(f->userdata)->error : EBADF;
+}
+
+int save_keep(PACKFILE *f, char *kept, size_t cap)
+{
+    if (!f)
+        return EBADF;
+    SaveState *s = static_cast<SaveState *>(f->userdata);
+    pack_fclose(f);
+    finish_writing(*s);
+    const char *name = s->target;
+    if (s->temp[0] && rename(s->temp, s->target) != 0) {
+        if (!s->error)
+            s->error = errno;
+        name = s->temp;
+    }
+    snprintf(kept, cap, "%s", name);
+    int error = s->error;
+    free_state(s);
+    return error;
 }
 
 void save_abandon(PACKFILE *f)

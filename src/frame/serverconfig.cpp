@@ -14,6 +14,7 @@
 // start only: a reload that changes them says they wait for a restart.
 #include "frame/serverconfig.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "net/bans.h"
@@ -234,9 +235,13 @@ int parse_server_config(const char *text, size_t len, const char *file, ServerCo
 
 int read_server_config(const char *path, ServerConfig &c, char *why, size_t cap)
 {
-    FILE *f = fopen(path, "rb");
+    char cause[80];
+    FILE *f = open_regular(path, "rb", cause, sizeof cause);
     if (!f) {
-        snprintf(why, cap, "The configuration file %s cannot be read.", path);
+        if (refused_as_not_regular(errno))
+            snprintf(why, cap, "The configuration file %s cannot be read: %s.", path, cause);
+        else
+            snprintf(why, cap, "The configuration file %s cannot be read.", path);
         return -1;
     }
     static char text[CONFIG_FILE_MAX + 1];

@@ -1,9 +1,14 @@
 // settings.cpp -- option values, the configuration file and the options dialog.
 #include "frame/settings.h"
+#include "frame/bindings.h"
+#include "frame/controls.h"
 #include "frame/game.h"
+#include "frame/openfile.h"
 #include "frame/platform.h"
 #include "frame/savefile.h"
+#include "frame/signals.h"
 #include <allegro.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +70,22 @@ static int put_skills(char *out, size_t cap)
 }
 int menu_width = MENU_WIDTH, menu_height = MENU_HEIGHT, menu_depth = MENU_DEPTH;
 bool config_in_use = false;
+int effects_level = VOLUME_TOP;
+int music_level = VOLUME_TOP;
+
+int volume_of(int level)
+{
+    level = level < 0 ? 0 : level > VOLUME_TOP ? VOLUME_TOP : level;
+    return level * 255 / VOLUME_TOP;
+}
+
+void apply_volumes()
+{
+    settings.sample_volume = volume_of(effects_level);
+    settings.midi_volume = volume_of(music_level);
+    if (sound_started)
+        set_volume(settings.sample_volume, settings.midi_volume);
+}
 static char typed_name[PLAYER_NAME_MAX + 1];    // the name as the file keeps it ('%' and all)
 
 void settings_defaults()
@@ -90,13 +111,19 @@ void settings_defaults()
     settings.skill = SKILL_DEFAULT;
     settings.time_limit = -1;   // none, but a dedicated server with computer players takes its own
     config_in_use = false;
+    effects_level = music_level = VOLUME_TOP;
+    default_bindings();
 }
 
 // The check boxes are items 7 to 13; then the opponents: a row of radio
 // buttons for the number of computer players, one for their skill (radio
-// buttons, so that a recorded dialog keeps the choice as its ticks).
+// buttons, so that a recorded dialog keeps the choice as its ticks); the
+// Hints box under the name.
 enum { OPT_NAME = 6, OPT_BUFFER = 7, OPT_NOSOUND = 8, OPT_JOY = 9, OPT_SLIDE = 10, OPT_CLASSIC = 11,
-       OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24 };
+       OPT_WINDOWED = 12, OPT_RECORD = 13, OPT_BOTS = 15, OPT_SKILL = 24, OPT_CONTROLS = 30,
+       OPT_EFFECTS_ROW = 31, OPT_MUSIC_ROW = 35, OPT_HINTS = 39 };
+// A volume row's items from its first: its label, "-", the level, "+".
+enum { ROW_LABEL = 0, ROW_DOWN = 1, ROW_LEVEL = 2, ROW_UP = 3 };
 enum { BOTS_GROUP = 1, SKILL_GROUP = 2 };
 
 static char title_text[] = "Zarvel2 Options";
@@ -119,11 +146,19 @@ static char hard_text[] = "&Hard";
 static char easy_note[] = "Easy: 9 quiet minutes";     // what each skill does, beside the boxes
 static char normal_note[] = "Normal: guards walls";
 static char hard_note[] = "Hard: fast, aims true";
+static char controls_text[] = "Con&trols...";
+static char effects_text[] = "Sound volume:";
+static char music_text[] = "Music volume:";
+static char down_text[] = "-";
+static char up_text[] = "+";
+static char effects_shown[4] = "10";    // the levels as the rows show them
+static char music_shown[4] = "10";
+static char hints_text[] = "H&ints";
 
 // OK answers Enter (13): the name field has the focus and passes Enter on.
 DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     // proc             x    y    w    h   fg bg key  flags   d1  d2 dp            dp2 dp3
-    {d_shadow_box_proc, 0,   0,   312, 206, 0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
+    {d_shadow_box_proc, 0,   0,   312, 244, 0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
     {d_ctext_proc,      156, 8,   0,   0,   0, 0, 0,   0,      0,  0, title_text,   nullptr, nullptr},
     {d_button_proc,     196, 113, 100, 16,  0, 0, 13,  D_EXIT, 0,  0, ok_text,      nullptr, nullptr},
     {d_button_proc,     196, 135, 100, 16,  0, 0, 27,  D_EXIT, 0,  0, cancel_text,  nullptr, nullptr},
@@ -153,12 +188,22 @@ DIALOG options_dialog[OPTIONS_ITEMS + 1] = {
     {d_text_proc,       4,   128, 184, 8,   0, 0, 0,   0,      0,  0, easy_note,    nullptr, nullptr},
     {d_text_proc,       4,   137, 184, 8,   0, 0, 0,   0,      0,  0, normal_note,  nullptr, nullptr},
     {d_text_proc,       4,   146, 184, 8,   0, 0, 0,   0,      0,  0, hard_note,    nullptr, nullptr},
+    {d_button_proc,     196, 91,  100, 16,  0, 0, 't', D_EXIT, 0,  0, controls_text, nullptr, nullptr},
+    {d_text_proc,       4,   209, 112, 12,  0, 0, 0,   0,      0,  0, effects_text, nullptr, nullptr},
+    {d_button_proc,     120, 206, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, down_text,    nullptr, nullptr},
+    {d_text_proc,       148, 209, 24,  12,  0, 0, 0,   0,      0,  0, effects_shown, nullptr, nullptr},
+    {d_button_proc,     172, 206, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, up_text,      nullptr, nullptr},
+    {d_text_proc,       4,   227, 112, 12,  0, 0, 0,   0,      0,  0, music_text,   nullptr, nullptr},
+    {d_button_proc,     120, 224, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, down_text,    nullptr, nullptr},
+    {d_text_proc,       148, 227, 24,  12,  0, 0, 0,   0,      0,  0, music_shown,  nullptr, nullptr},
+    {d_button_proc,     172, 224, 20,  14,  0, 0, 0,   D_EXIT, 0,  0, up_text,      nullptr, nullptr},
+    {d_check_proc,      168, 64,  136, 12,  0, 0, 'i', 0,      0,  0, hints_text,   nullptr, nullptr},
     {nullptr,           0,   0,   0,   0,   0, 0, 0,   0,      0,  0, nullptr,      nullptr, nullptr},
 };
 
 // "zarvel2.cfg": the name alone on the first line, as it always was (a file
 // of the name only still reads), then one key=value line a setting.
-enum { CONFIG_LINE = 128, CONFIG_TEXT = 1024 };
+enum { CONFIG_LINE = 128, CONFIG_TEXT = 4096 };
 
 // Each is a box of the options dialog that starts as the file left it.
 struct ConfigFlag {
@@ -169,6 +214,7 @@ struct ConfigFlag {
 static const ConfigFlag config_flags[] = {
     {"windowed", &Settings::windowed, OPT_WINDOWED},
     {"record", &Settings::record_games, OPT_RECORD},
+    {"hints", &Settings::hints, OPT_HINTS},
 };
 
 // The other boxes start as the file left them (Double Buffering ticked the
@@ -199,6 +245,8 @@ static const ConfigNumber config_numbers[] = {
     {"width", &menu_width, 320, 8192},
     {"height", &menu_height, 200, 8192},
     {"depth", &menu_depth, 8, 32},
+    {"volume", &effects_level, 0, VOLUME_TOP},
+    {"music_volume", &music_level, 0, VOLUME_TOP},
 };
 
 // value when line is "key=N" with N a whole number from lo to hi (at most
@@ -247,7 +295,7 @@ static int flag_after(const char *line, const char *key)
 // Applies one key=value line; false when it is no setting of ours.
 static bool apply_config_line(const char *line)
 {
-    if (take_list_service(line) || take_skills(line))
+    if (take_key_line(line) || take_list_service(line) || take_skills(line))
         return true;
     for (const ConfigNumber &c : config_numbers) {
         int v = number_after(line, c);
@@ -277,41 +325,72 @@ static bool apply_config_line(const char *line)
 }
 
 // Reads one line of at most CONFIG_LINE - 1 characters, without its end; the
-// rest of a longer line is passed over. False at the end of the file.
-static bool read_line(FILE *f, char *line)
+// rest of a longer line is passed over, with a word. False at the end of the
+// file, and at a line with no end in sight (the rest of the file is left out).
+static bool read_line(FILE *f, char *line, const char *path, int &number)
 {
-    if (!fgets(line, CONFIG_LINE, f))
-        return false;
-    if (!strchr(line, '\n')) {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    line[strcspn(line, "\r\n")] = 0;
-    return true;
+    LineRead got = read_text_line(f, line, CONFIG_LINE);
+    number++;
+    if (got == LINE_CUT)
+        printf("Line %d of %s is longer than %d characters: the rest of it is left out.\n", number, path,
+               CONFIG_LINE - 1);
+    if (got == LINE_RUNAWAY)
+        printf("Line %d of %s has no end within %d bytes: the rest of the file is left out.\n", number, path,
+               (int)LINE_LIMIT);
+    return got == LINE_WHOLE || got == LINE_CUT;
 }
 
-int read_config(const char *path, char *name, int cap)
+// the settings file, unless it is something other than a plain file (said)
+static FILE *open_config(const char *path)
 {
-    name[0] = 0;
+    if (config_kept)
+        return fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r");
+    char why[80];
+    FILE *f = open_regular(path, "r", why, sizeof why);
+    if (!f && refused_as_not_regular(errno))
+        printf("Left out the settings in %s: %s.\n", path, why);
+    return f;
+}
+
+// The lines of "zarvel2.cfg" (or of a replay's recorded copy); with all
+// false only the keys and the volumes, which a quick start takes too.
+static int read_config_lines(const char *path, char *name, int cap, bool all)
+{
+    if (name)
+        name[0] = 0;
     if (config_kept && !config_kept[0])
         return 1;   // the recorded game found none (or an empty one: the same to the game)
-    FILE *f = config_kept ? fmemopen(const_cast<char *>(config_kept), strlen(config_kept), "r") : fopen(path, "r");
+    FILE *f = open_config(path);
     if (!f)
         return 1;
     char line[CONFIG_LINE];
-    list_service_count = 0;
-    if (read_line(f, line))
+    int number = 0;
+    if (all)
+        list_service_count = 0;
+    if (read_line(f, line, path, number) && name)
         snprintf(name, cap, "%.*s", PLAYER_NAME_MAX, line);
     int strange = 0;
-    while (read_line(f, line))
-        if (line[0] && !apply_config_line(line))
+    begin_key_lines();
+    while (read_line(f, line, path, number)) {
+        bool ours = all || !strncmp(line, "key.", 4) || !strncmp(line, "volume=", 7) ||
+                    !strncmp(line, "music_volume=", 13);
+        if (line[0] && ours && !apply_config_line(line))
             strange++;
+    }
     fclose(f);
+    settle_key_lines();
     if (strange > 0)
         printf("%d line%s of %s %s no setting this game knows: left out.\n", strange, strange > 1 ? "s" : "",
                path, strange > 1 ? "are" : "is");
     return 0;
+}
+
+int read_config(const char *path, char *name, int cap) { return read_config_lines(path, name, cap, true); }
+
+void read_controls_config()
+{
+    read_config_lines(CONFIG_FILE, nullptr, 0, false);
+    apply_volumes();
 }
 
 int write_config(const char *path, const char *name)
@@ -331,6 +410,10 @@ int write_config(const char *path, const char *name)
     }
     for (int i = 0; i < list_service_count; i++)
         len += snprintf(text + len, sizeof text - len, "master=%s\n", list_services[i]);
+    if (len >= 0 && static_cast<size_t>(len) < sizeof text)
+        len += put_key_lines(text + len, sizeof text - len);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof text)
+        return 1;   // never a file written in part
     return save_whole(path, text, static_cast<size_t>(len));
 }
 
@@ -424,6 +507,60 @@ static bool option_given(int item)
     }
 }
 
+// A volume row: the level it sets, what it shows.
+struct VolumeRow {
+    int first;          // its label's item
+    int *level;
+    char *shown;
+};
+static const VolumeRow volume_rows[] = {
+    {OPT_EFFECTS_ROW, &effects_level, effects_shown},
+    {OPT_MUSIC_ROW, &music_level, music_shown},
+};
+
+static void show_levels()
+{
+    for (const VolumeRow &v : volume_rows)
+        snprintf(v.shown, 4, "%d", *v.level);
+}
+
+// The item that closed the dialog, when it is a volume row's - or +: the
+// level a step down or up (heard at once when it is the effects').
+static bool step_volume(int item)
+{
+    for (const VolumeRow &v : volume_rows) {
+        int step = item == v.first + ROW_DOWN ? -1 : item == v.first + ROW_UP ? 1 : 0;
+        if (step == 0)
+            continue;
+        int level = *v.level + step;
+        *v.level = level < 0 ? 0 : level > VOLUME_TOP ? VOLUME_TOP : level;
+        show_levels();
+        apply_volumes();
+        if (v.level == &effects_level && sound_started)
+            platform.play(main_sample(OBJ_SND_CANNON), 255, 128, 1000, 0);
+        return true;
+    }
+    return false;
+}
+
+// The dialog until OK, Cancel or a stop: Controls... and the volume
+// buttons do their part and show it again as the player left it.
+static void run_dialog_rounds()
+{
+    for (;;) {
+        show_levels();
+        int closed = platform.run_dialog(options_dialog, OPT_NAME);
+        if (stop_requested())
+            return;
+        if (closed == OPT_CONTROLS) {
+            run_controls_window();
+            continue;
+        }
+        if (!step_volume(closed))
+            return;
+    }
+}
+
 void run_options_dialog(char *name, int cap)
 {
     bool asked_windowed = settings.windowed;    // --windowed wins over the file
@@ -433,8 +570,11 @@ void run_options_dialog(char *name, int cap)
     menu_width = MENU_WIDTH;
     menu_height = MENU_HEIGHT;
     menu_depth = MENU_DEPTH;
+    effects_level = music_level = VOLUME_TOP;
+    default_bindings();
     for (KeptBox &b : kept_boxes)
         b.ticked = b.first;
+    settings.hints = true;      // a first game has hints, until hints=0
     read_config(CONFIG_FILE, name, cap);
     settings.windowed = settings.windowed || asked_windowed;
     gui_fg_color = makecol(0, 0, 0);
@@ -448,7 +588,8 @@ void run_options_dialog(char *name, int cap)
     show_opponents();
     set_dialog_color(options_dialog, gui_fg_color, gui_bg_color);
     centre_dialog(options_dialog);
-    platform.run_dialog(options_dialog, OPT_NAME);
+    apply_volumes();
+    run_dialog_rounds();
     name[cap - 1] = 0;
     apply_check_boxes();
     write_config(CONFIG_FILE, name);
@@ -471,6 +612,13 @@ void keep_mode()
     menu_width = settings.screen_w;
     menu_height = settings.screen_h;
     menu_depth = settings.color_depth;
+    if (config_in_use)
+        write_config(CONFIG_FILE, typed_name);
+}
+
+void keep_hints(bool on)
+{
+    settings.hints = on;
     if (config_in_use)
         write_config(CONFIG_FILE, typed_name);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #define CONFIG_FILE "zarvel2.cfg"   // the player's name alone on the first line, then key=value settings
-enum { OPTIONS_ITEMS = 30 };     // items of the options dialog
+enum { OPTIONS_ITEMS = 40 };     // items of the options dialog
 enum { PLAYER_NAME_MAX = 15 };          // characters of a player's name
 enum { FPS_DEFAULT = 120, FPS_MAX = 1000 };  // frames a second: the pace by default, the highest -fps
 enum { PORT_DEFAULT = 24785 };   // the port a server listens on and a client knocks at unless told
@@ -54,6 +54,7 @@ struct Settings {
     unsigned seed;          // -seed: the first random number seed
     bool headless;          // -headless: a replay without display, keyboard, mouse or sound, as fast as it goes
     bool secure;            // -secure: a server admits, and a client joins, only peers that prove who they are
+    bool hints;             // the dialog's Hints box, hints=1 in zarvel2.cfg (the first time, until a match ends): a first game's hints are told
 };
 
 enum { LIST_SERVICES_MAX = 4 };  // master= lines of "zarvel2.cfg" kept
@@ -69,9 +70,17 @@ void set_skills(const int *skills, int n);   // the computer players' skills in 
 extern int menu_width, menu_height, menu_depth;    // the mode last chosen (width=, height=, depth=): the mode selection starts on it
 extern bool config_in_use;  // the options dialog read "zarvel2.cfg" this run: a mode chosen is kept there
 
+enum { VOLUME_TOP = 10 };   // volume levels go from 0 (silent) to this (the library's full 255)
+extern int effects_level;   // volume= in "zarvel2.cfg": the sound effects' level; F7 turns them back on at it
+extern int music_level;     // music_volume=: the music's level; F8 turns it back on at it
+int  volume_of(int level);  // the library's volume, 0 .. 255, for a level
+void apply_volumes();       // the levels into settings.sample_volume and midi_volume (F7's silence kept), and to the library
+void read_controls_config();    // -q: only the keys and volumes of "zarvel2.cfg" (or a replay's recorded copy)
+
 void settings_defaults();   // puts every field back to its default
 void run_options_dialog(char *name, int cap);   // reads "zarvel2.cfg" (the name into name), shows the options dialog, applies it, writes the file
 int  read_config(const char *path, char *name, int cap);  // the name (first line, at most 15 characters) and the settings after it; 1 when unreadable
 int  write_config(const char *path, const char *name);    // the name's line, then a key=value line a setting; 1 when unwritable
 void offer_mode();          // the mode selection starts on the kept mode: its size and depth put in settings
 void keep_mode();           // the mode now in settings is kept (and written to "zarvel2.cfg" when it is in use)
+void keep_hints(bool on);   // hints on or off, kept as hints= in "zarvel2.cfg" when it is in use

@@ -22,6 +22,7 @@
 #include "frame/version.h"
 #include "gui/gamewins.h"
 #include "gui/windows.h"
+#include "net/download.h"
 #include "net/lossy.h"
 #include "net/packets.h"
 #include "net/password.h"
@@ -42,6 +43,8 @@
 #include "world/grid.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
+#include "world/datacheck.h"
+#include "frame/openfile.h"
 #include <allegro.h>
 #include <cstdio>
 #include <cerrno>
@@ -522,6 +525,11 @@ static void start_sound()
            readable_name(digi_driver ? digi_driver->name : nullptr, digi_driver ? digi_driver->ascii_name : nullptr),
            readable_name(midi_driver ? midi_driver->name : nullptr, midi_driver ? midi_driver->ascii_name : nullptr));
     printf("Loading game music...\n");
+    char why[80];
+    if (check_regular("zarvel2.mid", why, sizeof why) && refused_as_not_regular(errno)) {
+        printf("Refused zarvel2.mid: %s.\n", why);
+        exit(1);
+    }
     game_music = load_midi("zarvel2.mid");
     if (!game_music) {
         printf("Oops, couldn't load zarvel2.mid.  Did Vusk forget to send you it?!\n");
@@ -589,6 +597,7 @@ int windowed_card(int card)
 static int choose_mode()
 {
     if (settings.quick_start) {
+        read_controls_config();     // the player's keys and volumes stand without the dialog too
         settings.gfx_card = windowed_card(GFX_AUTODETECT_FULLSCREEN);
         settings.screen_w = 640;
         settings.screen_h = 480;
@@ -616,6 +625,7 @@ static int choose_mode()
            settings.screen_w, settings.screen_h);
     printf("%s\n", allegro_error);
     fflush(stdout);
+    close_log();     // a failed F4 mode change ends a game whose log is open
     exit(1);
 }
 
@@ -675,12 +685,47 @@ void clear_pages()
     platform.unlock_screen();
 }
 
+// What the game addresses in its datafiles by object number: the library's
+// loader sees a file only once it has been walked and found laid out so.
+// A unit's picture is its size in the world (the cells it takes, what hits
+// it), so pictures are held to the sizes the game is made for.
+const DataRun main_layout[] = {
+    {0, 8, DAT_BITMAP, 64},                             // the big blast's frames
+    {OBJ_POINTER, 13, DAT_BITMAP, 64},                  // the pointers, crate, drum and flag
+    {OBJ_TITLE_PALETTE, OBJ_TITLE_PALETTE, DAT_PALETTE, 0},
+    {OBJ_TITLE, OBJ_TITLE, DAT_BITMAP, 640},
+    {OBJ_GAME_PALETTE, OBJ_GAME_PALETTE, DAT_PALETTE, 0},
+    {17, OBJ_SMALL_BLAST + 6, DAT_BITMAP, 64},          // medal, star, buoy, the shots, the small blast's frames
+    {OBJ_FONT, OBJ_FONT, DAT_FONT, 0},
+    {OBJ_SND_HIT, OBJ_SND_QUIT, DAT_SAMPLE, 0},
+    {OBJ_UNIT, OBJ_UNIT + 3, DAT_BITMAP, 64},           // truck, PT boat, tank, gunship
+};
+const DataRun ships_layout[] = {{0, 0, DAT_BITMAP, 64}};    // the ships are the bitmaps in front
+const int main_layout_runs = (int)(sizeof main_layout / sizeof main_layout[0]);
+const int ships_layout_runs = (int)(sizeof ships_layout / sizeof ships_layout[0]);
+
+// One of the game's own datafiles, checked whole and then loaded; a missing
+// or bad one ends start-up with status 1.
+static DATAFILE *load_game_datafile(const char *file, const char *missing, const DataRun *runs, int n)
+{
+    char why[128];
+    if (check_game_datafile(file, runs, n, why, sizeof why)) {
+        if (errno == ENOENT)
+            fail_loading(missing, file);
+        char text[256];
+        snprintf(text, sizeof text, "Error loading %s: %s.\n\n", file, why);
+        fail_without_library(text);
+    }
+    DATAFILE *d = load_datafile(file);
+    if (!d)
+        fail_loading(missing, file);
+    return d;
+}
+
 void load_ships()
 {
     printf("Loading ship data file...\n");
-    ship_datafile = load_datafile("ships.dat");
-    if (!ship_datafile)
-        fail_loading("Error loading SHIPS.DAT!\n\n", "ships.dat");
+    ship_datafile = load_game_datafile("ships.dat", "Error loading SHIPS.DAT!\n\n", ships_layout, ships_layout_runs);
     if (ship_datafile[0].type != DAT_BITMAP)
         fail_without_library("Error in SHIPS.DAT: The first entry in the file is not a BITMAP!\n\n");
     ship_count = 0;
@@ -760,9 +805,7 @@ void start_world()
 void load_main_data()
 {
     printf("Loading data file...\n");
-    main_datafile = load_datafile("zarvel2.dat");
-    if (!main_datafile)
-        fail_loading("Error loading ZARVEL2.DAT!\n\n", "zarvel2.dat");
+    main_datafile = load_game_datafile("zarvel2.dat", "Error loading ZARVEL2.DAT!\n\n", main_layout, main_layout_runs);
 }
 
 // Outside 8-bit, pictures loaded from here on are converted with their mask
@@ -784,6 +827,8 @@ void connect_layers()
     add_event_taker(sound_take_event);
     seat_taker = net_take_event;    // a server's computer players' shots and hits go out under their own IDs
     world_files_read = record_world_files;  // a recording notes the files each new world is built from
+    map_file_read = record_client_map;      // and the map a client takes from its own copy
+    map_file_used = record_client_world;
     save_author = player.name;
     show_first_frame = show_whole_frame;
 }

@@ -1,6 +1,7 @@
 // startup.h -- the command line, the usage text and the start-up sequence.
 #pragma once
 #include <allegro.h>
+#include "world/datacheck.h"
 
 extern MIDI *game_music;        // "zarvel2.mid", loaded when sound is on
 extern bool list_service_mode;  // -master: this process is a list service, nothing else
@@ -17,10 +18,14 @@ void enter_mode();                          // the chosen mode (settings) with i
 int  make_pages();                          // creates draw_page and shown_page for the current mode; 0 on success
 void clear_pages();                         // both clip rectangles set, the screen cleared (screen locked)
 void start_world();                         // the path finder, no bases, the map grids; exits on failure
+extern const DataRun main_layout[];         // the objects of "zarvel2.dat" the game addresses by number
+extern const int main_layout_runs;          // runs in main_layout
+extern const DataRun ships_layout[];        // what "ships.dat" must begin with
+extern const int ships_layout_runs;         // runs in ships_layout
 void load_main_data();                      // "zarvel2.dat"; exits on failure
 void load_ships();                          // "ships.dat" and ship_count; exits on failure
 void copy_driver_names();                   // driver name and description for the closing report
 int  windowed_card(int card);               // with settings.windowed, the automatic drivers' windowed kin; else card
 void set_game_palette();                    // main datafile object 16, when present
 void build_rgb_map();                       // the RGB lookup table of the current palette as rgb_map
-[[noreturn]] void mode_failure();           // text mode, the "Ack!" message, exit 1
+[[noreturn]] void mode_failure();           // text mode, the "Ack!" message, the log closed, exit 1

@@ -5,6 +5,7 @@
 // bans that have ended are dropped when the file is written again.
 #include "net/bans.h"
 #include "net/flood.h"
+#include "frame/openfile.h"
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +108,7 @@ const Ban *ban_at(int k)
 int bans_load(const char *path)
 {
     bans_reset();
-    FILE *f = fopen(path, "r");
+    FILE *f = open_regular(path, "r", nullptr, 0);
     if (!f)
         return 0;
     char line[128];

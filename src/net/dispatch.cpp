@@ -37,6 +37,7 @@
 #include "net/password.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "net/standing.h"
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/craft.h"
@@ -266,6 +267,8 @@ static void on_playersreq(int s)
     msg_printf(MSG_INFO, "%s has entered the game.", e.name);
     if (entry_message[0])
         send_text_to(e.address, entry_message);
+    join_match(e.id);   // a match in play: it plays from now on, and hears so
+    send_standing();
 }
 
 // ---- the initial transfer, client side ----
@@ -924,13 +927,19 @@ static void player_left(int s)
     free_entry(s);
 }
 
+// The session is over: nothing more is sent to anyone.
+static void session_over()
+{
+    for (int i = 0; i < peers_used(); i++)
+        peer_table[i].active = 0;
+}
+
 // The server quit: nothing more is sent to anyone, and the game ends as Esc
 // ends it, with the closing report.
 static void server_left()
 {
     msg_printf(MSG_INFO, "The server has left the game.");
-    for (int i = 0; i < peers_used(); i++)
-        peer_table[i].active = 0;
+    session_over();
     game_state = STATE_QUIT;
 }
 
@@ -946,6 +955,10 @@ static void on_killcl(const uint8_t *p, int len, int s)
         return player_left(s);
     if (is_server()) {          // still joining: nobody saw it enter
         free_entry(s);
+        return;
+    }
+    if (id == player.id && match_over) {
+        session_over();     // the result screen stays up until the player leaves it
         return;
     }
     if (id == player.id) {
@@ -1058,6 +1071,8 @@ void dispatch_packet(const uint8_t *p, int len, int s)
     case MAPSUM:     on_mapsum(p, len); break;
     case MAPPARTREQ: on_mappartreq(p, len, s); break;
     case MAPPART:    on_mappart(p, len); break;
+    case STANDING:   on_standing(p, len, s); break;
+    case OUT:        on_out(p, len, s); break;
     default:         unknown_packet(code, len, s); break;
     }
 }

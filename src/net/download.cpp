@@ -26,6 +26,7 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/reader.h"
 #include "frame/savefile.h"
 #include "net/gaps.h"
@@ -98,13 +99,23 @@ void download_reset()
     memset(&download, 0, sizeof download);
 }
 
+void (*map_file_read)(const char *name) = nullptr;
+void (*map_file_used)() = nullptr;
+
 // The map in the file `name` becomes the world's, said as a start-up says it.
+// The file is noted before it is read (a replay without it stops there,
+// naming it), and the world's files once it is the world's.
 static void use_map_file(const char *name)
 {
     char n[MAP_NAME_CAP];
     snprintf(n, sizeof n, "%s", name);
-    if (load_map(n, sizeof n) == 0)
-        msg_printf(MSG_INFO, "Using map %s: %s created by %s", map_path, map_header.description, map_header.author);
+    if (!apply_map_name_rule(n, sizeof n) && map_file_read)
+        map_file_read(n);
+    if (load_map(n, sizeof n) != 0)
+        return;
+    msg_printf(MSG_INFO, "Using map %s: %s created by %s", map_path, map_header.description, map_header.author);
+    if (map_file_used)
+        map_file_used();
 }
 
 // The transfer goes on to the bases with the map in `file`.
@@ -148,7 +159,7 @@ void map_info_received(const char *name)
 // Size and CRC of a local file; false when it cannot be read whole.
 static bool file_sum(const char *name, uint32_t &size, uint32_t &crc)
 {
-    FILE *f = fopen(name, "rb");
+    FILE *f = open_regular(name, "rb", nullptr, 0);
     if (!f)
         return false;
     uint8_t *buf = static_cast<uint8_t *>(malloc(MAP_FILE_MAX + 1));
@@ -163,14 +174,19 @@ static bool file_sum(const char *name, uint32_t &size, uint32_t &crc)
     return ok;
 }
 
-// The file `name` (".map" added as the map loader adds it) is the announced one.
+// The file `name` (".map" added as the map loader adds it) is the announced
+// one. What the client finds here decides whether it downloads: the file is
+// noted as read.
 static bool same_file(const char *name)
 {
     char file[MAP_NAME_CAP];
     snprintf(file, sizeof file, "%s", name);
+    if (apply_map_name_rule(file, sizeof file))
+        return false;
+    if (map_file_read)
+        map_file_read(file);
     uint32_t size = 0, crc = 0;
-    return !apply_map_name_rule(file, sizeof file) && file_sum(file, size, crc) && size == download.size &&
-           crc == download.crc;
+    return file_sum(file, size, crc) && size == download.size && crc == download.crc;
 }
 
 // A part asked for within PART_RESEND_MS, still awaited.
@@ -381,7 +397,7 @@ static bool read_served(bool afresh)
         return true;
     free(served);
     served = nullptr;
-    FILE *f = fopen(map_path, "rb");
+    FILE *f = open_regular(map_path, "rb", nullptr, 0);
     if (!f)
         return false;
     uint8_t *buf = static_cast<uint8_t *>(malloc(MAP_FILE_MAX + 1));

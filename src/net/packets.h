@@ -22,6 +22,7 @@ enum {
     LISTREG = 76, LISTQ = 77, LISTR = 78,   // the list service: a server registers, a player asks, the answer no larger
     JOINPASS = 79,                      // this game's client: the join password, sealed under the session's secret
     REJOIN = 80,                        // a server that started again, to a tagged datagram it cannot place: join again
+    STANDING = 81, OUT = 82,            // a server's match to its clients; a client's word that it is out of it
     LEAVE = 127
 };
 
@@ -33,7 +34,7 @@ enum {
     USTATE_LEN = 93, UKILL_LEN = 5, KILLCL_LEN = 2, END_LEN = 1,
     MAPSUM_LEN = 92, MAPPARTREQ_LEN = 5, MAPPART_HEAD = 11, MAP_PART_BYTES = 1024,
     MAPPART_LEN = MAPPART_HEAD + MAP_PART_BYTES, FIND_LEN = 68, FIND_NONCE_AT = 64,
-    FIND_HUMANS_AT = 61, LISTQ_MIN = 6, LISTR_HEAD = 6, LISTR_ENTRY = 6
+    FIND_HUMANS_AT = 61, LISTQ_MIN = 6, LISTR_HEAD = 6, LISTR_ENTRY = 6, STANDING_LEN = 72, OUT_LEN = 2
 };
 // FINDQ: the code, zeros, the asker's random u32 at FIND_NONCE_AT (padded to the reply's size).
 // FINDR: name (16), map (40), u8 players, u8 room for more, u16 port, u8 humans, u8 computer players, zeros,
@@ -43,6 +44,9 @@ enum {
 // LISTREG: the code, zeros to FIND_LEN (the list service's FINDQ challenge is no larger); a game server's trailer.
 // LISTQ: the code, the asker's random u32, zeros to the size of the answer it can take (LISTQ_MIN at least).
 // LISTR: the code, the query's u32, u8 count, then count entries of an IPv4 address (4) and a port (u16).
+// STANDING: u8 flags (1 the game can be won, 2 it is over), u8 result (RESULT_*), u8 the winner's id (255
+//        none), u32 game ms since the match began, 32 bytes of who is in, 32 of who is out (bit id % 8 of byte id / 8).
+// OUT: u8 the sender's own id.
 // MAPSUMREQ: the code. MAPSUM: u32 file size, u32 CRC-32 of the file, the name (83).
 // MAPPARTREQ: u32 offset. MAPPART: u32 offset, u16 length, u32 CRC-32 of the bytes, the bytes.
 

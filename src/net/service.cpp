@@ -10,6 +10,7 @@
 // knock is never checked, and the check starts afresh on each acceptance,
 // since a client that starts again counts from 0 again.
 #include "net/service.h"
+#include "net/standing.h"
 #include "net/password.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
@@ -727,6 +728,7 @@ void net_service()
         check_silence();
         pending_expire(game_time);
     }
+    standing_service();
     watch_server();
 }
 

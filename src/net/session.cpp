@@ -16,6 +16,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/reader.h"
+#include "frame/savefile.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
 #include "net/bans.h"
@@ -27,6 +28,7 @@
 #include "sim/bases.h"
 #include "sim/craft.h"
 #include "world/grid.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +153,17 @@ static bool knock(uint8_t *accept, uint8_t secret[SECRET_LEN], uint64_t give_up_
 
 static void take_accept(const uint8_t *accept, bool proven, const uint8_t *secret);
 
+// "bogus": the client's note of the server it joined, saved whole; a replay
+// of the game leaves the watcher's note as it is.
+static void note_server(const char *name)
+{
+    if (!save_allowed("bogus"))
+        return;
+    char note[200];
+    int n = snprintf(note, sizeof note, "Server is %s: %s", name, server_target);
+    save_whole("bogus", note, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof note - 1));
+}
+
 static void connect_client()
 {
     printf("Initiating UDP/IP connection to %s...\n", settings.server_address);
@@ -190,11 +203,7 @@ static void take_accept(const uint8_t *accept, bool proven, const uint8_t *secre
     server.last_heard = game_time;
     peer_count = 1;
 
-    FILE *f = fopen("bogus", "w");
-    if (f) {
-        fprintf(f, "Server is %s: %s", server.name, server_target);
-        fclose(f);
-    }
+    note_server(server.name);
     player.id = accept[31];
     player.kills = player.deaths = 0;
     player.seq_out = player.recv_count = player.seq_in = 0;

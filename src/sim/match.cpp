@@ -16,16 +16,28 @@ char match_winner[16] = "";
 int match_result = RESULT_WON;
 uint32_t match_started = 0;
 Tally tallies[TALLY_MAX];
+static int winner_id = -1;      // the winner's id once the match is over; -1 after a draw
 int parked_owner = -1;
 
 bool stands_outside(int owner) { return parked_owner >= 0 && owner == parked_owner; }
 
-static void take_in(const Player &p)
+// Player id in the match, named as its record p is (null: no record here).
+// One with no name is "Player" alone, and "Player N" over the network, as a
+// server names a client that gave none, so that every peer says the same.
+static void take_in(int id, const Player *p)
 {
-    Tally &t = tallies[p.id];
+    Tally &t = tallies[id & 255];
     t.in_game = true;
-    snprintf(t.name, sizeof t.name, "%.15s", p.name[0] ? p.name : "Player");
+    if (p && p->name[0])
+        snprintf(t.name, sizeof t.name, "%.15s", p->name);
+    else if (settings.net_role != 0)
+        snprintf(t.name, sizeof t.name, "Player %d", id & 255);
+    else
+        snprintf(t.name, sizeof t.name, "Player");
 }
+
+static bool is_client_here() { return settings.net_role == 1; }
+static bool is_server_here() { return settings.net_role == 2; }
 
 void start_match(bool can_end)
 {
@@ -34,12 +46,13 @@ void start_match(bool can_end)
     match_over = false;
     match_winner[0] = 0;
     match_result = RESULT_WON;
+    winner_id = -1;
     match_started = game_time;
     if (!stands_outside(player.id))
-        take_in(player);
+        take_in(player.id, &player);
     for (int i = 0; i < peers_used(); i++)
         if (peer_table[i].active == 1)
-            take_in(peer_table[i]);
+            take_in(peer_table[i].id, &peer_table[i]);
 }
 
 void tally_unit_bought(int owner) { tallies[owner & 255].units_bought++; }
@@ -85,13 +98,26 @@ static Player *record_of(int id)
 int kills_of(int id)
 {
     const Player *p = record_of(id);
-    return p ? p->kills : 0;
+    return p ? p->kills : tallies[id & 255].kills;
 }
 
 int deaths_of(int id)
 {
     const Player *p = record_of(id);
-    return p ? p->deaths : 0;
+    return p ? p->deaths : tallies[id & 255].deaths;
+}
+
+// Each player's kills and deaths kept in its tally, for the result screen
+// once its record is gone (it left, or a client's session ended).
+static void keep_scores()
+{
+    for (int id = 0; id < TALLY_MAX; id++) {
+        const Player *p = tallies[id].in_game ? record_of(id) : nullptr;
+        if (!p)
+            continue;
+        tallies[id].kills = p->kills;
+        tallies[id].deaths = p->deaths;
+    }
 }
 
 // A player out of the game leaves it at once: its units stay as nobody's,
@@ -166,8 +192,10 @@ int match_points_cmp(int a, int b)
 
 static void end_match(int result, int winner)
 {
+    keep_scores();
     match_over = true;
     match_result = result;
+    winner_id = winner;
     match_winner[0] = 0;
     if (winner >= 0)
         snprintf(match_winner, sizeof match_winner, "%s", tallies[winner].name);
@@ -207,16 +235,36 @@ static bool time_is_up()
            game_time - match_started >= static_cast<uint32_t>(settings.time_limit) * 60000u;
 }
 
+// A player of the match still in it: by its main-bases where it is judged
+// here; a client of this server stays in until it says it is out or leaves.
+static bool stays_in(int id)
+{
+    const Player *p = record_of(id);
+    if (is_server_here() && p != &player && !(p && p->local))
+        return p != nullptr;
+    return has_mainbase(id);
+}
+
+// A client judges only itself; the server's standing tells it the rest.
+static void client_match_tick()
+{
+    Tally &t = tallies[player.id];
+    if (t.in_game && !t.out && !has_mainbase(player.id))
+        put_out(player.id);
+}
+
 void match_tick()
 {
     if (!match_on || match_over)
         return;
+    if (is_client_here())
+        return client_match_tick();
     int left = 0, last = -1;
     for (int id = 0; id < TALLY_MAX; id++) {
         Tally &t = tallies[id];
         if (!t.in_game || t.out)
             continue;
-        if (has_mainbase(id)) {
+        if (stays_in(id)) {
             left++;
             last = id;
             continue;
@@ -225,6 +273,8 @@ void match_tick()
     }
     if (left == 1)
         end_match(RESULT_WON, last);
+    else if (left == 0)
+        end_match(RESULT_DRAW, -1);     // the last bases fell together
     else if (time_is_up())
         end_on_points();
 }
@@ -244,4 +294,63 @@ void player_result_line(char *out, int size, int id)
     const Tally &t = tallies[id & 255];
     snprintf(out, size, "  %.15s: %d kills, %d deaths, %d bought, %d lost, %d bases", t.name, kills_of(id),
              deaths_of(id), t.units_bought, t.units_lost, t.bases_destroyed);
+}
+
+void join_match(int id)
+{
+    const Player *p = record_of(id);
+    if (!match_on || match_over || !p || tallies[id & 255].in_game || stands_outside(id))
+        return;
+    take_in(id, p);
+}
+
+bool says_out(int id)
+{
+    Tally &t = tallies[id & 255];
+    if (!match_on || match_over || !t.in_game || t.out)
+        return false;
+    put_out(id & 255);
+    return true;
+}
+
+static bool bit_of(const uint8_t *bits, int id) { return (bits[id / 8] >> (id % 8)) & 1; }
+
+Standing match_standing()
+{
+    Standing s = {};
+    s.on = match_on;
+    s.over = match_over;
+    s.result = static_cast<uint8_t>(match_result);
+    s.winner = static_cast<uint8_t>(winner_id < 0 ? 255 : winner_id);
+    s.elapsed_ms = game_time - match_started;
+    for (int id = 0; id < TALLY_MAX; id++) {
+        s.in[id / 8] |= static_cast<uint8_t>(tallies[id].in_game << (id % 8));
+        s.out[id / 8] |= static_cast<uint8_t>(tallies[id].out << (id % 8));
+    }
+    return s;
+}
+
+void take_standing(const Standing &s)
+{
+    if (match_over)
+        return;         // the end is told once, and stays
+    match_on = s.on;
+    if (!s.on)
+        return;
+    match_started = game_time - s.elapsed_ms;
+    keep_scores();
+    for (int id = 0; id < TALLY_MAX; id++) {
+        Tally &t = tallies[id];
+        if (!bit_of(s.in, id)) {
+            t.in_game = false;
+            continue;
+        }
+        const Player *p = record_of(id);
+        if (!t.in_game || (p && !t.out))
+            take_in(id, p);     // named as its record is now (a client learns its own name as it joins)
+        if (bit_of(s.out, id) && !t.out)
+            put_out(id);
+    }
+    if (s.over)
+        end_match(s.result <= RESULT_DRAW ? static_cast<int>(s.result) : static_cast<int>(RESULT_WON), s.winner == 255 ? -1 : s.winner);
 }

@@ -6,6 +6,12 @@
 // main-bases of no player in the game are neutral and do not count. The
 // last player with a main-base wins. A dedicated server's parked craft and
 // its main-base stand outside the match.
+//
+// Over the network the server keeps the match: it judges itself and the
+// computer players it hosts by their main-bases, takes a client in when it
+// enters, and puts it out when the client says so (a peer speaks for itself:
+// its own base fell in its own world) or leaves. A client judges only
+// itself and takes the rest, and the end, from the server's standing.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +24,17 @@ struct Tally {
     char name[16];          // as it was when the game began
     int units_bought, units_lost, bases_destroyed;
     uint32_t played_ms;     // game time it was in the game (until out, or the end)
+    int kills, deaths;      // as its record had them when last seen (kept once the record is gone)
+};
+
+// The match as the server tells its clients: who is in, who is out, the end.
+struct Standing {
+    bool on;                // the game can be won
+    bool over;              // somebody won (or a draw)
+    uint8_t result;         // RESULT_*, once over
+    uint8_t winner;         // the winner's id once over; 255 after a draw
+    uint32_t elapsed_ms;    // game time since the match began
+    uint8_t in[TALLY_MAX / 8], out[TALLY_MAX / 8];   // bit id % 8 of byte id / 8: a player of the match; out of it
 };
 
 enum { RESULT_WON = 0, RESULT_ON_POINTS = 1, RESULT_DRAW = 2 };   // how a match ended
@@ -33,6 +50,10 @@ extern int parked_owner;        // the owner id of a parked local craft (a dedic
 bool stands_outside(int owner);     // the parked craft's owner: in no match, its main-base nobody's target, counting for no one
 
 void start_match(bool can_end);     // every tally cleared, the players of the game taken in
+void join_match(int id);            // a server: a client that entered the game plays the match from now on
+bool says_out(int id);              // a server: a client says it is out; true when that put it out
+Standing match_standing();          // a server: the match as its clients are told of it
+void take_standing(const Standing &s);  // a client: the server's match taken as it is (out and the end told once each)
 void tally_unit_bought(int owner);
 void tally_unit_lost(int owner);
 void tally_base_destroyed(int x, int y, int owner);    // credited to the nearest unit of another owner

@@ -20,6 +20,10 @@ const Rgb player_rgb[PLAYER_COLOURS] = {
     {89, 145, 242},     // sky blue
 };
 
+const char *const player_colour_names[PLAYER_COLOURS] = {
+    "teal", "magenta", "light cyan", "orange", "lime", "pale yellow", "bright green", "sky blue",
+};
+
 int palette_pixel(BITMAP *b, int index)
 {
     if (!b || bitmap_color_depth(b) == 8)

@@ -10,6 +10,7 @@ enum { OWNER_NONE = 255 };                          // the owner of neutral unit
 
 struct Rgb { int r, g, b; };
 extern const Rgb player_rgb[PLAYER_COLOURS];        // each other player's colour, by id modulo PLAYER_COLOURS
+extern const char *const player_colour_names[PLAYER_COLOURS];  // what each of them is called ("magenta"), as F1's legend says
 
 int  palette_pixel(BITMAP *b, int index);   // a game palette entry as a pixel of b: the index in 8-bit, its colour otherwise
 int  terrain_pixel(BITMAP *b, int code);    // the Mini-Map's colour of a terrain code as a pixel of b

@@ -4,6 +4,7 @@
 // (32, 32) and the bottom rows hang from virtual_h. Names that come from
 // outside (peers, the player) are only ever arguments, never formats.
 #include "view/hud.h"
+#include "frame/bindings.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/platform.h"
@@ -186,23 +187,55 @@ void show_paused()
     platform.unlock_screen();
 }
 
+// A quick help line: its place, its words with the default keys, and the
+// same words with a %s for each key its actions have, used once one is rebound.
+struct QuickLine {
+    int x, y;
+    const char *text;
+    const char *bound;
+    int actions[4];
+    int count;
+};
+static const QuickLine quick_lines[] = {
+    {90, 64, "Zarvel2 Quick Help", "", {}, 0},
+    {32, 100, "Use arrow keys for movement.", "Use %s, %s, %s and %s for movement.",
+     {ACT_THRUST, ACT_BRAKE, ACT_LEFT, ACT_RIGHT}, 4},
+    {32, 120, "Space bar retrieves/places units.", "%s retrieves/places units.", {ACT_COLLECT}, 1},
+    {32, 140, "Hold down shift for afterburners.", "Hold down %s for afterburners.", {ACT_AFTERBURNER}, 1},
+    {32, 160, "Hold down S or B for visual effects.", "Hold down %s or B for visual effects.", {ACT_SHAKY}, 1},
+    {32, 180, "Hit ALT to nuke everyone.", "Hit %s to nuke everyone.", {ACT_BURST}, 1},
+    {32, 200, "Hit E to display player coordinates.", "Hit %s to display player coordinates.", {ACT_EDIT}, 1},
+    {32, 220, "Hit escape to quit.", "", {}, 0},
+};
+
+void quick_help_text(int line, char *out, size_t cap)
+{
+    const QuickLine &l = quick_lines[line];
+    const char *names[4] = {"", "", "", ""};
+    bool rebound = false;
+    for (int i = 0; i < l.count; i++) {
+        int a = l.actions[i];
+        rebound = rebound || bound_key[a] != actions[a].key;
+        const char *n = key_name(bound_key[a]);
+        names[i] = n ? n : "(none)";
+    }
+    if (!rebound) {
+        snprintf(out, cap, "%s", l.text);
+        return;
+    }
+    snprintf(out, cap, l.bound, names[0], names[1], names[2], names[3]);
+}
+
 void quick_help()
 {
-    static const struct { int x, y; const char *text; } lines[] = {
-        {90, 64, "Zarvel2 Quick Help"},
-        {32, 100, "Use arrow keys for movement."},
-        {32, 120, "Space bar retrieves/places units."},
-        {32, 140, "Hold down shift for afterburners."},
-        {32, 160, "Hold down S or B for visual effects."},
-        {32, 180, "Hit ALT to nuke everyone."},
-        {32, 200, "Hit E to display player coordinates."},
-        {32, 220, "Hit escape to quit."},
-    };
     if (shown_page) {
         FONT *f = datafile_font();
         platform.lock_screen();
-        for (const auto &l : lines)
-            out(shown_page, f, l.x, l.y, l.text);
+        for (int i = 0; i < QUICK_HELP_LINES; i++) {
+            char text[64];
+            quick_help_text(i, text, sizeof text);
+            out(shown_page, f, quick_lines[i].x, quick_lines[i].y, text);
+        }
         platform.unlock_screen();
     }
     platform.key_read();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 int out_view = OUT_NONE;
+bool new_game_waits = false;
 static int watched_id = -1;     // the player the view follows, while it is still in
 
 static void line(BITMAP *b, int x, int y, int colour, const char *text)
@@ -21,6 +22,7 @@ void follow_out()
     if (!local_out()) {
         out_view = OUT_NONE;
         watched_id = -1;
+        new_game_waits = false;
         return;
     }
     if (out_view == OUT_NONE)
@@ -48,17 +50,25 @@ const Player *watched()
     return first;
 }
 
+// What the keys do, by the game's network role (alone, client, server): a
+// client starts no game of its own, and a server's new game is everyone's.
+static const char *const keys_at_end[3] = {
+    "Enter: a new game      Esc: quit", "Enter or Esc: leave the game", "Enter: a new game      Esc: quit"};
+static const char *const keys_when_out[3] = {
+    "Enter: a new game   W: watch the rest   Esc: quit", "Enter or W: watch to the end   Esc: quit",
+    "Enter: a new game when it ends   W: watch   Esc: quit"};
+
 // The title and the keys of the screen: a match won, or the local player out of one.
 static void result_words(char *title, int cap, const char **keys)
 {
+    int role = settings.net_role <= 2 ? settings.net_role : 0;
     if (match_over) {
         result_line(title, cap);
-        *keys = "Enter: a new game      Esc: quit";
+        *keys = keys_at_end[role];
         return;
     }
     snprintf(title, static_cast<size_t>(cap), "You lost: your last main-base is destroyed.");
-    *keys = settings.net_role == 0 ? "Enter: a new game   W: watch the rest   Esc: quit"
-                                   : "Enter or W: watch to the end   Esc: quit";
+    *keys = keys_when_out[role];
 }
 
 void draw_result_screen(BITMAP *b)
@@ -91,14 +101,22 @@ void draw_result_screen(BITMAP *b)
     line(b, x + 8, y + h - 14, white, keys);
 }
 
+// A gold line on black, centred at height y of the view.
+static void banner(BITMAP *b, int y, const char *t)
+{
+    int x = 32 + (settings.screen_w - text_length(font, t)) / 2;
+    rectfill(b, x - 4, y - 2, x + text_length(font, t) + 4, y + text_height(font) + 2, makecol(0, 0, 0));
+    line(b, x, y, makecol(240, 210, 80), t);
+}
+
 void draw_watching(BITMAP *b)
 {
     if (!b || out_view != OUT_WATCHING || match_over)
         return;
     const Player *p = watched();
     char t[64];
-    snprintf(t, sizeof t, "Watching %.15s", p ? p->name : "");
-    int x = 32 + (settings.screen_w - text_length(font, t)) / 2, y = 32 + 96;     // below the message lines
-    rectfill(b, x - 4, y - 2, x + text_length(font, t) + 4, y + text_height(font) + 2, makecol(0, 0, 0));
-    line(b, x, y, makecol(240, 210, 80), t);
+    snprintf(t, sizeof t, "Watching %.15s", p ? tallies[p->id].name : "");   // named as the match names it
+    banner(b, 32 + 96, t);      // below the message lines
+    if (new_game_waits)
+        banner(b, 32 + 110, "A new game begins when the match is over.");
 }

@@ -7,6 +7,7 @@ struct Player;
 
 enum { OUT_NONE, OUT_RESULT, OUT_WATCHING };    // the local player in the game; out, its result screen up; out, watching
 extern int out_view;                // what the local player sees of a match it is out of
+extern bool new_game_waits;         // a server's player, out, pressed Enter: its new game (everyone's) once the match is over
 
 void follow_out();                  // once a pass: the local player just went out (its result screen comes up), or is in again (a new game)
 const Player *watched();            // the craft the view follows while watching: a player still in; null when none is

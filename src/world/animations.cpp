@@ -10,7 +10,9 @@
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "world/tiles.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,22 +47,23 @@ static const char *cycle_fault(const DATAFILE *d, int first, int count)
     return nullptr;
 }
 
+// a line without its end: under two characters it cannot hold a definition
 static bool comment_or_short(const char *line)
 {
-    return line[0] == '#' || line[0] == '/' || line[0] == ';' || strlen(line) < 3;
+    return line[0] == '#' || line[0] == '/' || line[0] == ';' || strlen(line) < 2;
 }
 
-// one line of at most 255 characters; the rest of a longer line is dropped
-static bool read_line(FILE *f, char *buf, size_t cap)
+// one line of at most ANI_LINE_MAX characters; the rest of a longer line is
+// dropped with a word, and a line with no end in sight ends the file
+static bool read_line(FILE *f, char *buf, size_t cap, const char *path, int line_no)
 {
-    if (!fgets(buf, (int)cap, f))
-        return false;
-    if (!strchr(buf, '\n') && !feof(f)) {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n')
-            ;
-    }
-    return true;
+    LineRead got = read_text_line(f, buf, cap);
+    if (got == LINE_CUT)
+        msg_printf(MSG_INFO, "Warning: Line %d of %s is longer than %d characters: the rest is left out", line_no,
+                   path, (int)cap - 1);
+    if (got == LINE_RUNAWAY)
+        msg_printf(MSG_INFO, "Warning: Line %d of %s has no end: the rest of %s is left out", line_no, path, path);
+    return got == LINE_WHOLE || got == LINE_CUT;
 }
 
 static int free_cycle_slot()
@@ -109,14 +112,18 @@ int read_animations(const char *path, DATAFILE *d)
                 a.in_use = 0;
     if (!path)
         return 1;
-    FILE *f = fopen(path, "r");
+    char why[80];
+    FILE *f = open_regular(path, "r", why, sizeof why);
     if (!f) {
-        msg_printf(MSG_INFO, "Warning: No animation definitions for %s", path);
+        if (refused_as_not_regular(errno))
+            msg_printf(MSG_INFO, "Warning: No animation definitions for %s: %s", path, why);
+        else
+            msg_printf(MSG_INFO, "Warning: No animation definitions for %s", path);
         return 1;
     }
     char line[ANI_LINE_MAX + 1];
     int line_no = 0, taken = 0;
-    while (read_line(f, line, sizeof line)) {
+    while (read_line(f, line, sizeof line, path, line_no + 1)) {
         line_no++;
         if (comment_or_short(line))
             continue;

@@ -12,15 +12,24 @@
 //   "FILE"   count(32) object*count, nested at most DEPTH_LIMIT deep
 //   "BMP " and the compiled sprites: bits(16) w(16) h(16) pixels
 //   "PAL "   256 colours of 4 bytes (their components are clamped on use)
-// Every count and size must fit in what follows it; pictures and palettes
-// are what a tile set holds, so the types with loaders of their own (fonts,
-// samples, music, animations, run-length sprites) are refused; other types
-// are kept by the library as plain bytes of their checked size.
+//   "FONT"   height(16) = 0, ranges(16), then per range mono(8: 1, or 0 for
+//            colour) first(32)
+//            last(32) and per glyph w(16) h(16) pixels (mono: a bit each,
+//            rows rounded to bytes; else a byte each)
+//   "SAMP"   bits(16, negative for stereo) frequency(16) length(32) samples
+// Every count and size must fit in what follows it. Pictures and palettes
+// are what a tile set holds; the game's own datafiles hold fonts and samples
+// too. Other types with loaders of their own (music, animations, run-length
+// sprites, and fonts and samples in a tile set) are refused; the rest are
+// kept by the library as plain bytes of their checked size. A datafile the
+// game addresses by object number is then held against the layout it needs.
 #include "world/datacheck.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
 #include "frame/reader.h"
 #include <allegro.h>
 #include <allegro/lzss.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +105,16 @@ static int unpack_chunk(const uint8_t *stored, size_t n, size_t length, std::vec
 
 // ---- the walk ----
 
-struct Walk { char *why; size_t cap; size_t total; };    // total: unpacked chunk bytes so far
+struct TopObject { uint32_t type; long width, height; };   // an outermost object; its size when a picture
+
+struct Walk {
+    char *why;
+    size_t cap;
+    size_t total;                   // unpacked chunk bytes so far
+    bool game_kinds;                // fonts and samples allowed
+    std::vector<TopObject> *top;    // the outermost objects, when asked
+    long width, height;             // of the picture checked last
+};
 
 static int check_objects(Reader &r, int depth, Walk &w);
 
@@ -109,11 +127,60 @@ static int check_picture_object(Reader c, Walk &w)
         return refuse(w.why, w.cap, "a picture has no colour depth the library knows");
     if ((unsigned long)width * height * bytes > bytes_left(c))
         return refuse(w.why, w.cap, "a picture is larger than its object");
+    w.width = width;
+    w.height = height;
+    return 0;
+}
+
+// a font in the form the grabber writes (the older forms are refused)
+static int check_font_object(Reader c, Walk &w)
+{
+    uint16_t height = read_be16(c), ranges = read_be16(c);
+    if (c.bad || height != 0 || ranges == 0)
+        return refuse(w.why, w.cap, "a font is not in a form the game reads");
+    int kind = -1;
+    for (int i = 0; i < ranges; i++) {
+        // 1 mono, 0 colour, the same in every range: the library frees a font
+        // of another kind twice, and one of mixed ranges is drawn through a
+        // wrong pointer
+        uint8_t mono = read_u8(c);
+        uint32_t first = read_be32(c), last = read_be32(c);
+        if (mono > 1 || (kind >= 0 && mono != kind))
+            return refuse(w.why, w.cap, "a font is not in a form the game reads");
+        kind = mono;
+        if (c.bad || last < first || last - first >= bytes_left(c) / 4)
+            return refuse(w.why, w.cap, "a font's characters do not fit in its object");
+        for (uint32_t g = first; g <= last; g++) {
+            unsigned long width = read_be16(c), high = read_be16(c);
+            unsigned long bytes = mono ? (width + 7) / 8 * high : width * high;
+            if (c.bad || bytes > bytes_left(c))
+                return refuse(w.why, w.cap, "a font's character is larger than its object");
+            skip_bytes(c, bytes);
+        }
+    }
+    return 0;
+}
+
+static int check_sample_object(Reader c, Walk &w)
+{
+    int16_t bits = (int16_t)read_be16(c);
+    read_be16(c);
+    unsigned long length = read_be32(c);
+    int channels = bits < 0 ? 2 : 1;
+    int size = bits == 8 || bits == -8 ? 1 : bits == 16 || bits == -16 ? 2 : 0;
+    if (c.bad || size == 0 || length == 0)
+        return refuse(w.why, w.cap, "a sound is not in a form the game reads");
+    if (length > bytes_left(c) / (size * channels))
+        return refuse(w.why, w.cap, "a sound is longer than its object");
     return 0;
 }
 
 static int check_content(uint32_t type, Reader c, int depth, Walk &w)
 {
+    if (w.game_kinds && type == DAT_FONT)
+        return check_font_object(c, w);
+    if (w.game_kinds && type == DAT_SAMPLE)
+        return check_sample_object(c, w);
     if (type == (uint32_t)DAT_END)   // the library's empty type slots carry it, with no loader
         return refuse(w.why, w.cap, "an object has the type that ends a datafile");
     if (type == DAT_FILE)
@@ -125,7 +192,8 @@ static int check_content(uint32_t type, Reader c, int depth, Walk &w)
     const uint32_t refused[] = {DAT_FONT, DAT_SAMPLE, DAT_MIDI, DAT_PATCH, DAT_FLI, DAT_RLE_SPRITE};
     for (uint32_t t : refused)
         if (type == t)
-            return refuse(w.why, w.cap, "it holds an object that is not a picture or a palette");
+            return refuse(w.why, w.cap, w.game_kinds ? "it holds an object of a kind the game does not read"
+                                                      : "it holds an object that is not a picture or a palette");
     return 0;
 }
 
@@ -144,9 +212,9 @@ static uint32_t skip_properties(Reader &r)
     return r.bad ? 0 : type;
 }
 
-static int check_object(Reader &r, int depth, Walk &w)
+static int check_object(Reader &r, int depth, Walk &w, uint32_t &type)
 {
-    uint32_t type = skip_properties(r);
+    type = skip_properties(r);
     uint32_t stored = read_be32(r);
     int32_t length = (int32_t)read_be32(r);
     if (r.bad || type == 0 || stored > bytes_left(r))
@@ -178,27 +246,85 @@ static int check_objects(Reader &r, int depth, Walk &w)
     uint32_t count = read_be32(r);
     if (r.bad || count > bytes_left(r) / OBJECT_MIN)
         return refuse(w.why, w.cap, "its object count does not fit in the file");
-    for (uint32_t i = 0; i < count; i++)
-        if (check_object(r, depth, w))
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t type;
+        w.width = w.height = 0;
+        if (check_object(r, depth, w, type))
             return 1;
+        if (depth == 0 && w.top)
+            w.top->push_back({type, w.width, w.height});
+    }
     return 0;
+}
+
+static int walk_bytes(const uint8_t *p, size_t len, Walk &w)
+{
+    Reader r = make_reader(p, len);
+    if (read_be32(r) != DAT_MAGIC || r.bad)
+        return refuse(w.why, w.cap, "it is not a datafile");
+    return check_objects(r, 0, w);
 }
 
 int check_datafile_bytes(const uint8_t *p, size_t len, char *why, size_t cap)
 {
-    Reader r = make_reader(p, len);
-    if (read_be32(r) != DAT_MAGIC || r.bad)
-        return refuse(why, cap, "it is not a datafile");
-    Walk w = {why, cap, 0};
-    return check_objects(r, 0, w);
+    Walk w = {why, cap, 0, false, nullptr, 0, 0};
+    return walk_bytes(p, len, w);
 }
 
-int check_datafile(const char *name, char *why, size_t cap)
+static const char *type_text(uint32_t type)
 {
+    switch (type) {
+    case DAT_BITMAP: return "a picture";
+    case DAT_PALETTE: return "a palette";
+    case DAT_FONT: return "a font";
+    case DAT_SAMPLE: return "a sound";
+    default: return "an object of another kind";
+    }
+}
+
+static int check_layout(const std::vector<TopObject> &top, const DataRun *runs, int n, char *why, size_t cap)
+{
+    for (int i = 0; i < n; i++)
+        for (int k = runs[i].first; k <= runs[i].last; k++) {
+            if (k >= (int)top.size()) {
+                snprintf(why, cap, "it ends after %d objects, and object %d is to be %s", (int)top.size(), k,
+                         type_text(runs[i].type));
+                return 1;
+            }
+            const TopObject &o = top[k];
+            if (o.type != runs[i].type) {
+                snprintf(why, cap, "object %d is %s where the game needs %s", k, type_text(o.type),
+                         type_text(runs[i].type));
+                return 1;
+            }
+            int side = runs[i].side;
+            if (o.type == DAT_BITMAP && side && (o.width < 1 || o.height < 1 || o.width > side || o.height > side)) {
+                snprintf(why, cap, "object %d is a picture of %ld x %ld pixels, where the game draws 1 to %d a side",
+                         k, o.width, o.height, side);
+                return 1;
+            }
+        }
+    return 0;
+}
+
+int check_game_datafile_bytes(const uint8_t *p, size_t len, const DataRun *runs, int n, char *why, size_t cap)
+{
+    std::vector<TopObject> top;
+    Walk w = {why, cap, 0, true, &top, 0, 0};
+    return walk_bytes(p, len, w) || check_layout(top, runs, n, why, cap);
+}
+
+// the file unpacked through "rp" into bytes; 0, or 1 with the reason
+static int read_datafile(const char *name, std::vector<uint8_t> &bytes, char *why, size_t cap)
+{
+    char cause[80];
+    if (check_regular(name, cause, sizeof cause)) {
+        snprintf(why, cap, "%s", cause);
+        return 1;
+    }
     PACKFILE *f = pack_fopen(name, "rp");
     if (!f)
         return refuse(why, cap, "it cannot be opened as a packfile");
-    std::vector<uint8_t> bytes;
     uint8_t block[65536];
     long n;
     while ((n = pack_fread(block, sizeof block, f)) > 0 && bytes.size() <= DATAFILE_LIMIT)
@@ -206,7 +332,20 @@ int check_datafile(const char *name, char *why, size_t cap)
     pack_fclose(f);
     if (bytes.size() > DATAFILE_LIMIT)
         return refuse(why, cap, "it is larger than a datafile the game uses");
-    return check_datafile_bytes(bytes.data(), bytes.size(), why, cap);
+    return 0;
+}
+
+int check_datafile(const char *name, char *why, size_t cap)
+{
+    std::vector<uint8_t> bytes;
+    return read_datafile(name, bytes, why, cap) || check_datafile_bytes(bytes.data(), bytes.size(), why, cap);
+}
+
+int check_game_datafile(const char *name, const DataRun *runs, int n, char *why, size_t cap)
+{
+    std::vector<uint8_t> bytes;
+    return read_datafile(name, bytes, why, cap) ||
+           check_game_datafile_bytes(bytes.data(), bytes.size(), runs, n, why, cap);
 }
 
 // ---- pictures ----
@@ -313,16 +452,16 @@ static const char *size_fault(const PictureSize &s, int max_side)
     return nullptr;
 }
 
-
 int check_picture(const char *name, int max_side, char *why, size_t cap)
 {
     if (has_extension(name, "lbm"))
         return refuse(why, cap, "the game reads no LBM pictures");
     if (!known_kind(name))
         return refuse(why, cap, "it is no PCX, BMP or TGA picture");
-    FILE *f = fopen(name, "rb");
+    char cause[80];
+    FILE *f = open_regular(name, "rb", cause, sizeof cause);
     if (!f)
-        return refuse(why, cap, "it cannot be opened");
+        return refuse(why, cap, refused_as_not_regular(errno) ? cause : "it cannot be opened");
     uint8_t head[128] = {0};
     size_t got = fread(head, 1, sizeof head, f);
     fseek(f, 0, SEEK_END);

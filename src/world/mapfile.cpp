@@ -9,6 +9,8 @@
 // is released, so a cut or broken file never costs the world anything.
 #include "world/mapfile.h"
 #include "frame/messages.h"
+#include "frame/openfile.h"
+#include <cerrno>
 #include "frame/reader.h"
 #include "frame/savefile.h"
 #include "world/grid.h"
@@ -205,6 +207,11 @@ int read_map(char *name, size_t cap, MapFile &m)
     m = MapFile{};
     if (apply_map_name_rule(name, cap)) {
         msg_printf(MSG_INFO, "Error: that map name is empty or too long.");
+        return 1;
+    }
+    char why[80];
+    if (check_regular(name, why, sizeof why) && refused_as_not_regular(errno)) {
+        msg_printf(MSG_INFO, "Unable to open %s for reading: %s.", name, why);
         return 1;
     }
     PACKFILE *f = pack_fopen(name, "rp");

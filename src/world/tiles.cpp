@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 DATAFILE *tile_datafile = nullptr;
 int tile_count = 0;
@@ -30,13 +31,11 @@ int screen_depth()
     return screen ? bitmap_color_depth(screen) : get_color_depth();
 }
 
+// there in any form: the check refuses what is not a plain file, with a word
 static bool file_there(const char *name)
 {
-    FILE *f = fopen(name, "rb");
-    if (!f)
-        return false;
-    fclose(f);
-    return true;
+    struct stat st;
+    return stat(name, &st) == 0;
 }
 
 // the name that opens: as given, else with ".dat"; 1 when neither does

@@ -135,3 +135,21 @@ for y in range(H):
 open(sys.argv[1], 'wb').write(b'slh.' + bytes(head) + bytes(terrain) + bytes(tiles))
 PY
 }
+
+# gold_pixels FILE GEOMETRY: pixels of the result screen's and the watch
+# line's gold (240, 210, 80) in that part of the picture
+gold_pixels() {
+    convert "$1" -crop "$2" +repage -fuzz 8% -fill black +opaque "#F0D250" -fill white -opaque "#F0D250" \
+        -format "%[fx:round(mean*w*h)]" info:
+}
+# gold_line FILE GEOMETRY MIN WHAT: more than MIN gold pixels there, else the test fails for want of WHAT
+gold_line() {
+    local n; n=$(gold_pixels "$1" "$2")
+    echo "$4: $n gold pixels"
+    [ "$n" -gt "$3" ] || fail "no $4 ($n gold pixels)"
+}
+# dark_strip FILE GEOMETRY: 1 when nearly all of that part of the picture is black
+dark_strip() {
+    convert "$1" -crop "$2" +repage -fuzz 7% -fill white -opaque black -fill black +opaque white \
+        -format "%[fx:mean>0.9?1:0]" info:
+}

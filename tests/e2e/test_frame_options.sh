@@ -14,9 +14,9 @@ wait_for stdout.txt "Entering the world of ZARVEL2..." 30
 wait_white 320 290
 sleep 0.5
 screenshot title_dialog
-# the 312 x 206 dialog is centred on the 640 x 480 title screen, its corner
-# at (164, 137): its edit field (170, 46 inside it) lies at about (334, 183)
-xdotool mousemove 360 189 click 1
+# the 312 x 244 dialog is centred on the 640 x 480 title screen, its corner
+# at (164, 118): its edit field (170, 46 inside it) lies at about (334, 164)
+xdotool mousemove 360 170 click 1
 sleep 0.3
 xdotool type --delay 60 "Ann"
 sleep 0.3
@@ -57,9 +57,9 @@ wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
 grep -q "Video mode:     640x480x8-bit color" "$SANDBOX/stdout.txt" || fail "the mode selection did not start on 640 x 480"
 grep -q "Drawing method: Double buffering" "$SANDBOX/stdout.txt" || fail "the dialog's defaults did not draw with double buffering"
-want='Ann\nwindowed=0\nrecord=0\nbuffer=1\nnosound=1\njoystick=0\nslide=0\nclassic=0\nbots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\n'
+want='Ann\nwindowed=0\nrecord=0\nhints=0\nbuffer=1\nnosound=1\njoystick=0\nslide=0\nclassic=0\nbots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\nvolume=10\nmusic_volume=10\n'
 [ "$(od -An -c "$SANDBOX/zarvel2.cfg" | tr -d ' \n')" = "$want" ] ||
-    fail "zarvel2.cfg is not the name, the boxes, the opponents and the mode: $(cat "$SANDBOX/zarvel2.cfg")"
+    fail "zarvel2.cfg is not the name, the boxes (hints off once the match is won), the opponents, the mode and the volumes: $(cat "$SANDBOX/zarvel2.cfg")"
 
 # --- the mode chosen is chosen again: kept as 320 x 240, Enter takes it
 sed -i 's/^width=640$/width=320/; s/^height=480$/height=240/' "$SANDBOX/zarvel2.cfg"

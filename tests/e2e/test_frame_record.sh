@@ -37,7 +37,8 @@ while i < len(d):
     elif t == 'K': keys += 1; i += 4
     elif t == 'W': i += 1
     elif t == 'N': pass
-    elif t == 'J': i += 4
+    elif t == 'J' or t == 'G': i += 4
+    elif t == 'X': i += 1
     elif t == 'M': i += 20
     elif t == 'T': i += 8
     elif t == 'F': text(); i += 8

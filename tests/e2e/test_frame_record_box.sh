@@ -11,9 +11,9 @@ start_game -nosound
 wait_for stdout.txt "Entering the world of ZARVEL2..." 30
 wait_white 320 290
 sleep 0.5
-# the 312 x 206 dialog is centred on the 640 x 480 title screen, its corner
-# at (164, 137): the box (4, 114 inside it) lies at about (168, 251)
-xdotool mousemove 175 257 mousedown 1; sleep 0.3; xdotool mouseup 1
+# the 312 x 244 dialog is centred on the 640 x 480 title screen, its corner
+# at (164, 118): the box (4, 114 inside it) lies at about (168, 232)
+xdotool mousemove 175 238 mousedown 1; sleep 0.3; xdotool mouseup 1
 sleep 0.3
 screenshot ticked
 keys Return                         # OK

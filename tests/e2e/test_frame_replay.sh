@@ -118,7 +118,7 @@ wait_for stdout.txt "Entering the world" 30
 sleep 1
 keys Escape
 wait_exit 10
-[ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the replay with status $GAME_STATUS"
+[ "$GAME_STATUS" -eq 3 ] || fail "Esc ended the replay with status $GAME_STATUS, not 3"
 grep -q "^The replay was ended at [0-9]* seconds.$" "$SANDBOX/stdout.txt" || fail "no word of the replay ended by Esc"
 
 # 6. Refusals, each with status 1 and a message that says why.
@@ -131,7 +131,7 @@ refused() {
     grep -q "$2" "$SANDBOX/refused.txt" || fail "$1: no \"$2\" in: $(cat "$SANDBOX/refused.txt")"
 }
 refused text.rec "is not a recording of this game"
-refused future.rec "is a recording of format 99; this game replays format 2 only"
+refused future.rec "is a recording of format 99; this game replays formats 2 to 3"
 refused missing.rec "Could not open missing.rec"
 cp "$SANDBOX/ships.dat" "$SANDBOX/ships.keep"
 printf 'x' >>"$SANDBOX/ships.dat"

@@ -6,17 +6,6 @@
 # in, under "Watching Bot 1", until Esc.
 . "$(dirname "$0")/lib.sh" "$1"
 
-# gold NAME GEOMETRY: pixels of the result screen's and the watch line's gold in that part of the screenshot
-gold() {
-    convert "$SANDBOX/$1.png" -crop "$2" +repage -fuzz 8% -fill black +opaque "#F0D250" -fill white -opaque "#F0D250" \
-        -format "%[fx:round(mean*w*h)]" info:
-}
-# gold_line NAME GEOMETRY MIN WHAT: at least MIN gold pixels there, else the test fails for want of WHAT
-gold_line() {
-    local n; n=$(gold "$1" "$2")
-    echo "$4: $n gold pixels"
-    [ "$n" -gt "$3" ] || fail "no $4 ($n gold pixels)"
-}
 # raze_home N: the player's own main-base destroyed from the console; the
 # player is then out for the Nth time this run
 raze_home() {
@@ -27,10 +16,7 @@ raze_home() {
 }
 # dark NAME: 1 when the result panel is up: nearly all of a strip across
 # it, between its table and its keys, black (a craft in the middle of the view is not)
-dark() {
-    convert "$SANDBOX/$1.png" -crop 300x12+170+259 +repage -fuzz 7% -fill white -opaque black -fill black +opaque white \
-        -format "%[fx:mean>0.9?1:0]" info:
-}
+dark() { dark_strip "$SANDBOX/$1.png" 300x12+170+259; }
 
 start_x
 start_game -q -nosound -bots 2 -seed 5
@@ -39,7 +25,7 @@ sleep 2
 raze_home 1
 screenshot lost
 [ "$(dark lost)" = 1 ] || fail "no result screen came up when the player was out"
-gold_line lost 440x12+100+196 150 "the result screen's title line"
+gold_line "$SANDBOX/lost.png" 440x12+100+196 150 "the result screen's title line"
 grep -q "wins" "$SANDBOX/msg.log" && fail "the match ended with the player out and two computer players in"
 
 keys Return
@@ -54,7 +40,7 @@ screenshot watching1
 sleep 1
 screenshot watching2
 [ "$(dark watching1)" = 0 ] || fail "W left the result screen up"
-gold_line watching1 200x20+220+90 60 "the \"Watching\" line at the top of the view"
+gold_line "$SANDBOX/watching1.png" 200x20+220+90 60 "the \"Watching\" line at the top of the view"
 n=$(compare -metric AE -fuzz 6% "$SANDBOX/watching1.png" "$SANDBOX/watching2.png" null: 2>&1 | cut -d' ' -f1)
 echo "the view moved on: $n pixels changed in a second"
 [ "$n" -gt 500 ] || fail "the watched game does not go on ($n pixels changed)"

@@ -38,11 +38,28 @@ echo "recorded: client $recorded, server $served"
 [ "$st" -eq 0 ] || net_fail "the server's replay ended with status $st: $(tail -3 "$SRV_DIR/headless.txt")"
 [ "$(tail -1 "$SRV_DIR/headless.txt")" = "$served" ] || net_fail "the server's replay: $(tail -1 "$SRV_DIR/headless.txt"), recorded $served"
 
-# Headless: nothing listens on the port now, and nothing is needed.
+# Headless: nothing listens on the port now, and nothing is needed. The
+# client's note of its server ("bogus") is the watcher's own: the replay
+# leaves it as it was.
+grep -q "^Server is .*: 127.0.0.1:" "$C1_DIR/bogus" || net_fail "the client wrote no note of its server"
+printf 'the watcher'"'"'s own note' >"$C1_DIR/bogus"
 (cd "$C1_DIR" && ./zarvel2 -replay client.rec -headless >headless.txt 2>&1); st=$?
 [ "$st" -eq 0 ] || net_fail "the headless replay ended with status $st: $(tail -3 "$C1_DIR/headless.txt")"
 [ "$(tail -1 "$C1_DIR/headless.txt")" = "$recorded" ] || net_fail "headless: $(tail -1 "$C1_DIR/headless.txt"), recorded $recorded"
 grep -q "Received enemy information about" "$C1_DIR/msg.log" || net_fail "the replay did not go through the transfer"
+[ "$(cat "$C1_DIR/bogus")" = "the watcher's own note" ] || net_fail "the replay rewrote bogus: $(cat "$C1_DIR/bogus")"
+
+# A hundred thousand "nothing waiting" answers between two passes: no live
+# game asks the socket so often while it waits for a frame, so the replay
+# calls the recording damaged there instead of reading on (bounded by
+# timeout: it ends by itself or fails).
+python3 "$(dirname "$0")/rec_edit.py" "$C1_DIR/client.rec" "$C1_DIR/nothing.rec" nothing 30 100000 ||
+    net_fail "the recording could not be edited"
+(cd "$C1_DIR" && timeout 20 ./zarvel2 -replay nothing.rec -headless >nothing.txt 2>&1); st=$?
+[ "$st" -eq 1 ] || net_fail "the replay of a gap of 100000 answers ended with status $st: $(tail -2 "$C1_DIR/nothing.txt")"
+grep -q "^The recording is damaged at [0-9]* seconds.$" "$C1_DIR/nothing.txt" ||
+    net_fail "no word of the damage: $(tail -2 "$C1_DIR/nothing.txt")"
+[ "$(tail -1 "$C1_DIR/msg.log")" = "---Message log closed---" ] || net_fail "the damaged replay left msg.log open"
 
 # On screen, four times as fast (an X server of its own: the client's may be
 # resetting now that its last client is gone).

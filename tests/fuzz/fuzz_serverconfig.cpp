@@ -1,7 +1,13 @@
-// fuzz_serverconfig.cpp -- arbitrary text as a server's configuration file,
-// and the same bytes as datagrams to the list service and as its answer.
+// fuzz_serverconfig.cpp -- arbitrary text as a server's configuration file
+// and as the player's "zarvel2.cfg" (its keys and volumes, and the help
+// lines the keys it binds rewrite), and the same bytes as datagrams to the
+// list service and as its answer.
 #include <cstring>
+#include <string>
+#include "frame/bindings.h"
+#include "frame/help.h"
 #include "frame/serverconfig.h"
+#include "frame/settings.h"
 #include "fuzz_common.h"
 #include "net/master.h"
 #include "net/transport.h"
@@ -17,6 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char why[600];
     if (parse_server_config(reinterpret_cast<const char *>(data), size, "fuzz.cfg", c, why, sizeof why) == 0)
         next_rotation_map(c.map_count > 0 ? c.maps[0] : "islands.map");
+    std::string text(reinterpret_cast<const char *>(data), size);   // a replay's recorded copy: the file is never touched
+    config_kept = text.c_str();
+    char name[PLAYER_NAME_MAX + 1];
+    read_config(CONFIG_FILE, name, sizeof name);
+    char lines[4096];
+    put_key_lines(lines, sizeof lines);
+    char help[HELP_LINE];
+    snprintf(help, sizeof help, "%.*s", static_cast<int>(size < HELP_LINE - 1 ? size : HELP_LINE - 1),
+             reinterpret_cast<const char *>(data));
+    bind_help_line(help, sizeof help);
+    config_kept = nullptr;
+    default_bindings();
     transport.send = count_send;
     transport.open = no_open;
     static Channel *channel = channel_open(0);

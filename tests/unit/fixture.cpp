@@ -23,6 +23,7 @@
 #include "net/packets.h"
 #include "net/service.h"
 #include "net/session.h"
+#include "net/standing.h"
 #include "net/transport.h"
 #include "sim/bases.h"
 #include "sim/bots.h"
@@ -41,6 +42,7 @@
 #include "view/fastdraw.h"
 #include "view/hud.h"
 #include "view/alerts.h"
+#include "view/hints.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -168,6 +170,7 @@ static void fresh_net()
     last_rx_time = 0;
     first_service = true;
     forget_server_watch();
+    forget_standing();
     memset(last_craft, 0, sizeof last_craft);
     peer_timeout_ms = 60000;
     unknown_packets = 0;
@@ -187,6 +190,7 @@ static void fresh_view_and_gui()
     seen_request = 75;
     free_overview();
     home_attack = AttackWatch{};
+    forget_hints();
     base_health_start = -1;
     silence_peak = 0;
     plain_drawing = false;

@@ -25,6 +25,35 @@ TEST_F(FrameTest, MillisecondTicksWaitForThePassThenAdvanceAllEightClocks)
     EXPECT_EQ(game_time.load(), 2u) << "a pass takes the time once";
 }
 
+// A pass takes at most the longest step, whatever piled up while the game
+// stood still (a stopped process, a recording that says 2^31 - 1 ms): the
+// rest is dropped, and the next pass starts afresh. Case by case: what was
+// pending, what the pass moved.
+TEST_F(FrameTest, APassTakesAtMostTheLongestStep)
+{
+    struct Case {
+        uint32_t ms, ticks, moved_ms, moved_ticks;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {PASS_MS_MAX, PASS_TICKS_MAX, PASS_MS_MAX, PASS_TICKS_MAX},
+        {PASS_MS_MAX + 1, PASS_TICKS_MAX + 1, PASS_MS_MAX, PASS_TICKS_MAX},
+        {0x7fffffffu, 65535, PASS_MS_MAX, PASS_TICKS_MAX},
+        {0xffffffffu, 0xffffffffu, PASS_MS_MAX, PASS_TICKS_MAX},
+    };
+    for (const Case &c : cases) {
+        reset_clocks();
+        pending_ms = c.ms;
+        pending_ticks = c.ticks;
+        begin_pass();
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(all_ms[i]->load(), c.moved_ms) << c.ms << " ms pending, clock " << i;
+        EXPECT_EQ(tick_count.load(), c.moved_ticks) << c.ticks << " ticks pending";
+        EXPECT_EQ(pending_ms.load(), 0u) << "the rest is dropped";
+        EXPECT_EQ(pending_ticks.load(), 0u);
+    }
+    EXPECT_GE(PASS_TICKS_MAX * 10000, PASS_MS_MAX * 182) << "the ticks a timer counts in the longest pass fit";
+}
+
 TEST_F(FrameTest, SlowTickAndSecondLatch)
 {
     on_slow_tick();

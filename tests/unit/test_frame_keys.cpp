@@ -2,6 +2,7 @@
 // console line editor and the F4 mode change, on a game set up in memory.
 #include "test_frame_fixture.h"
 #include "gui/editor.h"
+#include "frame/bindings.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
 #include "frame/keys.h"
@@ -369,24 +370,38 @@ TEST_F(KeysTest, DevicesReachThePilotOnlyThroughTheSnapshotOfThePass)
     EXPECT_EQ(seen.stick, 0);
 }
 
+// Each case with the keys bound by default, or with one action rebound
+// first (the old key then does nothing, the new one acts).
 TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
 {
-    struct Case { int key; int shifts; bool CraftInput::*field; };
+    struct Case { int key; int shifts; bool CraftInput::*field; int action = -1, bound = 0; };
     const Case cases[] = {
         {KEY_UP, 0, &CraftInput::forward},        {KEY_DOWN, 0, &CraftInput::back},
         {KEY_LEFT, 0, &CraftInput::left},         {KEY_RIGHT, 0, &CraftInput::right},
         {0, KB_SHIFT_FLAG, &CraftInput::afterburner}, {0, KB_CTRL_FLAG, &CraftInput::fire},
         {0, KB_ALT_FLAG, &CraftInput::burst},
+        {KEY_F, 0, &CraftInput::fire, ACT_FIRE, KEY_F},
+        {0, KB_CTRL_FLAG, nullptr, ACT_FIRE, KEY_F},
+        {KEY_I, 0, &CraftInput::forward, ACT_THRUST, KEY_I},
+        {KEY_UP, 0, nullptr, ACT_THRUST, KEY_I},
+        {0, KB_ALT_FLAG, nullptr, ACT_BURST, KEY_B},
+        {0, KB_SHIFT_FLAG, &CraftInput::right, ACT_RIGHT, KEY_RSHIFT},    // either Shift
     };
     bool CraftInput::*all[] = {&CraftInput::forward, &CraftInput::back, &CraftInput::left, &CraftInput::right,
                                &CraftInput::afterburner, &CraftInput::fire, &CraftInput::burst};
     for (const Case &c : cases) {
+        default_bindings();
+        if (c.action == ACT_RIGHT)
+            bound_key[ACT_AFTERBURNER] = 0;
+        char why[96];
+        if (c.action >= 0)
+            ASSERT_EQ(bind_key(c.action, c.bound, why, sizeof why), BIND_OK) << why;
         if (c.key)
             seen.keys[c.key] = 1;
         seen.shifts = c.shifts;
         CraftInput in = read_pilot_input();
         for (bool CraftInput::*f : all)
-            EXPECT_EQ(in.*f, f == c.field) << c.key << " " << c.shifts;
+            EXPECT_EQ(in.*f, f == c.field) << c.key << " " << c.shifts << " " << c.action;
         EXPECT_EQ(in.weapon, 0);
         EXPECT_EQ(in.order, -1) << "a held key is no command";
         EXPECT_EQ(in.buy, -1);

@@ -124,9 +124,11 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     uint8_t buf[64];
     EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), 6);
     EXPECT_EQ(datagram_receive(nullptr, buf, sizeof buf, from, sizeof from), -1) << "no datagram: nothing written";
-    for (int i = 0; i < 5000; i++)
-        on_millisecond();
-    begin_pass();                       // pass 2: nothing changed but time; a second is past: flushed
+    for (int p = 0; p < 10; p++) {      // passes 2 to 11: nothing changed but time, the most a pass takes
+        for (int i = 0; i < PASS_MS_MAX; i++)
+            on_millisecond();
+        begin_pass();                   // a second is past: flushed
+    }
     uint32_t five_seconds = world_checksum();
     std::string part = inflated("game.rec.part");
     EXPECT_NE(part.find("ZRV2REC"), std::string::npos) << "a crash now leaves the first second readable";
@@ -172,11 +174,13 @@ TEST_F(RecordTest, AGameIsWrittenPassByPassAndNamedWhenItEnds)
     EXPECT_EQ(t.text(), "127.0.0.1:24785");
     EXPECT_EQ(d.substr(t.i, 6), one_datagram.substr(0, 6));
     t.i += 6;
-    // pass 2: time only, and five seconds are up: the world's checksum
-    EXPECT_EQ(t.u(1), static_cast<uint32_t>('P'));
-    EXPECT_EQ(t.u(4), 5000u);
-    EXPECT_EQ(t.u(2), 0u);
-    EXPECT_EQ(t.u(1), 0u);
+    // passes 2 to 11: time only, and after the tenth five seconds are up: the world's checksum
+    for (int p = 0; p < 10; p++) {
+        EXPECT_EQ(t.u(1), static_cast<uint32_t>('P')) << p;
+        EXPECT_EQ(t.u(4), static_cast<uint32_t>(PASS_MS_MAX));
+        EXPECT_EQ(t.u(2), 0u);
+        EXPECT_EQ(t.u(1), 0u);
+    }
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('C'));
     EXPECT_EQ(t.u(4), 5u);
     EXPECT_EQ(t.u(4), five_seconds);
@@ -314,4 +318,63 @@ TEST_F(RecordTest, FilesReadDuringPlayAreRecordedWithTheirChecksums)
     t.u(4);
     EXPECT_EQ(t.u(1), static_cast<uint32_t>('E'));
     EXPECT_FALSE(t.bad);
+}
+
+// A recording never takes a name in use: a part another game is writing (or
+// a killed game left) stays as it is, and the game records under the next
+// free name, saying which; a name from record=1 also passes over a finished
+// recording of a game begun in the same second.
+TEST_F(RecordTest, ARecordingNeverTakesANameInUse)
+{
+    struct Case {
+        const char *name, *second;
+    } names[] = {
+        {"game.rec", "game-2.rec"},
+        {"replays/2026-12-25_03-04-05.rec", "replays/2026-12-25_03-04-05-2.rec"},
+        {"game", "game-2"},
+        {"old.games/game", "old.games/game-2"},
+        {".rec", ".rec-2"},
+    };
+    for (const Case &c : names) {
+        char name[64];
+        snprintf(name, sizeof name, "%s", c.name);
+        unique_record_name(name, sizeof name, 2);
+        EXPECT_STREQ(name, c.second);
+    }
+
+    open_messages();
+    FILE *f = fopen("game.rec.part", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("another game's", f);
+    fclose(f);
+    ASSERT_EQ(record_option("game.rec"), 0);
+    char arg0[] = "zarvel2";
+    char *argv[] = {arg0};
+    ASSERT_EQ(start_recording(1, argv), 0);
+    EXPECT_STREQ(record_name, "game-2.rec");
+    EXPECT_NE(file_text("msg.log").find("game.rec is taken: this game is recorded in game-2.rec."), std::string::npos);
+    testing::internal::CaptureStdout();
+    stop_recording();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The game was recorded in game-2.rec.\n");
+    EXPECT_EQ(file_text("game.rec.part"), "another game's") << "the other part is not touched";
+    EXPECT_TRUE(exists("game-2.rec"));
+    EXPECT_FALSE(exists("game.rec"));
+
+    settings.record_games = true;
+    const time_t start = 1700000000;
+    for (int game = 1; game <= 3; game++) {
+        record_name[0] = 0;
+        ASSERT_EQ(record_by_setting(start), 0);
+        char first[sizeof record_name];
+        snprintf(first, sizeof first, "%s", record_name);
+        ASSERT_EQ(start_recording(1, argv), 0);
+        if (game == 1)
+            EXPECT_STREQ(record_name, first);
+        else
+            EXPECT_NE(strstr(record_name, game == 2 ? "-2.rec" : "-3.rec"), nullptr) << record_name;
+        testing::internal::CaptureStdout();
+        stop_recording();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(exists(record_name)) << "game " << game;
+    }
 }

@@ -5,12 +5,17 @@
 #include "fixture.h"
 #include "frame/clocks.h"
 #include "frame/game.h"
+#include "frame/messages.h"
 #include "frame/mainloop.h"
+#include "frame/commands.h"
+#include "frame/messages.h"
+#include "frame/signals.h"
 #include "frame/platform.h"
 #include "frame/record.h"
 #include "frame/replay.h"
 #include "frame/savefile.h"
 #include "frame/settings.h"
+#include "frame/signals.h"
 #include "net/session.h"
 #include "net/proof.h"
 #include "net/transport.h"
@@ -23,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -78,6 +85,15 @@ protected:
     void TearDown() override
     {
         forget_recording();
+        give_back_seams();
+        config_kept = nullptr;
+        ASSERT_EQ(chdir(home.c_str()), 0);
+        std::string rm = std::string("rm -rf ") + scratch;
+        ASSERT_EQ(system(rm.c_str()), 0);
+    }
+    // the replay closed and the seams as the test found them
+    void give_back_seams()
+    {
         close_replay();
         platform = kept_platform;
         transport = kept_transport;
@@ -86,10 +102,6 @@ protected:
         search_time_up = kept_time_up;
         resolve_address = kept_resolve;
         proof_random = kept_random;
-        config_kept = nullptr;
-        ASSERT_EQ(chdir(home.c_str()), 0);
-        std::string rm = std::string("rm -rf ") + scratch;
-        ASSERT_EQ(system(rm.c_str()), 0);
     }
     // what open_replay_bytes answers for these bytes, and what it printed
     int open_bytes(const std::string &bytes, std::string *said)
@@ -147,8 +159,9 @@ TEST_F(ReplayTest, AHeaderIsReadOrRefusedWithTheReason)
         {"", 1, "is not a recording of this game"},
         {"just some text, not compressed", 1, "is not a recording of this game"},
         {Bytes().raw("ZRV1REC").u8(0).u16(RECORD_FORMAT).packed(), 1, "is not a recording of this game"},
-        {header(1).packed(), 1, "is a recording of format 1; this game replays format 2 only"},
-        {header(3).packed(), 1, "of format 3"},
+        {header(1).packed(), 1, "is a recording of format 1; this game replays formats 2 to 3"},
+        {header(RECORD_FORMAT + 1).packed(), 1, "of format 4"},
+        {header(RECORD_FORMAT_OLDEST).packed(), 0, ""},
         {whole.substr(0, whole.size() / 2), 1, "is cut short or damaged in its header"},
         {long_version.packed(), 1, "is cut short or damaged in its header"},
         {many_args.packed(), 1, "is cut short or damaged in its header"},
@@ -246,8 +259,9 @@ void scripted_pass(int i)
         test_key_push(KEY_ESC << 8 | 27);
 }
 
-// The recorded game: passes until Esc has ended it; its closing checksum.
-uint32_t record_game(const char *name)
+// The recorded game: passes until Esc (or a stop signal arriving before pass
+// stop_pass) has ended it; the game time it ended at.
+uint32_t play_recorded(const char *name, int stop_pass = -1, int stop = SIGTERM)
 {
     small_world();
     record_option(name);
@@ -256,10 +270,20 @@ uint32_t record_game(const char *name)
     EXPECT_EQ(start_recording(1, argv), 0);
     for (int i = 0;; i++) {
         scripted_pass(i);
+        if (i == stop_pass)
+            stop_signal = stop;
         if (!game_pass())
             break;
     }
+    stop_signal = 0;
     stop_recording();
+    return game_time.load();
+}
+
+// The same, with its closing checksum.
+uint32_t record_game(const char *name, int stop_pass = -1)
+{
+    play_recorded(name, stop_pass);
     uint32_t sum = 0;
     EXPECT_TRUE(recorded_checksum(&sum));
     return sum;
@@ -454,7 +478,7 @@ TEST_F(ReplayTest, AFileReadDuringPlayMustBeTheRecordedOne)
     ASSERT_EQ(peek_record(&next), RECORD_WHOLE);
     EXPECT_EQ(next->tag, 'F') << "the first was the same file: taken, and the replay goes on";
     EXPECT_EXIT((said_on_stderr(), record_file("some.pal")), testing::ExitedWithCode(1),
-                "The recorded game read some.pal, and the copy here differs");
+                "some.pal here differs from the recorded one");
 }
 
 // A recording is a file from outside: the names in it stay in the game's
@@ -494,6 +518,276 @@ TEST_F(ReplayTest, AReplayReadsAndWritesOnlyInTheGamesFolder)
     EXPECT_EQ(save_whole("downloads/../mine.map", "x", 1), 1);
     EXPECT_NE(access("mine.map", F_OK), 0) << "nothing of the watcher's is written";
     EXPECT_EQ(save_whole("downloads/got.map", "x", 1), 0) << "the received map is saved as the recorded game saved it";
+    EXPECT_FALSE(save_allowed("bogus")) << "the client's note of its server is the watcher's own";
     close_replay();
+    EXPECT_TRUE(save_allowed("bogus"));
     EXPECT_EQ(save_whole("mine.map", "x", 1), 0) << "after the replay, saves are the player's again";
+}
+
+namespace {
+
+// A pass record of that time with nothing changed on the devices.
+Bytes &pass_of(Bytes &b, uint32_t ms, uint32_t ticks)
+{
+    return b.u8('P').u32(ms).u16(ticks).u8(0);
+}
+
+// The last line of msg.log in the scratch folder.
+std::string last_log_line()
+{
+    std::ifstream in("msg.log");
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+} // namespace
+
+// A recording cannot make a replay run longer than the recorded game could
+// have run: one pass moves the clocks at most the longest step a live pass
+// takes, and between two passes the socket is asked at most GAP_ASKS_MAX
+// times (a megabyte of "nothing waiting" is a damaged recording, not a
+// minute of reading).
+TEST_F(ReplayTest, AReplaysTimeIsBoundedByWhatALiveGameCouldHaveDone)
+{
+    small_world();
+    Bytes b = header();
+    pass_of(b, 0x7fffffffu, 65535).u8('W').u8(0);
+    std::string said;
+    ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+    replay_seams(true);
+    ASSERT_TRUE(game_pass());
+    EXPECT_EQ(game_time.load(), static_cast<uint32_t>(PASS_MS_MAX)) << "the pass of 2^31 - 1 ms took the longest step";
+    EXPECT_EQ(tick_count.load(), static_cast<uint32_t>(PASS_TICKS_MAX));
+    close_replay();
+
+    settings.net_driver = 1;
+    settings.net_role = 1;          // a client's recording: it asks the socket between passes
+    struct Case {
+        int nothing;                // "nothing waiting" answers before the next pass
+        bool damaged;
+    } cases[] = {{1, false}, {GAP_ASKS_MAX - 1, false}, {100000, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nothing);
+        Bytes r = header();
+        for (int i = 0; i < c.nothing; i++)
+            r.u8('N');
+        pass_of(r, 20, 0);
+        ASSERT_EQ(open_bytes(r.packed(), &said), 0) << said;
+        replay_seams(true);
+        if (c.damaged) {
+            EXPECT_EXIT((said_on_stderr(), replay_between_passes()), testing::ExitedWithCode(1),
+                        "The recording is damaged at 0 seconds.");
+            continue;
+        }
+        EXPECT_TRUE(replay_between_passes());
+        const Record *next;
+        ASSERT_EQ(peek_record(&next), RECORD_WHOLE);
+        EXPECT_EQ(next->tag, 'P') << "every answer taken, the pass next";
+    }
+}
+
+// A stop signal ends a replay wherever it is: between passes, and in any
+// loop of the game that takes records from it (here a key wait), with the
+// log closed.
+TEST_F(ReplayTest, AStopSignalEndsAReplayWhereverItIs)
+{
+    Bytes b = header();
+    b.u8('W').u8(0).u8('W').u8(0);
+    std::string said;
+    ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+    replay_seams(true);
+    log_enabled = true;
+    EXPECT_EQ(platform.key_waiting(), 0);
+    stop_signal = SIGTERM;
+    EXPECT_FALSE(replay_between_passes());
+    EXPECT_EXIT((said_on_stderr(), platform.key_waiting()), testing::ExitedWithCode(REPLAY_STOPPED),
+                "The replay was ended by signal 15 at 0 seconds.");
+    stop_signal = 0;
+    log_enabled = false;
+    EXPECT_EQ(last_log_line(), "---Message log closed---");
+}
+
+// A typed command's file is checked against the game's folder before
+// anything opens it; the replay ends with status 1, the log closed. The
+// files outside are there, full of junk: had the command read one, the log
+// would say so.
+TEST_F(ReplayTest, ACommandsFileOutsideTheFolderIsRefusedBeforeItIsOpened)
+{
+    for (const char *junk : {"outside", "a.pcx", "pic.pcx"})
+        std::ofstream(junk, std::ios::binary) << "junk, neither a map nor a picture";
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    const struct {
+        const char *line, *file;
+    } cases[] = {
+        {"loadmap ../outside", "../outside"},     // a dot in the name: no ".map" added
+        {"loadmap /etc/hostname", "/etc/hostname.map"},
+        {"loadpic /etc/passwd", "/etc/passwd"},
+        {"loadpal maps/../../a.pcx", "maps/../../a.pcx"},
+        {"loadgfx /dev/zero", "/dev/zero"},
+        {"lv ../pic.pcx 2", "../pic.pcx"},
+        {"loadvista ../pic.pcx", "../pic.pcx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        remove("msg.log");
+        Bytes b = header();
+        b.u8('F').text(c.file).u32(MISSING_FILE).u32(0);
+        std::string said;
+        ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+        replay_seams(true);
+        log_enabled = messages_ready = true;   // what a command says is logged
+        std::string want = std::string("The recording names the file ") + c.file + ", outside the game's folder";
+        EXPECT_EXIT((said_on_stderr(), run_command(c.line)), testing::ExitedWithCode(1), want);
+        log_enabled = messages_ready = false;
+        clear_messages();
+        std::ifstream in("msg.log");
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log, "\n---Message log closed---\n") << "nothing was read, and the log is closed";
+    }
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+// A game ended by a stop signal, in whichever pass it came, replays to the
+// same end with every check equal: the pass that saw the signal ran no tick
+// in either.
+TEST_F(ReplayTest, AGameEndedByAStopSignalReplaysToTheSameEnd)
+{
+    for (int stop_pass : {0, 57, 200}) {
+        SCOPED_TRACE(stop_pass);
+        testing::internal::CaptureStdout();
+        uint32_t recorded = record_game("stopped.rec", stop_pass);
+        uint32_t ended_at = game_time.load();
+        EXPECT_EQ(replay_game_here("stopped.rec", nullptr), REPLAY_PLAYED);
+        std::string said = testing::internal::GetCapturedStdout();
+        uint32_t replayed = 0;
+        ASSERT_TRUE(replayed_checksum(&replayed)) << said;
+        EXPECT_EQ(replayed, recorded);
+        EXPECT_EQ(game_time.load(), ended_at) << "the replay ends in the pass the game ended in";
+        EXPECT_NE(said.find("every check equal"), std::string::npos) << said;
+        give_back_seams();
+    }
+}
+
+// The watcher's own stop signal (or Esc) ends a replay before its end: it
+// says so, and the status is not the one of every check equal.
+TEST_F(ReplayTest, AReplayEndedByTheWatcherHasAStatusOfItsOwn)
+{
+    testing::internal::CaptureStdout();
+    record_game("short.rec");
+    small_world();
+    ASSERT_EQ(open_replay("short.rec"), 0);
+    replay_seams(true);
+    for (int i = 0; i < 100; i++)
+        ASSERT_TRUE(game_pass());
+    stop_signal = SIGINT;
+    EXPECT_FALSE(game_pass());
+    int status = finish_replay();
+    stop_signal = 0;
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, REPLAY_STOPPED);
+    EXPECT_NE(said.find("The replay was ended by signal 2 at 2 seconds."), std::string::npos) << said;
+    uint32_t sum = 0;
+    EXPECT_FALSE(replayed_checksum(&sum)) << "no end reached, no checksum to tell";
+}
+
+// A recording that can no longer be written (here a file-size limit) is
+// kept as far as its writes went, under its own name, with one message; the
+// game goes on to its end unrecorded, and the kept part replays to where it
+// stops as a recording cut short.
+TEST_F(ReplayTest, ARecordingThatCannotBeWrittenIsKeptAsFarAsItWent)
+{
+    testing::internal::CaptureStdout();
+    play_recorded("whole.rec");
+    testing::internal::GetCapturedStdout();
+    struct stat st;
+    ASSERT_EQ(stat("whole.rec", &st), 0);
+    rlim_t limit = static_cast<rlim_t>(st.st_size / 2);
+    // the child's standard output goes into a pipe: every file it writes is limited
+    auto limited_game = [limit] {
+        int said[2];
+        if (pipe(said) != 0 || dup2(said[1], STDOUT_FILENO) < 0)
+            exit(5);
+        ignore_file_size_signal();
+        struct rlimit r = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+        uint32_t ended = play_recorded("cut.rec");
+        fflush(stdout);
+        close(STDOUT_FILENO);
+        close(said[1]);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<size_t>(n));
+        const std::string line = "Recording stopped: File too large; the game so far is kept in cut.rec.\n";
+        size_t at = text.find(line);
+        bool once = at != std::string::npos && text.find(line, at + 1) == std::string::npos;
+        exit(!once ? 3 : ended <= 6000 || recording() ? 4 : 0);
+    };
+    EXPECT_EXIT(limited_game(), testing::ExitedWithCode(0), "") << "3: not one message; 4: the game did not go on";
+    EXPECT_NE(access("cut.rec.part", F_OK), 0) << "renamed to its name";
+    ASSERT_EQ(stat("cut.rec", &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_LE(static_cast<rlim_t>(st.st_size), limit);
+    EXPECT_EXIT((said_on_stderr(), replay_game_here("cut.rec", nullptr)), testing::ExitedWithCode(REPLAY_CUT_SHORT),
+                "The recording ends at [0-9]+ seconds; it was cut short.");
+}
+
+// Whether a mode was set is the recorded game's answer: a mode that failed
+// there fails here, on a memory screen that could take it; one that worked
+// is set. A recording of the oldest format has no answers, and the memory
+// screen gives its own.
+TEST_F(ReplayTest, AModeChangeHasTheRecordedOutcome)
+{
+    settings.headless = true;
+    Bytes b = header();
+    b.u8('G').u32(static_cast<uint32_t>(-1)).u8('G').u32(0);
+    std::string said;
+    ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+    replay_seams(true);
+    EXPECT_EQ(platform.set_mode(GFX_AUTODETECT_WINDOWED, 1024, 768, 0, 0), -1) << "failed when recorded";
+    EXPECT_NE(platform.screen_width(), 1024);
+    EXPECT_EQ(platform.set_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
+    EXPECT_EQ(platform.screen_width(), 640);
+    EXPECT_EQ(platform.screen_height(), 480);
+    EXPECT_EXIT((said_on_stderr(), platform.set_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0)),
+                testing::ExitedWithCode(REPLAY_CUT_SHORT), "cut short") << "no answer left";
+    give_back_seams();
+
+    ASSERT_EQ(open_bytes(header(RECORD_FORMAT_OLDEST).packed(), &said), 0) << said;
+    replay_seams(true);
+    EXPECT_EQ(platform.set_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0), 0);
+    EXPECT_EQ(platform.screen_width(), 800);
+}
+
+// A map a client takes from its own copy is checked before it is read: a
+// replay without it, or with another copy, stops there naming it.
+TEST_F(ReplayTest, AFileMissingOrDifferentIsNamed)
+{
+    std::ofstream("ice.map", std::ios::binary) << "the server's map";
+    uint32_t size = 0, crc = 0;
+    ASSERT_TRUE(file_signature("ice.map", &size, &crc));
+    struct Case {
+        const char *what;
+        void (*here)();
+        const char *said;
+    } cases[] = {
+        {"missing", [] { remove("ice.map"); }, "The recording needs ice.map, which is not here."},
+        {"another copy", [] { std::ofstream("ice.map", std::ios::binary) << "another map"; },
+         "ice.map here differs from the recorded one"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = header();
+        b.u8('F').text("ice.map").u32(size).u32(crc);
+        std::string said;
+        ASSERT_EQ(open_bytes(b.packed(), &said), 0) << said;
+        replay_seams(true);
+        c.here();
+        EXPECT_EXIT((said_on_stderr(), record_file("ice.map")), testing::ExitedWithCode(REPLAY_REFUSED), c.said);
+        give_back_seams();
+    }
 }

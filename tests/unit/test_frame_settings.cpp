@@ -64,10 +64,11 @@ static int fake_dialog(DIALOG *d, int focus)
 }
 
 // "zarvel2.cfg" as the dialog leaves it: the head (name, windowed, record),
-// the boxes, then the opponents and the mode as they start the first time.
+// the Hints box (ticked the first time), the boxes, then the opponents and
+// the mode as they start the first time.
 static std::string kept(const char *head, const char *boxes = "buffer=1\nnosound=0\njoystick=0\nslide=0\nclassic=0\n")
 {
-    return std::string(head) + boxes + "bots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\n";
+    return std::string(head) + "hints=1\n" + boxes + "bots=1\nskill=1\nwidth=640\nheight=480\ndepth=8\nvolume=10\nmusic_volume=10\n";
 }
 
 class DialogTest : public FrameTest {
@@ -89,7 +90,7 @@ TEST_F(DialogTest, DialogLayout)
     DIALOG *d = options_dialog;
     EXPECT_EQ(d[0].proc, d_shadow_box_proc);
     EXPECT_EQ(d[0].w, 312);
-    EXPECT_EQ(d[0].h, 206) << "grown to hold the opponents below the buttons";
+    EXPECT_EQ(d[0].h, 244) << "grown to hold the opponents below the buttons and the volumes below them";
     EXPECT_STREQ(static_cast<char *>(d[1].dp), "Zarvel2 Options");
     EXPECT_STREQ(static_cast<char *>(d[2].dp), "OK");
     EXPECT_EQ(d[2].key, 13) << "Enter is OK";
@@ -130,8 +131,14 @@ TEST_F(DialogTest, DialogLayout)
         EXPECT_LE(d[i].x + d[i].w, d[0].x + d[0].w) << "item " << i << " lies inside the dialog";
         EXPECT_LE(d[i].y + d[i].h, d[0].y + d[0].h) << "item " << i << " lies inside the dialog";
         bool beside_buttons = d[i].x + d[i].w > d[2].x;
-        if (i >= 14 && beside_buttons) {
+        bool above_ok = i == 30 || i == 39;     // the Controls button and the Hints box
+        if (i >= 14 && !above_ok && beside_buttons) {
             EXPECT_GT(d[i].y, d[3].y + d[3].h) << "item " << i << " lies clear of OK and Cancel";
+        }
+        for (int button = 2; button <= 3 && i != 2 && i != 3; button++) {
+            const DIALOG &b = d[button];
+            bool apart = d[i].x + d[i].w <= b.x || b.x + b.w <= d[i].x || d[i].y + d[i].h <= b.y || b.y + b.h <= d[i].y;
+            EXPECT_TRUE(apart) << "item " << i << " overlaps button " << button;
         }
     }
     // what each skill does, in the free space under the boxes
@@ -142,6 +149,30 @@ TEST_F(DialogTest, DialogLayout)
         EXPECT_GT(d[27 + i].y, d[13].y + d[13].h - 1) << "below the last box";
         EXPECT_LT(d[27 + i].y + d[27 + i].h, d[14].y) << "above the opponents";
         EXPECT_LE(d[27 + i].x + 8 * static_cast<int>(strlen(notes[i])), d[2].x) << "clear of OK and Cancel";
+    }
+    // Controls... above OK, its own shortcut
+    EXPECT_EQ(d[30].proc, d_button_proc);
+    EXPECT_STREQ(static_cast<char *>(d[30].dp), "Con&trols...");
+    EXPECT_EQ(d[30].key, 't');
+    EXPECT_TRUE(d[30].flags & D_EXIT);
+    EXPECT_EQ(d[30].x - d[0].x, 196);
+    EXPECT_EQ(d[30].y - d[0].y, 91);
+    EXPECT_EQ(d[30].w, 100);
+    EXPECT_EQ(d[30].h, 16);
+    EXPECT_LT(d[30].y + d[30].h, d[2].y) << "clear of OK";
+    for (int i = 0; i < OPTIONS_ITEMS; i++)
+        if (i != 30)
+            EXPECT_NE(d[i].key, 't') << "item " << i << " shares the Controls button's shortcut";
+    // the volume rows below the opponents: a label, -, the level, +
+    struct Row { int first; const char *label; } rows[] = {{31, "Sound volume:"}, {35, "Music volume:"}};
+    for (const Row &r : rows) {
+        EXPECT_STREQ(static_cast<char *>(d[r.first].dp), r.label);
+        EXPECT_GE(d[r.first + 1].y - d[0].y, 206) << r.label << " below the opponents";
+        EXPECT_STREQ(static_cast<char *>(d[r.first + 1].dp), "-");
+        EXPECT_STREQ(static_cast<char *>(d[r.first + 2].dp), "10") << "full volume the first time";
+        EXPECT_STREQ(static_cast<char *>(d[r.first + 3].dp), "+");
+        EXPECT_TRUE(d[r.first + 1].flags & D_EXIT);
+        EXPECT_TRUE(d[r.first + 3].flags & D_EXIT);
     }
     EXPECT_EQ(d[OPTIONS_ITEMS].proc, nullptr);
 }

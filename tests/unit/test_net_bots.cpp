@@ -3,11 +3,18 @@
 // its hits on them counted here, and never a datagram to one of them.
 #include "test_units_world.h"
 #include "test_net_fake.h"
+#include "frame/console_in.h"
+#include "frame/mainloop.h"
 #include "frame/messages.h"
+#include "frame/platform.h"
 #include "frame/settings.h"
 #include "sim/bots.h"
 #include "sim/events.h"
 #include "sim/input.h"
+#include "sim/match.h"
+#include "net/standing.h"
+#include "view/results.h"
+#include <algorithm>
 #include <set>
 
 using Bytes = std::vector<uint8_t>;
@@ -22,11 +29,7 @@ protected:
     void SetUp() override
     {
         UnitWorld::SetUp();
-        use_fake_transport();
-        settings.net_driver = 1;
-        settings.net_role = 2;
-        net_channel = channel_open(0);
-        first_service = false;
+        fake_network(2);
         add_event_taker(net_take_event);
         seat_taker = net_take_event;
         make_map(40, 40, TERRAIN_LAND);
@@ -211,4 +214,150 @@ TEST_F(HostedBots, TheServerSpeaksForItsComputerPlayer)
     fake_outbox().clear();
     emit(e);
     EXPECT_TRUE(fake_outbox().empty());
+}
+
+// ---- the match over the network, as the server keeps it ----
+
+static bool bit_set(const uint8_t *bits, int id) { return (bits[id / 8] >> (id % 8)) & 1; }
+
+// The standings a server sent to `to`, decoded, in order.
+static std::vector<Standing> standings_to(const std::string &to)
+{
+    std::vector<Standing> out;
+    for (const Bytes &p : sent_to(to)) {
+        Standing s;
+        if (!p.empty() && p[0] == STANDING && decode_standing(p.data(), static_cast<int>(p.size()), s))
+            out.push_back(s);
+    }
+    return out;
+}
+
+// A client that enters a match plays it and is told so; its base falling in
+// the server's world is not its game: it is out on its own word alone, and
+// a word for anyone else counts for nothing. Every client hears the
+// standing when it changes, and again now and then while it does not.
+TEST_F(HostedBots, AClientIsOutOnItsOwnWordAndHearsTheStanding)
+{
+    start_match(true);
+    fake_outbox().clear();
+    enter();
+    const uint8_t cid = peer_table[client].id;
+    ASSERT_TRUE(tallies[cid].in_game);
+    auto told = standings_to(address);
+    ASSERT_EQ(told.size(), 1u) << "the standing as it enters";
+    for (int id : {0, 1, 2, static_cast<int>(cid)})
+        EXPECT_TRUE(bit_set(told[0].in, id)) << id;
+    EXPECT_TRUE(told[0].on);
+    EXPECT_FALSE(told[0].over);
+
+    MainBase *its = base_with_owner(cid);
+    ASSERT_NE(its, nullptr);
+    its->health = 0;
+    play(200);
+    EXPECT_FALSE(tallies[cid].out) << "its base fell in the server's world only";
+
+    struct Case { uint8_t id; bool out; size_t standings; const char *what; };
+    const Case cases[] = {
+        {1, false, 0, "a word for a computer player"},
+        {0, false, 0, "a word for the server's player"},
+        {cid, true, 1, "its own word: told at once"},
+        {cid, true, 0, "said again: nothing new"},
+    };
+    int32_t seq = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_outbox().clear();
+        arrive(address, Bytes{OUT, c.id}, seq++);
+        net_receive();
+        net_service();
+        EXPECT_EQ(tallies[c.id].out, c.out);
+        EXPECT_FALSE(match_over);
+        auto now = standings_to(address);
+        ASSERT_EQ(now.size(), c.standings);
+        for (const Standing &st : now)
+            EXPECT_TRUE(bit_set(st.out, cid));
+    }
+    EXPECT_FALSE(tallies[1].out);
+    EXPECT_FALSE(tallies[0].out);
+
+    fake_outbox().clear();
+    play(2 * STANDING_EVERY_MS + 100);
+    size_t again = standings_to(address).size();
+    EXPECT_GE(again, 2u) << "a lost standing is made good";
+    EXPECT_LE(again, 3u) << "not one a frame";
+}
+
+// A client that leaves is out of the match; the server's players and its
+// computer players go on. When the last rival's base falls the server's
+// player wins, and every client is told the end before its game is ended.
+TEST_F(HostedBots, AClientThatLeavesIsOutAndTheEndIsToldBeforeTheGameEnds)
+{
+    start_match(true);
+    enter();
+    const uint8_t cid = peer_table[client].id;
+    arrive(address, Bytes{LEAVE}, 1);
+    net_receive();
+    play(40);
+    EXPECT_TRUE(tallies[cid].out);
+    EXPECT_FALSE(match_over);
+
+    plain_join("10.3.3.3:5000", "Second");
+    int second = find_peer_by_address("10.3.3.3:5000");
+    ASSERT_GE(second, 0);
+    dispatch_exact(Bytes{PLAYERSREQ}, second);
+    base_with_owner(1)->health = 0;
+    base_with_owner(2)->health = 0;
+    arrive("10.3.3.3:5000", Bytes{OUT, peer_table[second].id}, 1);
+    net_receive();
+    fake_outbox().clear();
+    play(40);
+    ASSERT_TRUE(match_over);
+    EXPECT_STREQ(match_winner, "Hostess");
+    end_match_for_clients();
+    auto got = sent_to("10.3.3.3:5000");
+    auto ended = std::find_if(got.begin(), got.end(), [](const Bytes &b) { return !b.empty() && b[0] == KILLCL; });
+    ASSERT_NE(ended, got.end());
+    bool end_told = false;
+    for (auto it = got.begin(); it != ended; ++it) {
+        Standing st;
+        if ((*it)[0] == STANDING && decode_standing(it->data(), static_cast<int>(it->size()), st))
+            end_told = st.over && st.winner == 0 && st.result == RESULT_WON;
+    }
+    EXPECT_TRUE(end_told) << "the standing that tells the end came before the game was ended";
+}
+
+// A server's player who is out: Enter does not start everyone's new game
+// while the match goes on; it watches, and the new game begins once the
+// match is over.
+TEST_F(HostedBots, AServersPlayerOutWaitsForTheEndBeforeANewGame)
+{
+    settings.num_units = 0;
+    settings.bots = 2;
+    start_match(true);
+    enter();
+    const uint8_t cid = peer_table[client].id;
+    player.home_base->health = 0;
+    ASSERT_TRUE(game_pass());
+    ASSERT_TRUE(local_out());
+    ASSERT_EQ(out_view, OUT_RESULT);
+    test_key_push(KEY_ENTER << 8);
+    for (int i = 0; i < 5; i++)
+        ASSERT_TRUE(game_pass());
+    EXPECT_EQ(out_view, OUT_WATCHING);
+    EXPECT_TRUE(new_game_waits);
+    EXPECT_TRUE(local_out()) << "no new game mid-match";
+    EXPECT_EQ(peer_table[client].active, 1) << "the client plays on";
+
+    arrive(address, Bytes{OUT, cid}, 1);
+    net_receive();
+    base_with_owner(1)->health = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(game_pass());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(new_game_waits);
+    EXPECT_FALSE(match_over) << "a new game once Bot 2 won";
+    EXPECT_FALSE(local_out());
+    EXPECT_EQ(peer_table[client].active, 0) << "the client was told to join the next game";
+    remove_bots();
+    settings.bots = 0;
 }

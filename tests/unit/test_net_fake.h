@@ -70,6 +70,16 @@ inline void use_fake_transport()
     fake_start_result() = 0;
 }
 
+// The fake transport under a network game of that role (1 client, 2 server), its channel open.
+inline void fake_network(uint8_t role)
+{
+    use_fake_transport();
+    settings.net_driver = 1;
+    settings.net_role = role;
+    net_channel = channel_open(0);
+    first_service = false;
+}
+
 // A datagram from `from`: the payload and a trailer.
 inline void arrive(const std::string &from, std::vector<uint8_t> payload, int32_t seq = 0)
 {

@@ -2,6 +2,7 @@
 // the library's loaders see them; the game's own files and dat's pass.
 #include "fixture.h"
 #include "test_world_helpers.h"
+#include "frame/startup.h"
 #include "world/datacheck.h"
 #include "world/grid.h"
 #include "world/stamps.h"
@@ -353,4 +354,150 @@ TEST_F(DataCheckFiles, LbmAndUnknownKindsOfPictureAreRefused)
         {"plain.gif", lbm(3, 2, pixels).b, "it is no PCX, BMP or TGA picture"},
         {"plain", lbm(3, 2, pixels).b, "it is no PCX, BMP or TGA picture"},
     });
+}
+
+// ---- the game's own datafiles: fonts and sounds, and the layout the game addresses
+
+static Stream mono_font(uint32_t first, uint32_t last, int w, int h, size_t glyph_bytes)
+{
+    Stream c;
+    c.w(0).w(1);
+    c.b.push_back(1);
+    c.l(first).l(last);
+    for (uint32_t g = first; g <= last; g++)
+        c.w((uint16_t)w).w((uint16_t)h).bytes(glyph_bytes, 0x81);
+    return object("FONT", c);
+}
+
+static Stream colour_font(int w, int h, size_t glyph_bytes)
+{
+    Stream c;
+    c.w(0).w(1);
+    c.b.push_back(0);
+    c.l('A').l('B');
+    for (int g = 0; g < 2; g++)
+        c.w((uint16_t)w).w((uint16_t)h).bytes(glyph_bytes, 3);
+    return object("FONT", c);
+}
+
+static Stream sample(int bits, uint32_t length, size_t bytes)
+{
+    Stream c;
+    c.w((uint16_t)(int16_t)bits).w(22050).l(length).bytes(bytes, 128);
+    return object("SAMP", c);
+}
+
+static int check_game(const Stream &s, const std::vector<DataRun> &runs, std::string *reason = nullptr)
+{
+    char why[128] = "";
+    int r = check_game_datafile_bytes(s.b.data(), s.b.size(), runs.data(), (int)runs.size(), why, sizeof why);
+    if (reason)
+        *reason = why;
+    return r;
+}
+
+TEST(DataCheck, GameDatafilesHoldFontsAndSoundsOnlyWhenTheyFit)
+{
+    Stream old_font;
+    old_font.w(8).bytes(95 * 8);
+    Stream no_ranges;
+    no_ranges.w(0).w(0);
+    Stream neither;     // the library frees its font twice on this one
+    neither.w(0).w(1).bytes(1, 9).l(32).l(32).w(8).w(1).bytes(1);
+    Stream mixed;       // a mono range, then a colour one: the library's loader crashes on it
+    mixed.w(0).w(2).bytes(1, 1).l(32).l(32).w(8).w(1).bytes(1).bytes(1, 0).l(65).l(65).w(1).w(1).bytes(1);
+    Stream backwards;
+    backwards.w(0).w(1).bytes(1, 1).l(100).l(32);
+    Stream endless;     // sixteen million characters claimed in a few bytes
+    endless.w(0).w(1).bytes(1, 1).l(0).l(0xffffff).bytes(40);
+    struct Case {
+        const char *what;
+        Stream s;
+        const char *reason;     // null: it passes
+    } cases[] = {
+        {"a mono font", datafile({mono_font(32, 126, 8, 2, 2)}), nullptr},
+        {"a mono font of wide glyphs", datafile({mono_font(32, 33, 9, 2, 4)}), nullptr},
+        {"a colour font", datafile({colour_font(3, 2, 6)}), nullptr},
+        {"8-bit and stereo 16-bit sounds", datafile({sample(8, 4, 4), sample(-16, 3, 12)}), nullptr},
+        {"a font in the old form", datafile({object("FONT", old_font)}), "a font is not in a form the game reads"},
+        {"a font of no ranges", datafile({object("FONT", no_ranges)}), "a font is not in a form the game reads"},
+        {"a range neither mono nor colour", datafile({object("FONT", neither)}), "a font is not in a form the game reads"},
+        {"mono and colour ranges", datafile({object("FONT", mixed)}), "a font is not in a form the game reads"},
+        {"a range backwards", datafile({object("FONT", backwards)}), "a font's characters do not fit in its object"},
+        {"a range past the object", datafile({object("FONT", endless)}), "a font's characters do not fit in its object"},
+        {"a mono glyph cut short", datafile({mono_font(32, 33, 9, 2, 3)}), "a font's character is larger than its object"},
+        {"a colour glyph cut short", datafile({colour_font(3, 2, 5)}), "a font's character is larger than its object"},
+        {"a glyph of 65535 x 65535", datafile({mono_font(32, 32, 65535, 65535, 8)}),
+         "a font's character is larger than its object"},
+        {"a sound of 12 bits", datafile({sample(12, 4, 8)}), "a sound is not in a form the game reads"},
+        {"a sound of no samples", datafile({sample(8, 0, 0)}), "a sound is not in a form the game reads"},
+        {"a sound longer than its bytes", datafile({sample(16, 4, 7)}), "a sound is longer than its object"},
+        {"a stereo sound of mono bytes", datafile({sample(-8, 4, 4)}), "a sound is longer than its object"},
+        {"a sound of 2^30 samples", datafile({sample(8, 0x40000000, 16)}), "a sound is longer than its object"},
+        {"music", datafile({object("MIDI", Stream().bytes(100))}), "it holds an object of a kind the game does not read"},
+    };
+    for (auto &c : cases) {
+        std::string why;
+        EXPECT_EQ(check_game(c.s, {}, &why), c.reason ? 1 : 0) << c.what << ": " << why;
+        EXPECT_EQ(why, c.reason ? c.reason : "") << c.what;
+    }
+}
+
+TEST(DataCheck, GameDatafilesAreHeldAgainstTheLayoutTheGameAddresses)
+{
+    Stream pal;
+    pal.bytes(1024);
+    Stream file = datafile({bitmap(8, 2, 2, 4), object("PAL ", pal), sample(8, 4, 4), mono_font(65, 65, 1, 1, 1),
+                            bitmap(8, 65, 1, 65), bitmap(8, 0, 0, 0)});
+    struct Case {
+        const char *what;
+        std::vector<DataRun> runs;
+        const char *reason;
+    } cases[] = {
+        {"nothing asked", {}, nullptr},
+        {"each object as it is", {{0, 0, DAT_BITMAP}, {1, 1, DAT_PALETTE}, {2, 2, DAT_SAMPLE}, {3, 3, DAT_FONT}}, nullptr},
+        {"a picture where a palette lies", {{0, 1, DAT_BITMAP}}, "object 1 is a palette where the game needs a picture"},
+        {"a sound asked of a font", {{3, 3, DAT_SAMPLE}}, "object 3 is a font where the game needs a sound"},
+        {"one object too many asked", {{6, 6, DAT_BITMAP}}, "it ends after 6 objects, and object 6 is to be a picture"},
+        {"pictures within their sides", {{0, 0, DAT_BITMAP, 2}, {4, 4, DAT_BITMAP, 65}}, nullptr},
+        {"a picture a side too wide", {{4, 4, DAT_BITMAP, 64}},
+         "object 4 is a picture of 65 x 1 pixels, where the game draws 1 to 64 a side"},
+        {"a picture of no pixels", {{5, 5, DAT_BITMAP, 64}},
+         "object 5 is a picture of 0 x 0 pixels, where the game draws 1 to 64 a side"},
+        {"any size when none is asked", {{4, 5, DAT_BITMAP}}, nullptr},
+    };
+    for (auto &c : cases) {
+        std::string why;
+        EXPECT_EQ(check_game(file, c.runs, &why), c.reason ? 1 : 0) << c.what << ": " << why;
+        EXPECT_EQ(why, c.reason ? c.reason : "") << c.what;
+    }
+    std::string why;
+    EXPECT_EQ(check(file, &why), 1) << "a tile set holds no sounds or fonts";
+}
+
+// The files the build makes pass the layout start-up holds them to, and a
+// file of every kind the walk passes is one the library loads whole.
+TEST_F(DataCheckFiles, TheGamesOwnDatafilesMeetTheirLayoutsAndWhatPassesLoads)
+{
+    char why[128] = "";
+    std::string main = std::string(ZARVEL_DATA_DIR) + "/zarvel2.dat";
+    std::string ships = std::string(ZARVEL_DATA_DIR) + "/ships.dat";
+    EXPECT_EQ(check_game_datafile(main.c_str(), main_layout, main_layout_runs, why, sizeof why), 0) << why;
+    EXPECT_EQ(check_game_datafile(ships.c_str(), ships_layout, ships_layout_runs, why, sizeof why), 0) << why;
+    EXPECT_EQ(check_game_datafile(ships.c_str(), main_layout, main_layout_runs, why, sizeof why), 1);
+    Stream pal;
+    pal.bytes(1024, 7);
+    Stream every = datafile({bitmap(8, 2, 2, 4), object("PAL ", pal), sample(-16, 3, 12), mono_font(65, 66, 9, 2, 4),
+                             colour_font(3, 2, 6)});
+    write_file("every.dat", every.b, "slh.");
+    ASSERT_EQ(check_game_datafile("every.dat", nullptr, 0, why, sizeof why), 0) << why;
+    DATAFILE *d = load_datafile("every.dat");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d[2].type, (int)DAT_SAMPLE);
+    EXPECT_EQ(static_cast<SAMPLE *>(d[2].dat)->len, 3u);
+    EXPECT_NE(static_cast<SAMPLE *>(d[2].dat)->stereo, 0);
+    ASSERT_EQ(d[3].type, (int)DAT_FONT);
+    EXPECT_EQ(text_length(static_cast<FONT *>(d[3].dat), "AB"), 18);
+    EXPECT_EQ(text_height(static_cast<FONT *>(d[4].dat)), 2);
+    unload_datafile(d);
 }
