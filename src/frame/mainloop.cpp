@@ -200,14 +200,12 @@ static void connect_pass()
     draw_hud();
 }
 
-// One pass of the loop; false once the loop is to end before running it.
-bool main_loop_pass()
+// The pass drawn by the state it began in.
+static void draw_pass()
 {
-    clear_outbox();
-    game_pass();
     switch (pass_state) {
     case STATE_QUIT:
-        return false;
+        break;
     case STATE_PLAY:
         draw_frame();
         draw_hud();
@@ -225,8 +223,41 @@ bool main_loop_pass()
         connect_pass();
         break;
     }
-    draw_replay_state();
-    show_frame();
+}
+
+// A replay in a hurry (headless, or behind the speed it shows) draws a pass
+// on a page of one pixel and shows nothing: all that drawing decides (the
+// view's origin, where the windows are and what a click hits, the units in
+// view, the random numbers of a window's jitter) happens as it did in the
+// recorded game, and no picture is made.
+static BITMAP *unseen_page = nullptr;
+
+static BITMAP *page_for_pass(bool shown)
+{
+    if (shown)
+        return draw_page;
+    if (!unseen_page)
+        unseen_page = create_bitmap(1, 1);
+    return unseen_page ? unseen_page : draw_page;
+}
+
+// One pass of the loop; false once the loop is to end before running it.
+bool main_loop_pass()
+{
+    clear_outbox();
+    game_pass();
+    if (pass_state == STATE_QUIT)
+        return false;
+    bool shown = !replay_hurries() || !draw_page;
+    BITMAP *page = draw_page;
+    draw_page = page_for_pass(shown);
+    draw_pass();
+    if (draw_page == unseen_page)
+        draw_page = page;   // (a page made anew while drawing stays)
+    if (shown) {
+        draw_replay_state();
+        show_frame();
+    }
     fps_frames.fetch_add(1);
     frame_count.fetch_add(1);
     net_service();

@@ -77,6 +77,12 @@ void append_log(const char *text)
     fclose(f);
 }
 
+void close_log()
+{
+    if (log_enabled)
+        append_log("\n---Message log closed---\n");
+}
+
 // One message as one line of the log, after its time when log_stamped.
 static void log_message_line(const char *text)
 {

@@ -36,6 +36,7 @@ void expire_messages();                     // drops messages whose 12 seconds a
 void draw_messages();                       // the list and the open console line
 void clear_messages();                      // frees the whole list (shutdown and tests)
 void append_log(const char *text);          // appends to the log; skipped when it cannot be opened
+void close_log();                           // the log's closing line, when it was opened (every way the game ends writes it)
 int  message_color(int level);              // the drawing colour of a level
 bool is_control_char(unsigned char c);      // a byte below 32, or 127 to 159: it drives a terminal rather than showing
 void escape_controls(const char *in, char *out, size_t cap, bool keep_line_ends);  // control bytes as "\xHH"; keep_line_ends: trailing line ends stay

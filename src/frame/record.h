@@ -28,8 +28,8 @@
 //     'A' a server's name resolved: i32 0 or 1 (not found), text the address
 //     'S' unpredictable bytes drawn (a server's session secret): u8 count, the bytes
 //     'F' a file read during play (/loadmap, /loadgfx, /lv ...), those a world
-//         is built from (record_world_files) and a map a client takes from its
-//         own copy: text name, u32 size, u32 CRC-32
+//         is built from (record_world_files) and each copy of the server's map a
+//         client checks or takes as its own: text name, u32 size, u32 CRC-32
 //     'G' what setting a graphics mode answered: i32 (0 when it was set)
 //     'X' a stop signal ended the game in this pass, after its 'P': u8 the signal
 //     'C' every five seconds of game time, before that pass's step: u32 seconds, u32 world_checksum

@@ -815,13 +815,44 @@ void replay_pass()
     read_pass();
 }
 
+// Whether the recorded game ended after this pass: the records after it are
+// read ahead, up to the next pass or the end, and left unread.
+static bool last_pass_ahead()
+{
+    static Record ahead;
+    size_t at = 0;
+    int tag = 0;
+    for (;;) {
+        fill(at + RECORD_WINDOW);
+        size_t have = unread();
+        if (at >= have)
+            break;
+        size_t n = have - at < RECORD_WINDOW ? have - at : static_cast<size_t>(RECORD_WINDOW);
+        Reader r = make_reader(rs.buf.data() + rs.pos + at, n);
+        if (parse_record(r, ahead) != RECORD_WHOLE)
+            break;
+        if (ahead.tag == 'P' || ahead.tag == 'E') {
+            tag = ahead.tag;
+            break;
+        }
+        at += r.pos;
+    }
+    peeked = false;     // the bytes may have moved: the next record is read again
+    return tag == 'E';
+}
+
+// The world's checksum costs more than a short pass: it is taken where a
+// check is due and on the last pass, whose checksum the end record holds.
 void replay_check()
 {
     if (!pass_read)
         return;
-    last_sum = world_checksum();
-    if (next_tag() != 'C')
+    if (next_tag() != 'C') {
+        if (last_pass_ahead())
+            last_sum = world_checksum();
         return;
+    }
+    last_sum = world_checksum();
     const Record &rec = expect('C');
     if (rec.b != last_sum)
         gone_its_own_way(rec.a);
@@ -917,6 +948,24 @@ static void show_paused()
 }
 
 static uint64_t next_second = 0;    // when the frame rate is counted next, on the system's clock
+static uint64_t shown_us = 0;       // when a frame was last shown, on the system's clock
+
+// The speed shown is kept by passes drawn unseen while the replay is behind
+// it: a -fps 0 game took thousands of passes a second, each drawn.
+bool replay_hurries()
+{
+    if (!active)
+        return false;
+    if (settings.headless)
+        return true;
+    uint64_t now = monotonic_ms() * 1000;
+    bool behind = now > due_us + BEHIND_MS * 1000;
+    if (paused || !behind || now - shown_us >= SHOW_EVERY_MS * 1000) {
+        shown_us = now;
+        return false;
+    }
+    return true;
+}
 
 static void keep_pace()
 {

@@ -107,8 +107,7 @@ void shutdown()
 
 void closing_report()
 {
-    if (log_enabled)
-        append_log("\n---Message log closed---\n");
+    close_log();
     destroy_pages();
     set_gfx_mode(GFX_TEXT, 80, 25, 0, 0);
     printf("Congratulations.  You probably survived running this program!\n");

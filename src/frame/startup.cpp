@@ -625,6 +625,7 @@ static int choose_mode()
            settings.screen_w, settings.screen_h);
     printf("%s\n", allegro_error);
     fflush(stdout);
+    close_log();     // a failed F4 mode change ends a game whose log is open
     exit(1);
 }
 

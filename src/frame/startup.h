@@ -28,4 +28,4 @@ void copy_driver_names();                   // driver name and description for t
 int  windowed_card(int card);               // with settings.windowed, the automatic drivers' windowed kin; else card
 void set_game_palette();                    // main datafile object 16, when present
 void build_rgb_map();                       // the RGB lookup table of the current palette as rgb_map
-[[noreturn]] void mode_failure();           // text mode, the "Ack!" message, exit 1
+[[noreturn]] void mode_failure();           // text mode, the "Ack!" message, the log closed, exit 1

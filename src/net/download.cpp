@@ -171,14 +171,19 @@ static bool file_sum(const char *name, uint32_t &size, uint32_t &crc)
     return ok;
 }
 
-// The file `name` (".map" added as the map loader adds it) is the announced one.
+// The file `name` (".map" added as the map loader adds it) is the announced
+// one. What the client finds here decides whether it downloads: the file is
+// noted as read.
 static bool same_file(const char *name)
 {
     char file[MAP_NAME_CAP];
     snprintf(file, sizeof file, "%s", name);
+    if (apply_map_name_rule(file, sizeof file))
+        return false;
+    if (map_file_read)
+        map_file_read(file);
     uint32_t size = 0, crc = 0;
-    return !apply_map_name_rule(file, sizeof file) && file_sum(file, size, crc) && size == download.size &&
-           crc == download.crc;
+    return file_sum(file, size, crc) && size == download.size && crc == download.crc;
 }
 
 // A part asked for within PART_RESEND_MS, still awaited.

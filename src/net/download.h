@@ -40,7 +40,7 @@ struct MapDownload {
 };
 
 extern MapDownload download;    // the client's download, if any
-extern void (*map_file_read)(const char *name);  // the program's note of a map file of its own a client is about to read (a recording writes it down); may be null
+extern void (*map_file_read)(const char *name);  // the program's note of a map file of its own a client is about to read or check against the server's (a recording writes it down); may be null
 extern void (*map_file_used)();                  // and once that map is the world's: the files it brought (its tile set); may be null
 
 uint32_t crc32_of(const uint8_t *p, size_t n);          // the CRC-32 (IEEE) of the bytes

@@ -47,7 +47,35 @@ wait_exit 20
 grep -q "^The replay was ended by signal 15 at [0-9]* seconds.$" "$SANDBOX/stdout.txt" ||
     fail "no word of the replay ended by the signal: $(tail -2 "$SANDBOX/stdout.txt")"
 
-# 3. Two games started together, each on its own X server, both recording:
+# 3. F4 and a mode this machine cannot set (DGA 2.0 at 1024 x 768: the
+#    virtual X server has no DGA): the game says so and goes back to its
+#    mode; its replay headless, whose memory screen could take that size,
+#    takes the recorded answer and plays to the same end, firing and all.
+start_game -q -nosound -record f4.rec
+wait_for stdout.txt "Initializing units and projectiles..." 30
+sleep 0.5
+keys F4
+wait_white 163 240
+keys Down Down Down Down Down Down Tab Down Down   # DGA 2.0; 640x480 down two: 1024x768
+sleep 0.3
+screenshot f4_dialog
+keys Return
+wait_for msg.log "Back to 640x480." 10
+grep -q "Unable to set the graphics mode you requested (1024x768)" "$SANDBOX/msg.log" ||
+    fail "the mode that failed was not 1024x768: $(tail -3 "$SANDBOX/msg.log")"
+xdotool keydown ctrl; hold Up 0.8; hold Right 0.4; xdotool keyup ctrl
+xdotool mousemove 600 400 click 1
+sleep 0.5
+keys Escape
+wait_exit 20
+[ "$GAME_STATUS" -eq 0 ] || fail "the game with the failed mode change ended with status $GAME_STATUS"
+recorded=$(checksum_of stdout.txt)
+replay_headless f4.rec f4.txt; st=$?
+[ "$st" -eq 0 ] || fail "the replay of the failed mode change ended with status $st: $(tail -2 "$SANDBOX/f4.txt")"
+[ "$(tail -1 "$SANDBOX/f4.txt")" = "$recorded" ] || fail "F4: replayed $(tail -1 "$SANDBOX/f4.txt"), recorded $recorded"
+echo "the failed mode change: $recorded, replayed alike"
+
+# 4. Two games started together, each on its own X server, both recording:
 #    into one -record name (the second records beside it, and says where),
 #    and by record=1 through the options dialog into replays/, named by the
 #    second they began (the same second, or one apart: both are kept).

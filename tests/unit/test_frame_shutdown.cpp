@@ -9,6 +9,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
+#include "frame/startup.h"
 #include "frame/version.h"
 #include "net/packets.h"
 #include "net/transport.h"
@@ -18,6 +19,7 @@
 #include "world/grid.h"
 #include <cstring>
 #include <regex>
+#include <unistd.h>
 #include <string>
 
 using testing::internal::CaptureStdout;
@@ -76,8 +78,21 @@ TEST_F(FrameTest, ClosingReportWithNoTimeAndPageFlipping)
     closing_report();
     std::string out = GetCapturedStdout();
     EXPECT_NE(out.find("Drawing method: Page flipping\n"), std::string::npos);
-    EXPECT_NE(out.find("0.00 seconds"), std::string::npos);
+    EXPECT_NE(out.find("0 frames / 0.00 seconds = 0.00 frames per second\n"), std::string::npos) << "no nan: " << out;
+    EXPECT_NE(out.find("This is a -minimum- of 0 pixels drawn per second!\n"), std::string::npos) << out;
     EXPECT_EQ(file_text("msg.log"), "") << "no log line before the log was opened";
+}
+
+// A mode the library cannot set ends the game with status 1, and a log
+// already open (an F4 mode change) gets its closing line.
+TEST_F(FrameTest, AModeThatCannotBeSetClosesTheLog)
+{
+    open_messages();
+    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), mode_failure()), testing::ExitedWithCode(1),
+                "Unable to set the graphics mode you requested");
+    std::string log = file_text("msg.log");
+    ASSERT_GE(log.size(), 26u);
+    EXPECT_EQ(log.substr(log.size() - 26), "\n---Message log closed---\n");
 }
 
 TEST_F(FrameTest, ShutdownWithDiagnosticsLogsAfterTheClosingLine)
