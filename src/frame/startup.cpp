@@ -687,18 +687,20 @@ void clear_pages()
 
 // What the game addresses in its datafiles by object number: the library's
 // loader sees a file only once it has been walked and found laid out so.
+// A unit's picture is its size in the world (the cells it takes, what hits
+// it), so pictures are held to the sizes the game is made for.
 const DataRun main_layout[] = {
-    {0, 8, DAT_BITMAP},                                 // the big blast's frames
-    {OBJ_POINTER, 13, DAT_BITMAP},                      // the pointers, crate, drum and flag
-    {OBJ_TITLE_PALETTE, OBJ_TITLE_PALETTE, DAT_PALETTE},
-    {OBJ_TITLE, OBJ_TITLE, DAT_BITMAP},
-    {OBJ_GAME_PALETTE, OBJ_GAME_PALETTE, DAT_PALETTE},
-    {17, OBJ_SMALL_BLAST + 6, DAT_BITMAP},              // medal, star, buoy, the shots, the small blast's frames
-    {OBJ_FONT, OBJ_FONT, DAT_FONT},
-    {OBJ_SND_HIT, OBJ_SND_QUIT, DAT_SAMPLE},
-    {OBJ_UNIT, OBJ_UNIT + 3, DAT_BITMAP},               // truck, PT boat, tank, gunship
+    {0, 8, DAT_BITMAP, 64},                             // the big blast's frames
+    {OBJ_POINTER, 13, DAT_BITMAP, 64},                  // the pointers, crate, drum and flag
+    {OBJ_TITLE_PALETTE, OBJ_TITLE_PALETTE, DAT_PALETTE, 0},
+    {OBJ_TITLE, OBJ_TITLE, DAT_BITMAP, 640},
+    {OBJ_GAME_PALETTE, OBJ_GAME_PALETTE, DAT_PALETTE, 0},
+    {17, OBJ_SMALL_BLAST + 6, DAT_BITMAP, 64},          // medal, star, buoy, the shots, the small blast's frames
+    {OBJ_FONT, OBJ_FONT, DAT_FONT, 0},
+    {OBJ_SND_HIT, OBJ_SND_QUIT, DAT_SAMPLE, 0},
+    {OBJ_UNIT, OBJ_UNIT + 3, DAT_BITMAP, 64},           // truck, PT boat, tank, gunship
 };
-const DataRun ships_layout[] = {{0, 0, DAT_BITMAP}};    // the ships are the bitmaps in front
+const DataRun ships_layout[] = {{0, 0, DAT_BITMAP, 64}};    // the ships are the bitmaps in front
 const int main_layout_runs = (int)(sizeof main_layout / sizeof main_layout[0]);
 const int ships_layout_runs = (int)(sizeof ships_layout / sizeof ships_layout[0]);
 

@@ -105,12 +105,15 @@ static int unpack_chunk(const uint8_t *stored, size_t n, size_t length, std::vec
 
 // ---- the walk ----
 
+struct TopObject { uint32_t type; long width, height; };   // an outermost object; its size when a picture
+
 struct Walk {
     char *why;
     size_t cap;
     size_t total;                   // unpacked chunk bytes so far
     bool game_kinds;                // fonts and samples allowed
-    std::vector<uint32_t> *top;     // the types of the outermost objects, when asked
+    std::vector<TopObject> *top;    // the outermost objects, when asked
+    long width, height;             // of the picture checked last
 };
 
 static int check_objects(Reader &r, int depth, Walk &w);
@@ -124,6 +127,8 @@ static int check_picture_object(Reader c, Walk &w)
         return refuse(w.why, w.cap, "a picture has no colour depth the library knows");
     if ((unsigned long)width * height * bytes > bytes_left(c))
         return refuse(w.why, w.cap, "a picture is larger than its object");
+    w.width = width;
+    w.height = height;
     return 0;
 }
 
@@ -243,10 +248,11 @@ static int check_objects(Reader &r, int depth, Walk &w)
         return refuse(w.why, w.cap, "its object count does not fit in the file");
     for (uint32_t i = 0; i < count; i++) {
         uint32_t type;
+        w.width = w.height = 0;
         if (check_object(r, depth, w, type))
             return 1;
         if (depth == 0 && w.top)
-            w.top->push_back(type);
+            w.top->push_back({type, w.width, w.height});
     }
     return 0;
 }
@@ -261,7 +267,7 @@ static int walk_bytes(const uint8_t *p, size_t len, Walk &w)
 
 int check_datafile_bytes(const uint8_t *p, size_t len, char *why, size_t cap)
 {
-    Walk w = {why, cap, 0, false, nullptr};
+    Walk w = {why, cap, 0, false, nullptr, 0, 0};
     return walk_bytes(p, len, w);
 }
 
@@ -276,7 +282,7 @@ static const char *type_text(uint32_t type)
     }
 }
 
-static int check_layout(const std::vector<uint32_t> &top, const DataRun *runs, int n, char *why, size_t cap)
+static int check_layout(const std::vector<TopObject> &top, const DataRun *runs, int n, char *why, size_t cap)
 {
     for (int i = 0; i < n; i++)
         for (int k = runs[i].first; k <= runs[i].last; k++) {
@@ -285,9 +291,16 @@ static int check_layout(const std::vector<uint32_t> &top, const DataRun *runs, i
                          type_text(runs[i].type));
                 return 1;
             }
-            if (top[k] != runs[i].type) {
-                snprintf(why, cap, "object %d is %s where the game needs %s", k, type_text(top[k]),
+            const TopObject &o = top[k];
+            if (o.type != runs[i].type) {
+                snprintf(why, cap, "object %d is %s where the game needs %s", k, type_text(o.type),
                          type_text(runs[i].type));
+                return 1;
+            }
+            int side = runs[i].side;
+            if (o.type == DAT_BITMAP && side && (o.width < 1 || o.height < 1 || o.width > side || o.height > side)) {
+                snprintf(why, cap, "object %d is a picture of %ld x %ld pixels, where the game draws 1 to %d a side",
+                         k, o.width, o.height, side);
                 return 1;
             }
         }
@@ -296,8 +309,8 @@ static int check_layout(const std::vector<uint32_t> &top, const DataRun *runs, i
 
 int check_game_datafile_bytes(const uint8_t *p, size_t len, const DataRun *runs, int n, char *why, size_t cap)
 {
-    std::vector<uint32_t> top;
-    Walk w = {why, cap, 0, true, &top};
+    std::vector<TopObject> top;
+    Walk w = {why, cap, 0, true, &top, 0, 0};
     return walk_bytes(p, len, w) || check_layout(top, runs, n, why, cap);
 }
 

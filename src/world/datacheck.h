@@ -6,8 +6,9 @@
 
 enum { DATAFILE_LIMIT = 64 << 20 };     // bytes of unpacked stream a checked datafile may hold
 
-// objects FIRST to LAST of a datafile the game addresses by number hold this type (DAT_BITMAP, ...)
-struct DataRun { int first, last; uint32_t type; };
+// objects FIRST to LAST of a datafile the game addresses by number hold this
+// type (DAT_BITMAP, ...); pictures there are 1 to SIDE pixels a side (0: any)
+struct DataRun { int first, last; uint32_t type; int side; };
 
 int check_datafile_bytes(const uint8_t *p, size_t len, char *why, size_t cap);  // an unpacked datafile stream; 0 when consistent, else 1 and the reason
 int check_datafile(const char *name, char *why, size_t cap);   // the file through "rp"; 0 when the library may load it, else 1 and the reason

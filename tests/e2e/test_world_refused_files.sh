@@ -48,6 +48,8 @@ elif case == 'font':
     struct.pack_into('>I', b, first_of(b'FONT')[2] + 8 + 9, 0x00ffffff)   # the range's last character
 elif case == 'sound':
     struct.pack_into('>I', b, first_of(b'SAMP')[2] + 8 + 4, 0x40000000)  # the sample's length
+elif case == 'long_truck':      # the truck's 32 x 12 pixels as one row: a unit 384 pixels long
+    struct.pack_into('>HH', b, objs[41][2] + 10, 384, 1)
 elif case == 'ships_as_main':
     b = bytearray(open(ships, 'rb').read())
 elif case == 'bytes':
@@ -77,6 +79,7 @@ refused ships.dat bytes ""
 refused zarvel2.dat truncated ""
 refused zarvel2.dat font "a font's characters do not fit in its object"
 refused zarvel2.dat sound "a sound is longer than its object"
+refused zarvel2.dat long_truck "object 41 is a picture of 384 x 1 pixels, where the game draws 1 to 64 a side"
 refused zarvel2.dat ships_as_main "it ends after 6 objects, and object 6 is to be a picture"
 
 # --- FIFOs and devices where a file is read: a message, and the game plays on

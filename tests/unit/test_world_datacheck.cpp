@@ -325,7 +325,8 @@ TEST(DataCheck, GameDatafilesAreHeldAgainstTheLayoutTheGameAddresses)
 {
     Stream pal;
     pal.bytes(1024);
-    Stream file = datafile({bitmap(8, 2, 2, 4), object("PAL ", pal), sample(8, 4, 4), mono_font(65, 65, 1, 1, 1)});
+    Stream file = datafile({bitmap(8, 2, 2, 4), object("PAL ", pal), sample(8, 4, 4), mono_font(65, 65, 1, 1, 1),
+                            bitmap(8, 65, 1, 65), bitmap(8, 0, 0, 0)});
     struct Case {
         const char *what;
         std::vector<DataRun> runs;
@@ -335,7 +336,13 @@ TEST(DataCheck, GameDatafilesAreHeldAgainstTheLayoutTheGameAddresses)
         {"each object as it is", {{0, 0, DAT_BITMAP}, {1, 1, DAT_PALETTE}, {2, 2, DAT_SAMPLE}, {3, 3, DAT_FONT}}, nullptr},
         {"a picture where a palette lies", {{0, 1, DAT_BITMAP}}, "object 1 is a palette where the game needs a picture"},
         {"a sound asked of a font", {{3, 3, DAT_SAMPLE}}, "object 3 is a font where the game needs a sound"},
-        {"one object too many asked", {{4, 4, DAT_BITMAP}}, "it ends after 4 objects, and object 4 is to be a picture"},
+        {"one object too many asked", {{6, 6, DAT_BITMAP}}, "it ends after 6 objects, and object 6 is to be a picture"},
+        {"pictures within their sides", {{0, 0, DAT_BITMAP, 2}, {4, 4, DAT_BITMAP, 65}}, nullptr},
+        {"a picture a side too wide", {{4, 4, DAT_BITMAP, 64}},
+         "object 4 is a picture of 65 x 1 pixels, where the game draws 1 to 64 a side"},
+        {"a picture of no pixels", {{5, 5, DAT_BITMAP, 64}},
+         "object 5 is a picture of 0 x 0 pixels, where the game draws 1 to 64 a side"},
+        {"any size when none is asked", {{4, 5, DAT_BITMAP}}, nullptr},
     };
     for (auto &c : cases) {
         std::string why;
