@@ -5,7 +5,8 @@
 # a FIFO or a device where the game reads a map, a tile set, the animation
 # file, zarvel2.cfg, msg.log, a picture or a recording, or writes its
 # recording, is refused with a message naming it, and the game goes on (or
-# ends, for a recording to replay) instead of waiting for ever. Every run is
+# ends, for a recording to replay or a server's configuration) instead of
+# waiting for ever. Every run is
 # under `timeout`, so a hang fails the test rather than holding it up.
 . "$(dirname "$0")/lib.sh" "$1"
 start_x
@@ -186,4 +187,11 @@ status=$?
 [ "$status" -ne 124 ] || fail "replaying a FIFO hung"
 grep -q "Could not open fifo.rec: it is a FIFO, not a plain file." stdout.txt ||
     fail "replaying a FIFO did not say why: $(tail -3 stdout.txt)"
+# a FIFO as a dedicated server's configuration: refused with status 78 at once
+mkfifo server.cfg
+out=$(env -u DISPLAY timeout 20 ./zarvel2 -dedicated -config server.cfg </dev/null 2>&1)
+status=$?
+[ "$status" -eq 78 ] || fail "a FIFO as the server's configuration ended with status $status"
+printf '%s' "$out" | grep -q "The configuration file server.cfg cannot be read: it is a FIFO, not a plain file." ||
+    fail "a FIFO as the server's configuration did not say why: $out"
 echo "PASS"

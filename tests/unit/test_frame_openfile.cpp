@@ -218,7 +218,7 @@ TEST_F(OpenFile, EveryReaderRefusesWhatIsNotAPlainFileWithItsName)
              return r;
          }, 1, "Could not open %s: %w.\n"},
         {"the help text", ".txt", [](const std::string &p) { return read_help_text(p.c_str()); }, 1, ""},
-        {"the bans", ".ban", [](const std::string &p) { return bans_load(p.c_str()); }, 0, ""},
+        {"the bans", ".ban", [](const std::string &p) { return bans_load(p.c_str()); }, 1, ""},
     };
     for (auto &r : readers) {
         make_kinds(r.ext, "");
