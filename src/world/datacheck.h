@@ -14,5 +14,5 @@ int check_datafile_bytes(const uint8_t *p, size_t len, char *why, size_t cap);  
 int check_datafile(const char *name, char *why, size_t cap);   // the file through "rp"; 0 when the library may load it, else 1 and the reason
 int check_game_datafile_bytes(const uint8_t *p, size_t len, const DataRun *runs, int n, char *why, size_t cap);  // fonts and samples allowed, and the outermost objects laid out as RUNS say
 int check_game_datafile(const char *name, const DataRun *runs, int n, char *why, size_t cap);  // the same for a file through "rp"
-int check_picture(const char *name, int max_side, char *why, size_t cap);  // a PCX, BMP or TGA header against the file's length; 0 when it may be loaded
+int check_picture(const char *name, int max_side, char *why, size_t cap);  // a PCX, BMP or TGA header (and a packed TGA's rows) against the file's bytes; other kinds refused; 0 when it may be loaded
 BITMAP *load_checked_picture(const char *name, RGB *pal, int max_side);  // check_picture, then load_bitmap; null (a refusal said) when either fails
