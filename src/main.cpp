@@ -47,6 +47,9 @@ int main(int argc, char **argv)
         printf("-headless goes with -replay FILE.\n");
         return 1;
     }
+    int leftovers = remove_save_leftovers(".");
+    if (leftovers > 0)
+        printf("Removed %d temporary file%s that a save cut short left behind.\n", leftovers, leftovers == 1 ? "" : "s");
     if (settings.find && find_servers())
         return 0;
     if (settings.dedicated) {

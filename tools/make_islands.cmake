@@ -4,29 +4,18 @@
 if(ZARVEL_DATA)
   add_executable(make_islands ${CMAKE_CURRENT_LIST_DIR}/make_islands.cpp)
   target_link_libraries(make_islands zcore)
-  add_custom_command(
-    OUTPUT ${ZARVEL_RUN_DIR}/islands.map
-    COMMAND make_islands islands.map tiles.dat
-    WORKING_DIRECTORY ${ZARVEL_RUN_DIR}
-    DEPENDS make_islands
-    COMMENT "Drawing the default map islands.map"
-    VERBATIM)
-  add_custom_command(
-    OUTPUT ${ZARVEL_RUN_DIR}/ice.map
-    COMMAND make_islands ice.map tiles.dat ice
-    WORKING_DIRECTORY ${ZARVEL_RUN_DIR}
-    DEPENDS make_islands
-    COMMENT "Drawing the map ice.map"
-    VERBATIM)
-  add_custom_command(
-    OUTPUT ${ZARVEL_RUN_DIR}/strait.map
-    COMMAND make_islands strait.map tiles.dat strait
-    WORKING_DIRECTORY ${ZARVEL_RUN_DIR}
-    DEPENDS make_islands
-    COMMENT "Drawing the map strait.map"
-    VERBATIM)
-  add_custom_target(islands_map ALL DEPENDS ${ZARVEL_RUN_DIR}/islands.map ${ZARVEL_RUN_DIR}/ice.map
-                    ${ZARVEL_RUN_DIR}/strait.map)
+  set(shipped_maps "")
+  foreach(layout islands ice strait)
+    add_custom_command(
+      OUTPUT ${ZARVEL_RUN_DIR}/${layout}.map
+      COMMAND make_islands ${layout}.map tiles.dat ${layout}
+      WORKING_DIRECTORY ${ZARVEL_RUN_DIR}
+      DEPENDS make_islands
+      COMMENT "Drawing the map ${layout}.map"
+      VERBATIM)
+    list(APPEND shipped_maps ${ZARVEL_RUN_DIR}/${layout}.map)
+  endforeach()
+  add_custom_target(islands_map ALL DEPENDS ${shipped_maps})
   if(TARGET game_data)
     add_dependencies(islands_map game_data)
   endif()

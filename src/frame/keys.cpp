@@ -253,6 +253,9 @@ static void toggle_music()
         settings.music = false;
         return;
     }
+    settings.midi_volume = volume_of(music_level);      // back at the volume the options dialog set
+    if (sound_started)
+        set_volume(settings.sample_volume, settings.midi_volume);
     if (sound_started && game_music)
         play_midi(game_music, TRUE);
     settings.music = true;

@@ -26,6 +26,7 @@
 #include "sim/units.h"
 #include "sim/start.h"
 #include "view/alerts.h"
+#include "view/fastdraw.h"
 #include "view/hints.h"
 #include "view/hud.h"
 #include "view/mapview.h"
@@ -285,6 +286,12 @@ void wait_for_frame()
     }
     // Each rest is at least a millisecond, so the loop ends by the due time;
     // the socket is emptied between rests so that no datagram waits a frame.
+    // Alone, with no socket to empty, the frame rests in one go to its last
+    // millisecond: a wake-up costs the machine more than the millisecond.
+    if (settings.net_role == 0 && ahead > 2) {
+        platform.rest_ms(static_cast<unsigned>(ahead - 1));
+        ahead = 1;
+    }
     for (int32_t i = 0; i < ahead && static_cast<int32_t>(due - pace_clock.load()) > 0; i++) {
         net_receive();
         platform.rest_ms(1);
@@ -310,7 +317,7 @@ void show_frame()
         return;
     if (settings.double_buffering) {
         platform.lock_screen();
-        blit(draw_page, screen, 32, 32, 0, 0, settings.virtual_w, settings.virtual_h);
+        copy_changes(draw_page, 32, 32, screen, settings.virtual_w, settings.virtual_h);   // rows as drawn already cost no conversion
         platform.unlock_screen();
         return;
     }

@@ -53,14 +53,14 @@ int message_color(int level)
     return makecol(level_rgb[level][0], level_rgb[level][1], level_rgb[level][2]);
 }
 
-// the log for one addition; a log that is no plain file is refused (said once)
+// the log for one addition; a FIFO or a folder in its place is refused (said once)
 static FILE *open_log()
 {
     static const char *refused = nullptr;
     if (!log_path)
         return nullptr;
     char why[80];
-    FILE *f = open_regular(log_path, "a", why, sizeof why);
+    FILE *f = open_appending(log_path, why, sizeof why);
     if (!f && refused_as_not_regular(errno) && refused != log_path) {
         refused = log_path;
         printf("No log is kept in %s: %s.\n", log_path, why);

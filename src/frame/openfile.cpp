@@ -86,6 +86,19 @@ static int mode_flags(const char *mode)
     return plus ? O_RDWR : O_RDONLY;
 }
 
+// the descriptor as a stream, or null (closed) with the reason
+static FILE *stream_of(int fd, const char *mode, char *why, size_t cap)
+{
+    FILE *f = fdopen(fd, mode);
+    if (!f) {
+        int err = errno;
+        say(why, cap, strerror(err));
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 FILE *open_regular(const char *path, const char *mode, char *why, size_t cap)
 {
     int flags = mode_flags(mode);
@@ -100,14 +113,13 @@ FILE *open_regular(const char *path, const char *mode, char *why, size_t cap)
         errno = err;
         return nullptr;
     }
-    FILE *f = fdopen(fd, mode);
-    if (!f) {
-        int err = errno;
-        say(why, cap, strerror(err));
-        close(fd);
-        errno = err;
-    }
-    return f;
+    return stream_of(fd, mode, why, cap);
+}
+
+FILE *open_appending(const char *path, char *why, size_t cap)
+{
+    int fd = open_checked(path, O_WRONLY | O_CREAT | O_APPEND, true, why, cap);
+    return fd < 0 ? nullptr : stream_of(fd, "a", why, cap);
 }
 
 int check_regular(const char *path, char *why, size_t cap)

@@ -1,18 +1,23 @@
 // savefile.cpp -- files the game writes, whole or not at all.
 //
 // The rules every saved file follows:
-//   - The bytes go to a temporary file beside the target ("NAME.XXXXXX" in
-//     the same folder), which is flushed to the disk, closed and then renamed
-//     over the target. A rename within one folder is atomic, so the target
-//     holds either the old file or the whole new one, even when the game is
-//     killed half way.
+//   - The bytes go to a temporary file beside the target ("NAME.saving-XXXXXX"
+//     in the same folder), which is flushed to the disk, closed and then
+//     renamed over the target. A rename within one folder is atomic, so the
+//     target holds either the old file or the whole new one, even when the
+//     game is killed half way. The temporary is locked (flock) while it is
+//     written; one left by a game that was killed is unlocked, and the next
+//     start removes it (remove_save_leftovers).
 //   - A file written as it goes (a recording) is "NAME.part" instead, so a
 //     crash leaves a named, readable part up to its last flush. The part is
 //     always a new file: one already there (another game's, or a killed
 //     game's) is never truncated. Such a file may be kept as far as its
 //     writes went when the disk fills (save_keep).
-//   - Only a regular file or a new name is replaced that way. A device (such
-//     as /dev/full), a pipe or a symbolic link is written in place.
+//   - Only a regular file or a new name is replaced that way. A symbolic link
+//     to a regular file is followed (not for a part): its target is replaced
+//     whole the same way, its temporary beside it, and the link stays. A
+//     device (such as /dev/full), or a link to one or to nothing, is written
+//     in place.
 //   - Every write(2), the fsync and the close are checked. The first failure
 //     sticks: later writes are dropped without touching the disk, so a
 //     library writer that keeps going (or retries) costs nothing more, and
@@ -28,17 +33,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 long save_write_calls = 0;
 
+static const char TEMP_MARK[] = ".saving-";    // a temporary: the saved file's name, this and six characters
+
 enum { SAVE_BUFFER = 65536, PACK_CHUNK = 4096, PACK_MAGIC = 0x736C6821 };   // "slh!"
 
 struct SaveState {
     char target[256];       // the name the file is saved as
-    char temp[272];         // the temporary beside it; empty when writing in place
+    char dest[PATH_MAX];    // the file that is replaced: the target, or the file a link to it names
+    char temp[PATH_MAX + 16];   // the temporary beside dest; empty when writing in place
     int fd;                 // open on the temporary (or the target in place)
     char refusal[80];       // why the target was refused, when it is a FIFO, socket or folder
     int error;              // the first errno met; 0 while all went well
@@ -159,15 +170,32 @@ static mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// the temporary beside the target, or the target itself when it is not a
-// regular file (a link or a device: a FIFO, socket or folder is refused, and
-// a recording goes to plain files only); -1 with errno set when neither opens
+// The file a save replaces: the target, or the regular file a link names
+// when links are followed (false for anything else, which is written in place).
+static bool replaced_file(SaveState &s, struct stat &st, bool &exists, bool follow)
+{
+    snprintf(s.dest, sizeof s.dest, "%s", s.target);
+    exists = lstat(s.target, &st) == 0;
+    if (!exists || S_ISREG(st.st_mode))
+        return true;
+    char resolved[PATH_MAX];
+    if (!follow || !S_ISLNK(st.st_mode) || !realpath(s.target, resolved) || stat(resolved, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    snprintf(s.dest, sizeof s.dest, "%s", resolved);
+    return true;
+}
+
+// the temporary beside the file replaced, or the target itself when that is
+// no regular file (a device, a link to one or to nothing: a FIFO, socket or
+// folder is refused, and a recording goes to plain files only); -1 with
+// errno set when neither opens
 static int open_target(SaveState &s, bool part)
 {
     const int part_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
     struct stat st;
-    bool exists = lstat(s.target, &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
+    bool exists = false;
+    if (!replaced_file(s, st, exists, !part)) {
         s.temp[0] = 0;
         int fd = open_in_place(s.target, !part, s.refusal, sizeof s.refusal);
         if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
@@ -178,14 +206,16 @@ static int open_target(SaveState &s, bool part)
         }
         return fd;
     }
-    if (snprintf(s.temp, sizeof s.temp, part ? "%s.part" : "%s.XXXXXX", s.target) >= (int)sizeof s.temp) {
+    if (snprintf(s.temp, sizeof s.temp, part ? "%s.part" : "%s%sXXXXXX", s.dest, TEMP_MARK) >= (int)sizeof s.temp) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = part ? open(s.temp, part_flags, 0666) : mkstemp(s.temp);
-    if (fd >= 0)
+    int fd = part ? open(s.temp, part_flags, 0666) : mkostemp(s.temp, O_CLOEXEC);
+    if (fd >= 0) {
         fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
-    else
+        if (!part)
+            flock(fd, LOCK_EX);     // a live save's: the clean-up at start leaves it be
+    } else
         s.temp[0] = 0;
     return fd;
 }
@@ -282,7 +312,7 @@ void save_flush(PACKFILE *f)
         flush_buffer(*static_cast<SaveState *>(f->userdata));
 }
 
-// every byte out, flushed and closed; the first failure in s.error
+// every byte out and flushed, a temporary onto the disk; the first failure in s.error
 static void finish_writing(SaveState &s)
 {
     if (s.packed && !s.error && lzss_write(s.raw, s.lzss, s.chunk_used, s.chunk, TRUE) && !s.error)
@@ -290,6 +320,11 @@ static void finish_writing(SaveState &s)
     flush_buffer(s);
     if (s.temp[0] && !s.error && fsync(s.fd) != 0)
         s.error = errno;
+}
+
+// the descriptor closed, its failure kept as the first if none came before
+static void close_file(SaveState &s)
+{
     if (close(s.fd) != 0 && !s.error)
         s.error = errno;
 }
@@ -301,8 +336,10 @@ int save_close(PACKFILE *f)
     SaveState *s = static_cast<SaveState *>(f->userdata);
     pack_fclose(f);
     finish_writing(*s);
-    if (s->temp[0] && !s->error && rename(s->temp, s->target) != 0)
+    // renamed while still open, and so locked: a start's clean-up never takes it
+    if (s->temp[0] && !s->error && rename(s->temp, s->dest) != 0)
         s->error = errno;
+    close_file(*s);
     if (s->error && s->temp[0])
         unlink(s->temp);
     int failed = s->error != 0;
@@ -324,6 +361,7 @@ int save_keep(PACKFILE *f, char *kept, size_t cap)
     SaveState *s = static_cast<SaveState *>(f->userdata);
     pack_fclose(f);
     finish_writing(*s);
+    close_file(*s);
     const char *name = s->target;
     if (s->temp[0] && rename(s->temp, s->target) != 0) {
         if (!s->error)
@@ -367,4 +405,63 @@ int save_picture(const char *name, BITMAP *bmp, const RGB *pal)
 void ignore_file_size_signal()
 {
     signal(SIGXFSZ, SIG_IGN);
+}
+
+// ---- what a killed save left ----
+
+// "NAME.saving-" and the six characters mkstemp fills in
+static bool is_save_temp(const char *name)
+{
+    const char *mark = strstr(name, TEMP_MARK);
+    if (!mark || mark == name)
+        return false;
+    const char *tail = mark + strlen(TEMP_MARK);
+    if (strlen(tail) != 6)
+        return false;
+    for (const char *c = tail; *c; c++)
+        if (!(*c >= 'a' && *c <= 'z') && !(*c >= 'A' && *c <= 'Z') && !(*c >= '0' && *c <= '9'))
+            return false;
+    return true;
+}
+
+// The temporary, when it is a regular file nobody holds locked: a save that
+// was killed. True when it was removed.
+static bool remove_if_left(int dir, const char *name)
+{
+    int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool left = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool removed = left && unlinkat(dir, name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
+static int remove_leftovers_in(const char *folder, bool deeper)
+{
+    DIR *d = opendir(folder);
+    if (!d)
+        return 0;
+    int removed = 0;
+    for (dirent *e = readdir(d); e; e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        if (is_save_temp(e->d_name)) {
+            removed += remove_if_left(dirfd(d), e->d_name);
+            continue;
+        }
+        struct stat st;
+        char path[PATH_MAX];
+        if (deeper && snprintf(path, sizeof path, "%s/%s", folder, e->d_name) < (int)sizeof path &&
+            lstat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            removed += remove_leftovers_in(path, false);
+    }
+    closedir(d);
+    return removed;
+}
+
+int remove_save_leftovers(const char *folder)
+{
+    return remove_leftovers_in(folder, true);
 }

@@ -16,4 +16,5 @@ int  save_close(PACKFILE *f);                        // finishes the file: 0 whe
 void save_abandon(PACKFILE *f);                      // drops a file half made: the old file stays, nothing is said
 int  save_whole(const char *name, const void *data, size_t len);  // the bytes as NAME in one go; 0 on success, else 1 with the message
 int  save_picture(const char *name, BITMAP *bmp, const RGB *pal);  // a PCX picture, saved the same way; 0 on success
+int  remove_save_leftovers(const char *folder);      // the temporaries killed saves left in the folder and its subfolders, removed; how many
 void ignore_file_size_signal();                      // a write past the file-size limit fails instead of killing the game

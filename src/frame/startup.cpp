@@ -573,13 +573,17 @@ static void show_title()
     set_palette(desktop_palette);
 }
 
-// The title screen again below its picture, where the dialogs stand.
+// The title screen again, picture and all: the options dialog is taller
+// than the mode selection and reaches into the picture's last rows.
 static void clear_below_title()
 {
     if (settings.headless || !screen)
         return;
+    BITMAP *title = main_bitmap(OBJ_TITLE);
     acquire_bitmap(screen);
-    rectfill(screen, 0, 120, SCREEN_W - 1, SCREEN_H - 1, 255);
+    rectfill(screen, 0, 0, SCREEN_W - 1, SCREEN_H - 1, 255);
+    if (title)
+        blit(title, screen, 0, 0, 12, 4, 616, 116);
     release_bitmap(screen);
 }
 
@@ -687,18 +691,20 @@ void clear_pages()
 
 // What the game addresses in its datafiles by object number: the library's
 // loader sees a file only once it has been walked and found laid out so.
+// A unit's picture is its size in the world (the cells it takes, what hits
+// it), so pictures are held to the sizes the game is made for.
 const DataRun main_layout[] = {
-    {0, 8, DAT_BITMAP},                                 // the big blast's frames
-    {OBJ_POINTER, 13, DAT_BITMAP},                      // the pointers, crate, drum and flag
-    {OBJ_TITLE_PALETTE, OBJ_TITLE_PALETTE, DAT_PALETTE},
-    {OBJ_TITLE, OBJ_TITLE, DAT_BITMAP},
-    {OBJ_GAME_PALETTE, OBJ_GAME_PALETTE, DAT_PALETTE},
-    {17, OBJ_SMALL_BLAST + 6, DAT_BITMAP},              // medal, star, buoy, the shots, the small blast's frames
-    {OBJ_FONT, OBJ_FONT, DAT_FONT},
-    {OBJ_SND_HIT, OBJ_SND_QUIT, DAT_SAMPLE},
-    {OBJ_UNIT, OBJ_UNIT + 3, DAT_BITMAP},               // truck, PT boat, tank, gunship
+    {0, 8, DAT_BITMAP, 64},                             // the big blast's frames
+    {OBJ_POINTER, 13, DAT_BITMAP, 64},                  // the pointers, crate, drum and flag
+    {OBJ_TITLE_PALETTE, OBJ_TITLE_PALETTE, DAT_PALETTE, 0},
+    {OBJ_TITLE, OBJ_TITLE, DAT_BITMAP, 640},
+    {OBJ_GAME_PALETTE, OBJ_GAME_PALETTE, DAT_PALETTE, 0},
+    {17, OBJ_SMALL_BLAST + 6, DAT_BITMAP, 64},          // medal, star, buoy, the shots, the small blast's frames
+    {OBJ_FONT, OBJ_FONT, DAT_FONT, 0},
+    {OBJ_SND_HIT, OBJ_SND_QUIT, DAT_SAMPLE, 0},
+    {OBJ_UNIT, OBJ_UNIT + 3, DAT_BITMAP, 64},           // truck, PT boat, tank, gunship
 };
-const DataRun ships_layout[] = {{0, 0, DAT_BITMAP}};    // the ships are the bitmaps in front
+const DataRun ships_layout[] = {{0, 0, DAT_BITMAP, 64}};    // the ships are the bitmaps in front
 const int main_layout_runs = (int)(sizeof main_layout / sizeof main_layout[0]);
 const int ships_layout_runs = (int)(sizeof ships_layout / sizeof ships_layout[0]);
 

@@ -7,6 +7,7 @@
 #include "net/flood.h"
 #include "frame/openfile.h"
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +111,7 @@ int bans_load(const char *path)
     bans_reset();
     FILE *f = open_regular(path, "r", nullptr, 0);
     if (!f)
-        return 0;
+        return refused_as_not_regular(errno) ? 1 : 0;   // a FIFO, device or folder is unreadable; a missing file is no bans
     char line[128];
     while (fgets(line, sizeof line, f)) {
         char address[BAN_ADDRESS_MAX + 1];

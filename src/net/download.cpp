@@ -17,12 +17,14 @@
 //   asked for again at most WHOLE_RETRIES times, no download runs longer
 //   than DOWNLOAD_MAX_MS, and one whose average stays below
 //   DOWNLOAD_MIN_RATE for DOWNLOAD_SLOW_MS is given up; each end says why
-//   and the client plays on its own copy.
+//   and the client plays on its own copy. A file that arrived whole but
+//   cannot be saved ends the join instead: the client would play another map.
 // - A server serves DOWNLOADS_AT_ONCE clients at a time from a budget of
 //   parts per ms of game time, so a download never costs it its frame rate;
 //   a request over the budget is dropped and the client asks again.
 #include "net/download.h"
 #include "frame/clocks.h"
+#include "frame/game.h"
 #include "frame/messages.h"
 #include "frame/openfile.h"
 #include "frame/reader.h"
@@ -30,6 +32,7 @@
 #include "net/gaps.h"
 #include "net/packets.h"
 #include "net/session.h"
+#include "sim/craft.h"
 #include "world/mapfile.h"
 #include <cctype>
 #include <cstdio>
@@ -308,6 +311,19 @@ void on_mapsum(const uint8_t *p, int len)
     ask_parts();
 }
 
+// The whole file arrived but cannot be kept (a full disk): our own copy,
+// if any, is another map, and playing it while the server plays its own
+// would be two games. The join ends, the server told as Esc tells it.
+static void leave_unsaved(const char *save)
+{
+    msg_printf(MSG_INFO, "The server's map %s cannot be kept as %s: leaving the server, whose map we cannot play.",
+               download.name, save);
+    uint8_t killcl[KILLCL_LEN] = {KILLCL, player.id};
+    send_packet(killcl, KILLCL_LEN, server_target);
+    download_reset();
+    game_state = STATE_QUIT;
+}
+
 // The whole file arrived: checked, saved whole and used.
 static void download_complete()
 {
@@ -330,7 +346,7 @@ static void download_complete()
     char save[128];
     snprintf(save, sizeof save, "%s", download.save_name);
     if (save_whole(save, download.data, download.size)) {
-        map_settled(download.name);
+        leave_unsaved(save);
         return;
     }
     msg_printf(MSG_INFO, "Received the map %s from the server as %s.", download.name, save);

@@ -55,9 +55,20 @@ void start_match(bool can_end)
             take_in(peer_table[i].id, &peer_table[i]);
 }
 
-void tally_unit_bought(int owner) { tallies[owner & 255].units_bought++; }
+// The tallies stand still once the match is over: what the result screen
+// shows is the match (a client's world goes on clearing up after its server
+// ended the game).
+void tally_unit_bought(int owner)
+{
+    if (!match_over)
+        tallies[owner & 255].units_bought++;
+}
 
-void tally_unit_lost(int owner) { tallies[owner & 255].units_lost++; }
+void tally_unit_lost(int owner)
+{
+    if (!match_over)
+        tallies[owner & 255].units_lost++;
+}
 
 void tally_base_destroyed(int x, int y, int owner)
 {
@@ -72,7 +83,7 @@ void tally_base_destroyed(int x, int y, int owner)
             best = u;
         }
     }
-    if (best && !stands_outside(owner))
+    if (best && !stands_outside(owner) && !match_over)
         tallies[best->owner].bases_destroyed++;
 }
 

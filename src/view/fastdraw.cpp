@@ -1,6 +1,7 @@
 // fastdraw.cpp -- tiles and text drawn straight onto the lines of memory
 // bitmaps of 8 bits, clipped as Allegro clips.
 #include "view/fastdraw.h"
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -205,4 +206,90 @@ void forget_text_runs()
         if (entry.second.mask)
             destroy_bitmap(entry.second.mask);
     text_masks.clear();
+}
+
+// ---- the page copied to the screen where it changed ----
+
+namespace {
+
+enum { GAP_ROWS = 8 };  // rows alike between two that differ still go in one copy: a copy has a cost of its own
+
+// The first and last pixels where row dy of dest and row sy of page (from
+// x sx) differ over w pixels of bpp bytes; false when they are alike.
+bool row_differs(BITMAP *page, int sx, int sy, BITMAP *dest, int dy, int w, int bpp, int &left, int &right)
+{
+    const uint8_t *a = page->line[sy] + sx * bpp;
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(bmp_read_line(dest, dy));
+    size_t n = static_cast<size_t>(w) * bpp;
+    bool differs = memcmp(a, b, n) != 0;
+    if (differs) {
+        size_t l = 0, r = n;
+        while (l + 8 <= n && memcmp(a + l, b + l, 8) == 0)
+            l += 8;
+        while (a[l] == b[l])
+            l++;
+        while (r >= l + 8 && memcmp(a + r - 8, b + r - 8, 8) == 0)
+            r -= 8;
+        r--;
+        while (a[r] == b[r])
+            r--;
+        left = static_cast<int>(l) / bpp;
+        right = static_cast<int>(r) / bpp;
+    }
+    bmp_unwrite_line(dest);
+    return differs;
+}
+
+}  // namespace
+
+bool reads_back(BITMAP *b)
+{
+    if (!b || !is_linear_bitmap(b))
+        return false;
+    if (is_memory_bitmap(b))
+        return true;
+#ifdef GFX_XWINDOWS
+    if (b == screen && gfx_driver && (gfx_driver->id == GFX_XWINDOWS || gfx_driver->id == GFX_XWINDOWS_FULLSCREEN))
+        return true;    // the X11 driver's screen is a memory image it converts and sends on
+#endif
+    return false;
+}
+
+int copy_changes(BITMAP *page, int sx, int sy, BITMAP *dest, int w, int h)
+{
+    if (!page || !dest)
+        return 0;
+    if (bitmap_color_depth(dest) != bitmap_color_depth(page) || !is_memory_bitmap(page) || !reads_back(dest) ||
+        sx < 0 || sy < 0) {
+        blit(page, dest, sx, sy, 0, 0, w, h);
+        return h;
+    }
+    // clipped as blit clips: to both bitmaps
+    w = std::min(w, std::min(dest->w, page->w - sx));
+    h = std::min(h, std::min(dest->h, page->h - sy));
+    int bpp = (bitmap_color_depth(page) + 7) / 8;
+    int copied = 0, y = 0;
+    while (y < h) {
+        int left = 0, right = 0;
+        if (!row_differs(page, sx, sy + y, dest, y, w, bpp, left, right)) {
+            y++;
+            continue;
+        }
+        int top = y, bottom = y, alike = 0;
+        for (y++; y < h && alike <= GAP_ROWS; y++) {
+            int l = 0, r = 0;
+            if (!row_differs(page, sx, sy + y, dest, y, w, bpp, l, r)) {
+                alike++;
+                continue;
+            }
+            alike = 0;
+            bottom = y;
+            left = l < left ? l : left;
+            right = r > right ? r : right;
+        }
+        y = bottom + 1;
+        blit(page, dest, sx + left, sy + top, left, top, right - left + 1, bottom - top + 1);
+        copied += bottom - top + 1;
+    }
+    return copied;
 }

@@ -12,3 +12,6 @@ void copy_block(BITMAP *src, BITMAP *dest, int x, int y, int w, int h);  // blit
 void put_sprite(BITMAP *dest, BITMAP *sprite, int x, int y);           // draw_sprite(dest, sprite, x, y)
 void text_out(BITMAP *bmp, FONT *f, const char *s, int x, int y, int colour);  // textout_ex(..., colour, -1)
 void forget_text_runs();        // releases the text cache
+int  copy_changes(BITMAP *page, int sx, int sy, BITMAP *dest, int w, int h);  // blit(page, dest, sx, sy, 0, 0, w, h)
+                                // for the rows that differ; the rows blitted (dest read back: linear, same depth)
+bool reads_back(BITMAP *b);     // the screen is one whose pixels are read back cheaply (a window's memory)

@@ -105,12 +105,15 @@ static int unpack_chunk(const uint8_t *stored, size_t n, size_t length, std::vec
 
 // ---- the walk ----
 
+struct TopObject { uint32_t type; long width, height; };   // an outermost object; its size when a picture
+
 struct Walk {
     char *why;
     size_t cap;
     size_t total;                   // unpacked chunk bytes so far
     bool game_kinds;                // fonts and samples allowed
-    std::vector<uint32_t> *top;     // the types of the outermost objects, when asked
+    std::vector<TopObject> *top;    // the outermost objects, when asked
+    long width, height;             // of the picture checked last
 };
 
 static int check_objects(Reader &r, int depth, Walk &w);
@@ -124,6 +127,8 @@ static int check_picture_object(Reader c, Walk &w)
         return refuse(w.why, w.cap, "a picture has no colour depth the library knows");
     if ((unsigned long)width * height * bytes > bytes_left(c))
         return refuse(w.why, w.cap, "a picture is larger than its object");
+    w.width = width;
+    w.height = height;
     return 0;
 }
 
@@ -243,10 +248,11 @@ static int check_objects(Reader &r, int depth, Walk &w)
         return refuse(w.why, w.cap, "its object count does not fit in the file");
     for (uint32_t i = 0; i < count; i++) {
         uint32_t type;
+        w.width = w.height = 0;
         if (check_object(r, depth, w, type))
             return 1;
         if (depth == 0 && w.top)
-            w.top->push_back(type);
+            w.top->push_back({type, w.width, w.height});
     }
     return 0;
 }
@@ -261,7 +267,7 @@ static int walk_bytes(const uint8_t *p, size_t len, Walk &w)
 
 int check_datafile_bytes(const uint8_t *p, size_t len, char *why, size_t cap)
 {
-    Walk w = {why, cap, 0, false, nullptr};
+    Walk w = {why, cap, 0, false, nullptr, 0, 0};
     return walk_bytes(p, len, w);
 }
 
@@ -276,7 +282,7 @@ static const char *type_text(uint32_t type)
     }
 }
 
-static int check_layout(const std::vector<uint32_t> &top, const DataRun *runs, int n, char *why, size_t cap)
+static int check_layout(const std::vector<TopObject> &top, const DataRun *runs, int n, char *why, size_t cap)
 {
     for (int i = 0; i < n; i++)
         for (int k = runs[i].first; k <= runs[i].last; k++) {
@@ -285,9 +291,16 @@ static int check_layout(const std::vector<uint32_t> &top, const DataRun *runs, i
                          type_text(runs[i].type));
                 return 1;
             }
-            if (top[k] != runs[i].type) {
-                snprintf(why, cap, "object %d is %s where the game needs %s", k, type_text(top[k]),
+            const TopObject &o = top[k];
+            if (o.type != runs[i].type) {
+                snprintf(why, cap, "object %d is %s where the game needs %s", k, type_text(o.type),
                          type_text(runs[i].type));
+                return 1;
+            }
+            int side = runs[i].side;
+            if (o.type == DAT_BITMAP && side && (o.width < 1 || o.height < 1 || o.width > side || o.height > side)) {
+                snprintf(why, cap, "object %d is a picture of %ld x %ld pixels, where the game draws 1 to %d a side",
+                         k, o.width, o.height, side);
                 return 1;
             }
         }
@@ -296,8 +309,8 @@ static int check_layout(const std::vector<uint32_t> &top, const DataRun *runs, i
 
 int check_game_datafile_bytes(const uint8_t *p, size_t len, const DataRun *runs, int n, char *why, size_t cap)
 {
-    std::vector<uint32_t> top;
-    Walk w = {why, cap, 0, true, &top};
+    std::vector<TopObject> top;
+    Walk w = {why, cap, 0, true, &top, 0, 0};
     return walk_bytes(p, len, w) || check_layout(top, runs, n, why, cap);
 }
 
@@ -343,6 +356,17 @@ static bool has_extension(const char *name, const char *ext)
     return dot && !strcasecmp(dot + 1, ext);
 }
 
+// the kinds of picture the game reads, by their extensions: those the
+// library's load_bitmap reads but LBM, whose loader writes past the picture
+// on bits and chunks a check cannot all foresee
+static bool known_kind(const char *name)
+{
+    for (const char *ext : {"pcx", "bmp", "tga"})
+        if (has_extension(name, ext))
+            return true;
+    return false;
+}
+
 // width, height and the most pixels the file's bytes may unpack to
 struct PictureSize { long width, height, most_pixels; };
 
@@ -358,23 +382,82 @@ static int picture_size(const char *name, const uint8_t *h, long len, PictureSiz
         return h[0] != 10 || per_line < s.width || per_line > s.width + 64;
     }
     if (has_extension(name, "bmp")) {
-        seek_to(r, 18);
-        int32_t w = read_i32(r), hh = read_i32(r);
-        s = {w, hh < 0 ? -(long)hh : hh, (len - 54) * 128};   // a run of 255 from 2 bytes
-        return h[0] != 'B' || h[1] != 'M';
+        // the info header's size says its kind: OS/2's has 16-bit sides,
+        // Windows' (40 bytes, or 108 and 124 in its later forms) 32-bit ones;
+        // rows stored top down (a negative height) the library cannot load
+        seek_to(r, 14);
+        uint32_t info = read_u32(r);
+        bool os2 = info == 12;
+        int32_t w = os2 ? read_u16(r) : read_i32(r), hh = os2 ? read_u16(r) : read_i32(r);
+        s = {w, hh, (len - 54) * 128};   // a run of 255 from 2 bytes
+        bool windows = info == 40 || info == 108 || info == 124;
+        seek_to(r, os2 ? 24 : 28);
+        int bits = read_u16(r);
+        uint32_t packing = windows ? read_u32(r) : 0;      // plain or bit fields: run-lengths the library decodes blindly
+        seek_to(r, 46);
+        uint32_t colours = windows ? read_u32(r) : 0;      // the colour table, read into a palette of 256
+        bool depth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || (windows && (bits == 16 || bits == 32));
+        return h[0] != 'B' || h[1] != 'M' || (!os2 && !windows) || hh < 0 || colours > PAL_SIZE || !depth ||
+               (packing != 0 && packing != 3);
     }
     if (has_extension(name, "tga")) {
+        seek_to(r, 2);
+        int type = read_u8(r);
         seek_to(r, 12);
         long w = read_u16(r), hh = read_u16(r);
+        int bits = read_u8(r);
         s = {w, hh, (len - 18) * 128};                         // a run of 128 from 2 bytes at 8 bits
-        return 0;
+        bool known = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+        long first = h[3] | h[4] << 8, colours = h[5] | h[6] << 8;    // read into a palette of 256
+        return !known || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) ||
+               (h[1] && first + colours > PAL_SIZE);
     }
-    s = {1, 1, 1};      // other kinds go to the library as they are
-    return 0;
+    return 1;           // no kind the library reads: its loader would answer nothing
+}
+
+// A run-length TGA's packets, row by row: the library's loader writes a
+// packet that crosses the end of a row past the row it unpacks into, so none
+// may; and every row is there.
+static bool tga_packets_fit(FILE *f, long len, const uint8_t *h, const PictureSize &s)
+{
+    if (h[2] < 9)
+        return true;    // not packed: its size against its bytes is enough
+    long colours = h[1] ? (long)(h[5] | h[6] << 8) * ((h[7] + 7) / 8) : 0;
+    long at = 18 + h[0] + colours, pixel = (h[16] + 7) / 8;
+    std::vector<uint8_t> b(len > at ? (size_t)(len - at) : 0);
+    if (fseek(f, at, SEEK_SET) != 0 || fread(b.data(), 1, b.size(), f) != b.size())
+        return false;
+    size_t pos = 0;
+    for (long y = 0; y < s.height; y++)
+        for (long left = s.width; left > 0;) {
+            if (pos >= b.size())
+                return false;
+            uint8_t head = b[pos++];
+            long count = (head & 0x7f) + 1, bytes = head & 0x80 ? pixel : count * pixel;
+            if (count > left || (long)(b.size() - pos) < bytes)
+                return false;
+            pos += (size_t)bytes;
+            left -= count;
+        }
+    return true;
+}
+
+// the size rules every kind follows: null, or the reason
+static const char *size_fault(const PictureSize &s, int max_side)
+{
+    if (s.width < 1 || s.height < 1 || s.width > max_side || s.height > max_side)
+        return "its size is not one the game can use";
+    if (s.width * s.height > s.most_pixels)
+        return "it is cut short";
+    return nullptr;
 }
 
 int check_picture(const char *name, int max_side, char *why, size_t cap)
 {
+    if (has_extension(name, "lbm"))
+        return refuse(why, cap, "the game reads no LBM pictures");
+    if (!known_kind(name))
+        return refuse(why, cap, "it is no PCX, BMP or TGA picture");
     char cause[80];
     FILE *f = open_regular(name, "rb", cause, sizeof cause);
     if (!f)
@@ -383,15 +466,13 @@ int check_picture(const char *name, int max_side, char *why, size_t cap)
     size_t got = fread(head, 1, sizeof head, f);
     fseek(f, 0, SEEK_END);
     long len = ftell(f);
-    fclose(f);
     PictureSize s;
-    if (got < 32 || picture_size(name, head, len, s))
-        return refuse(why, cap, "its header is not one of a picture");
-    if (s.width < 1 || s.height < 1 || s.width > max_side || s.height > max_side)
-        return refuse(why, cap, "its size is not one the game can use");
-    if (s.width * s.height > s.most_pixels)
-        return refuse(why, cap, "it is cut short");
-    return 0;
+    bool bad = got < 32 || picture_size(name, head, len, s);
+    const char *fault = bad ? "its header is not one of a picture" : size_fault(s, max_side);
+    if (!fault && has_extension(name, "tga") && !tga_packets_fit(f, len, head, s))
+        fault = "its pixels do not fit its rows";
+    fclose(f);
+    return fault ? refuse(why, cap, fault) : 0;
 }
 
 BITMAP *load_checked_picture(const char *name, RGB *pal, int max_side)

@@ -98,19 +98,44 @@ void toss_stamps(int n)
     msg_printf(MSG_INFO, "Tossed %d out of %d requested.", placed, n);
 }
 
-// one 3 x 3 box blur of the picture's values; outside pixels count as -1
-static void smooth_once(BITMAP *pic, BITMAP *work)
+// the row's sums of three across (pixels outside counting -1) into out
+static void sum_across(BITMAP *pic, int y, int32_t *out)
 {
-    for (int y = 0; y < pic->h; y++)
-        for (int x = 0; x < pic->w; x++) {
-            int sum = 0;
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dx = -1; dx <= 1; dx++)
-                    sum += getpixel(pic, x + dx, y + dy);
-            int v = sum / 9;
-            putpixel(work, x, y, v < 0 ? 0 : v);
+    int32_t left = -1, here = getpixel(pic, 0, y);
+    for (int x = 0; x < pic->w; x++) {
+        int32_t right = x + 1 < pic->w ? getpixel(pic, x + 1, y) : -1;
+        out[x] = left + here + right;
+        left = here;
+        here = right;
+    }
+}
+
+// One 3 x 3 box blur of the picture's values in place: each pixel the mean
+// of the nine around it (outside pixels count as -1), rounded toward zero and
+// at least 0. The sums across of three rows are kept, so a pixel is read once
+// and written once; `rows` holds three lines of sums.
+static void smooth_once(BITMAP *pic, int32_t *rows)
+{
+    int w = pic->w;
+    int32_t *above = rows, *here = rows + w, *below = rows + 2 * w;
+    for (int x = 0; x < w; x++)
+        above[x] = -3;
+    sum_across(pic, 0, here);
+    for (int y = 0; y < pic->h; y++) {
+        if (y + 1 < pic->h)
+            sum_across(pic, y + 1, below);
+        else
+            for (int x = 0; x < w; x++)
+                below[x] = -3;
+        for (int x = 0; x < w; x++) {
+            int32_t v = (above[x] + here[x] + below[x]) / 9;
+            putpixel(pic, x, y, v < 0 ? 0 : v);
         }
-    blit(work, pic, 0, 0, 0, 0, pic->w, pic->h);
+        int32_t *t = above;
+        above = here;
+        here = below;
+        below = t;
+    }
 }
 
 static void make_water(int i, int tile)
@@ -229,16 +254,26 @@ BITMAP *check_import_picture(const char *name, int passes)
         destroy_bitmap(pic);
         return nullptr;
     }
+    if ((long)passes * pic->w * pic->h > IMPORT_SMOOTH_WORK) {     // the game waits for the passes
+        msg_printf(MSG_INFO, "Error: a picture of %dx%d pixels takes at most %ld smoothing passes.", pic->w, pic->h,
+                   (long)IMPORT_SMOOTH_WORK / ((long)pic->w * pic->h));
+        destroy_bitmap(pic);
+        return nullptr;
+    }
     return pic;
+}
+
+void smooth_picture(BITMAP *pic, int passes)
+{
+    int32_t *rows = passes > 0 ? static_cast<int32_t *>(malloc(3 * sizeof(int32_t) * (size_t)pic->w)) : nullptr;
+    for (int p = 0; p < passes && rows; p++)
+        smooth_once(pic, rows);
+    free(rows);
 }
 
 int apply_import_picture(BITMAP *pic, int threshold, int passes)
 {
-    BITMAP *work = passes > 0 ? create_bitmap_ex(bitmap_color_depth(pic), pic->w, pic->h) : nullptr;
-    for (int p = 0; p < passes && work; p++)
-        smooth_once(pic, work);
-    if (work)
-        destroy_bitmap(work);
+    smooth_picture(pic, passes);
     if (resize_map_grids(pic->w, pic->h)) {
         msg_printf(MSG_INFO, "Error: not enough memory for a %dx%d map.", pic->w, pic->h);
         destroy_bitmap(pic);
@@ -285,15 +320,20 @@ static void draw_world_sprites(BITMAP *image)
 // the picture's bytes, and whether a picture that big is sensible to make
 static long world_bytes() { return 1024L * map_width * map_height; }
 enum { WORLD_IMAGE_LIMIT = 512 << 20 };
+enum { PCX_SIDE_MAX = 65535 };      // a PCX picture's width and height are 16-bit fields
 
 void render_world()
 {
     PALETTE pal;
     get_palette(pal);
     int bpp = (screen_depth() + 7) / 8;
-    BITMAP *image = nullptr;
-    if (world_bytes() * bpp <= WORLD_IMAGE_LIMIT)
-        image = create_bitmap_ex(screen_depth(), 32 * map_width, 32 * map_height);
+    bool fits_memory = world_bytes() * bpp <= WORLD_IMAGE_LIMIT;
+    if (fits_memory && (32L * map_width > PCX_SIDE_MAX || 32L * map_height > PCX_SIDE_MAX)) {
+        msg_printf(MSG_INFO, "The world is %ldx%ld pixels, more than a PCX picture holds (%d each way): "
+                   "world.pcx was not written.", 32L * map_width, 32L * map_height, (int)PCX_SIDE_MAX);
+        return;
+    }
+    BITMAP *image = fits_memory ? create_bitmap_ex(screen_depth(), 32 * map_width, 32 * map_height) : nullptr;
     if (!image) {
         msg_printf(MSG_INFO, "Couldn't allocate %ld bytes!", world_bytes());
         if (shown_page) {

@@ -4,7 +4,8 @@
 # tells how to fly and fire; "/hints off" keeps a carried unit's hint back
 # and "/hints on" lets it come, each kept as hints= in the file; once the
 # match is won the file says hints=0, and neither the new game on the result
-# screen's Enter nor the next start tells any.
+# screen's Enter nor the next start tells any. The first game, recorded,
+# replays headless to its own checksum: the hints leave the world alone.
 . "$(dirname "$0")/lib.sh" "$1"
 
 # near NAME COLOUR GEOMETRY: pixels of that part of the screenshot within a few steps of COLOUR
@@ -20,13 +21,17 @@ hints_since_start() { awk '/---Message log opened---/ { n = 0 } /^Hint: / { n++ 
 # inside the dialog's Hints box: the 312 x 244 options dialog's corner is at (164, 118), the box's item at
 # (168, 64) in it, its square right of the word
 BOX=6x6+377+185
-# through_dialog NAME: the title, the options dialog (a screenshot NAME of it, then OK) and the mode selection
+# through_dialog NAME [record]: the title, the options dialog (a screenshot NAME of it, the
+# Record Games box at (4, 114) in it ticked when asked, then OK) and the mode selection
 through_dialog() {
     start_game -nosound
     wait_for stdout.txt "Entering the world of ZARVEL2..." 30
     wait_white 320 290
     sleep 0.5
     screenshot "$1"
+    if [ $# -gt 1 ]; then
+        xdotool mousemove 175 238 mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
+    fi
     keys Return
     sleep 1.5
     keys Return
@@ -34,7 +39,7 @@ through_dialog() {
 }
 
 start_x
-through_dialog first_dialog
+through_dialog first_dialog record
 wait_for msg.log "Hint: Up flies, Down brakes, Left and Right turn; hold Ctrl to fire, Alt for a ring of shots." 10
 sleep 0.3
 screenshot first_hint
@@ -69,6 +74,13 @@ sleep 3
 keys Escape
 wait_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "Esc ended the game with status $GAME_STATUS"
+recs=("$SANDBOX"/replays/*.rec)
+[ ${#recs[@]} -eq 1 ] && [ -f "${recs[0]}" ] || fail "the first game left no single recording: $(ls "$SANDBOX/replays" 2>&1)"
+sum=$(tail -1 "$SANDBOX/stdout.txt")
+out=$(cd "$SANDBOX" && ./zarvel2 -replay "replays/$(basename "${recs[0]}")" -headless 2>&1); st=$?
+[ "$st" -eq 0 ] || fail "the game with hints replayed with status $st: $(printf '%s' "$out" | tail -3)"
+[ "$(printf '%s\n' "$out" | tail -1)" = "$sum" ] || fail "the replay ends with '$(printf '%s\n' "$out" | tail -1)', the game with '$sum'"
+rm -rf "$SANDBOX/replays"
 
 # --- the next start: the box unticked, no hint
 through_dialog next_dialog

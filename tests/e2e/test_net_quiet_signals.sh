@@ -61,7 +61,12 @@ for _ in $(seq 300); do grep -q "Entering the world" "$MODE_DIR/stdout.txt" 2>/d
 wait_white 320 290
 sleep 0.5
 keys Return                 # the options dialog taken as it is: the mode selection comes up
-sleep 1.5
+# the mode selection is up once (320, 150), inside the taller options dialog
+# but above the mode selection, is no longer white while (320, 290) is
+pixel() { import -window root -crop "1x1+$1+$2" txt:- 2>/dev/null | grep -qi "#FFFFFF"; }
+for _ in $(seq 50); do ! pixel 320 150 && pixel 320 290 && break; sleep 0.2; done
+! pixel 320 150 && pixel 320 290 || net_fail "the mode selection never came up"
+sleep 0.3
 import -window root "$MODE_DIR/mode_selection.png"
 kill -0 "$MODE_PID" 2>/dev/null || net_fail "the game ended before its mode selection"
 grep -q "Initializing units" "$MODE_DIR/stdout.txt" && net_fail "the mode selection never came up"

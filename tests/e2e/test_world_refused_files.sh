@@ -5,7 +5,8 @@
 # a FIFO or a device where the game reads a map, a tile set, the animation
 # file, zarvel2.cfg, msg.log, a picture or a recording, or writes its
 # recording, is refused with a message naming it, and the game goes on (or
-# ends, for a recording to replay) instead of waiting for ever. Every run is
+# ends, for a recording to replay or a server's configuration) instead of
+# waiting for ever. Every run is
 # under `timeout`, so a hang fails the test rather than holding it up.
 . "$(dirname "$0")/lib.sh" "$1"
 start_x
@@ -48,6 +49,8 @@ elif case == 'font':
     struct.pack_into('>I', b, first_of(b'FONT')[2] + 8 + 9, 0x00ffffff)   # the range's last character
 elif case == 'sound':
     struct.pack_into('>I', b, first_of(b'SAMP')[2] + 8 + 4, 0x40000000)  # the sample's length
+elif case == 'long_truck':      # the truck's 32 x 12 pixels as one row: a unit 384 pixels long
+    struct.pack_into('>HH', b, objs[41][2] + 10, 384, 1)
 elif case == 'ships_as_main':
     b = bytearray(open(ships, 'rb').read())
 elif case == 'bytes':
@@ -77,6 +80,7 @@ refused ships.dat bytes ""
 refused zarvel2.dat truncated ""
 refused zarvel2.dat font "a font's characters do not fit in its object"
 refused zarvel2.dat sound "a sound is longer than its object"
+refused zarvel2.dat long_truck "object 41 is a picture of 384 x 1 pixels, where the game draws 1 to 64 a side"
 refused zarvel2.dat ships_as_main "it ends after 6 objects, and object 6 is to be a picture"
 
 # --- FIFOs and devices where a file is read: a message, and the game plays on
@@ -183,4 +187,11 @@ status=$?
 [ "$status" -ne 124 ] || fail "replaying a FIFO hung"
 grep -q "Could not open fifo.rec: it is a FIFO, not a plain file." stdout.txt ||
     fail "replaying a FIFO did not say why: $(tail -3 stdout.txt)"
+# a FIFO as a dedicated server's configuration: refused with status 78 at once
+mkfifo server.cfg
+out=$(env -u DISPLAY timeout 20 ./zarvel2 -dedicated -config server.cfg </dev/null 2>&1)
+status=$?
+[ "$status" -eq 78 ] || fail "a FIFO as the server's configuration ended with status $status"
+printf '%s' "$out" | grep -q "The configuration file server.cfg cannot be read: it is a FIFO, not a plain file." ||
+    fail "a FIFO as the server's configuration did not say why: $out"
 echo "PASS"

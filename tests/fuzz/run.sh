@@ -10,7 +10,7 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 pids=""
-for t in load_map animations config command dispatch tile_datafile game_datafile replay service serverconfig; do
+for t in load_map animations config command dispatch tile_datafile game_datafile replay service serverconfig picture; do
     work="$build/corpus/$t"
     mkdir -p "$work" "$build/findings/$t"
     cp -n "$here/corpus/$t"/* "$work"/ 2>/dev/null

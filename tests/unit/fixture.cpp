@@ -43,6 +43,7 @@
 #include "view/hud.h"
 #include "view/alerts.h"
 #include "view/hints.h"
+#include "view/results.h"
 #include "view/mapview.h"
 #include "world/grid.h"
 #include "world/mapfile.h"
@@ -191,6 +192,7 @@ static void fresh_view_and_gui()
     free_overview();
     home_attack = AttackWatch{};
     forget_hints();
+    out_view = OUT_NONE;    // a test that left the player watching leaves no result screen or watch to the next
     base_health_start = -1;
     silence_peak = 0;
     plain_drawing = false;

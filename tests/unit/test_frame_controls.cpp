@@ -219,6 +219,13 @@ TEST_F(BoundKeysTest, SoundKeysComeBackAtTheSetVolume)
     handle_keys();
     EXPECT_EQ(settings.sample_volume, 102) << "back on at volume 4, not at full";
     EXPECT_EQ(settings.midi_volume, 178);
+    settings.music = false;
+    settings.midi_volume = 0;
+    test_key_push(KEY_F8 << 8);
+    handle_keys();
+    EXPECT_TRUE(settings.music);
+    EXPECT_EQ(settings.midi_volume, 178) << "the music back on at volume 7";
+    EXPECT_EQ(settings.sample_volume, 102);
     EXPECT_EQ(volume_of(0), 0);
     EXPECT_EQ(volume_of(VOLUME_TOP), 255);
     EXPECT_EQ(volume_of(-3), 0);

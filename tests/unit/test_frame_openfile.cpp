@@ -218,7 +218,7 @@ TEST_F(OpenFile, EveryReaderRefusesWhatIsNotAPlainFileWithItsName)
              return r;
          }, 1, "Could not open %s: %w.\n"},
         {"the help text", ".txt", [](const std::string &p) { return read_help_text(p.c_str()); }, 1, ""},
-        {"the bans", ".ban", [](const std::string &p) { return bans_load(p.c_str()); }, 0, ""},
+        {"the bans", ".ban", [](const std::string &p) { return bans_load(p.c_str()); }, 1, ""},
     };
     for (auto &r : readers) {
         make_kinds(r.ext, "");
@@ -305,4 +305,39 @@ TEST_F(OpenFile, AnOverLongAnimationLineIsCutAndTheNextOneRead)
     EXPECT_EQ(taken, 2) << "the cut line and the one after it are both definitions";
     drop_cycles_of(d);
     destroy_bitmap(b);
+}
+
+// The log is appended to a plain file or a device (a server may log onto
+// /dev/stderr), never into a FIFO that could stop taking it, nor a folder.
+TEST_F(OpenFile, TheLogAppendsToPlainFilesAndDevicesOnly)
+{
+    make_kinds(".log", "first\n");
+    struct Case {
+        const char *name;
+        const char *reason;     // "" when it opens
+    } cases[] = {
+        {"plain.log", ""},
+        {"link.log", ""},
+        {"zero.log", ""},
+        {"new.log", ""},
+        {"fifo.log", "it is a FIFO, not a plain file"},
+        {"fifo_link.log", "it is a FIFO, not a plain file"},
+        {"folder.log", "it is a folder, not a plain file"},
+    };
+    for (const Case &c : cases) {
+        char why[80] = "";
+        FILE *f = open_appending(c.name, why, sizeof why);
+        EXPECT_EQ(f != nullptr, !c.reason[0]) << c.name;
+        EXPECT_STREQ(why, c.reason) << c.name;
+        if (f) {
+            fputs("second\n", f);
+            fclose(f);
+        }
+    }
+    FILE *f = fopen("plain.log", "r");
+    char text[32] = "";
+    ASSERT_NE(f, nullptr);
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(text, n), "first\nsecond\nsecond\n") << "appended, through the link too";
 }

@@ -191,6 +191,85 @@ TEST_F(SaveFile, KillHalfWayLeavesTheOldFile)
     EXPECT_EQ(file_bytes("world.map"), old_bytes);
 }
 
+// A save killed half way leaves its temporary ("NAME.saving-" and six
+// characters); the next start removes those in the game's folder and its
+// subfolders, but not one a save still under way holds, nor anything else.
+TEST_F(SaveFile, TemporariesOfKilledSavesGoAtTheNextStartALiveOneStays)
+{
+    put_file("world.map", old_bytes);
+    mkdir("downloads", 0755);
+    for (const char *name : {"world.map", "downloads/far.map"}) {
+        int status = in_child([&] {
+            PACKFILE *f = save_open(name, true);
+            if (!f)
+                return 2;
+            pack_fwrite(big.data(), (long)big.size() / 2, f);
+            save_flush(f);
+            raise(SIGKILL);
+            return 3;
+        });
+        EXPECT_EQ(status, 1000 + SIGKILL) << name;
+    }
+    auto left = folder_names(".");
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[1], "world.map");
+    EXPECT_EQ(left[2].substr(0, 17), "world.map.saving-") << left[2];
+    ASSERT_EQ(folder_names("downloads").size(), 1u);
+    PACKFILE *live = save_open("live.map", false);
+    ASSERT_NE(live, nullptr);
+    pack_fwrite("being written", 13, live);
+    // names that only look like a temporary, or are no regular file
+    for (const char *keep : {"notes.saving-abc12", "game.rec.part", ".saving-abcdef", "notes.saving-abc12!"})
+        put_file(keep, "kept");
+    mkdir("dir.saving-ABC123", 0755);
+    ASSERT_EQ(symlink("world.map", "link.saving-ABC123"), 0);
+    EXPECT_EQ(remove_save_leftovers("."), 2);
+    std::vector<std::string> now = folder_names(".");
+    EXPECT_EQ(std::count_if(now.begin(), now.end(), [](const std::string &n) { return n.find("world.map.saving-") == 0; }), 0);
+    EXPECT_EQ(folder_names("downloads"), std::vector<std::string>{});
+    for (const char *keep : {"notes.saving-abc12", "game.rec.part", ".saving-abcdef", "notes.saving-abc12!",
+                             "dir.saving-ABC123", "link.saving-ABC123", "world.map"})
+        EXPECT_NE(std::find(now.begin(), now.end(), keep), now.end()) << keep;
+    EXPECT_EQ(std::count_if(now.begin(), now.end(), [](const std::string &n) { return n.find("live.map.saving-") == 0; }), 1);
+    EXPECT_EQ(save_close(live), 0);
+    EXPECT_EQ(file_bytes("live.map"), "being written");
+    EXPECT_EQ(file_bytes("world.map"), old_bytes);
+}
+
+// A link to a regular file: the file it names is replaced whole, its
+// temporary beside it, and the link stays a link; a save that fails leaves
+// that file as it was. A link to nothing is written through.
+TEST_F(SaveFile, ALinkedFileIsReplacedWholeAndTheLinkStays)
+{
+    mkdir("real", 0755);
+    put_file("real/target.map", old_bytes);
+    ASSERT_EQ(symlink("real/target.map", "link.map"), 0);
+    ASSERT_EQ(symlink("real/fresh.map", "fresh.map"), 0);
+    int status = in_child([&] {
+        child_output_to("said.txt");
+        limit_file_size(65536);
+        return save_whole("link.map", big.data(), big.size());
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said(), "Could not save link.map: File too large\n");
+    EXPECT_EQ(file_bytes("real/target.map"), old_bytes) << "a failed save through a link keeps the file it names";
+    EXPECT_EQ(folder_names("real"), std::vector<std::string>{"target.map"});
+    chmod("real/target.map", 0604);
+    ASSERT_EQ(save_whole("link.map", big.data(), big.size()), 0);
+    ASSERT_EQ(save_whole("fresh.map", "new", 3), 0);
+    EXPECT_EQ(file_bytes("real/target.map"), big);
+    EXPECT_EQ(file_bytes("real/fresh.map"), "new");
+    struct stat st;
+    ASSERT_EQ(stat("real/target.map", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    for (const char *link : {"link.map", "fresh.map"}) {
+        ASSERT_EQ(lstat(link, &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(folder_names("real"), (std::vector<std::string>{"fresh.map", "target.map"}));
+    EXPECT_EQ(folder_names("."), (std::vector<std::string>{"fresh.map", "link.map", "real", "said.txt"}));
+}
+
 TEST_F(SaveFile, AbandonedFileLeavesNothingBehind)
 {
     put_file("half.pcx", old_bytes);

@@ -401,3 +401,32 @@ TEST_F(Download, ANameWithoutMapIsSavedAsAMapFileTheLoaderFinds)
     EXPECT_NE(out.find("as downloads/lagoon.map."), std::string::npos) << out;
     EXPECT_EQ(read_file("downloads/lagoon.map"), std::string(file.begin(), file.end()));
 }
+
+// A map that arrived whole but cannot be saved (here "downloads" is a file)
+// ends the join: the client's own copy is another map, which it must not
+// play while the server plays its own. The server hears it leave.
+TEST_F(Download, AMapThatCannotBeSavedEndsTheJoinInsteadOfPlayingOurOwnCopy)
+{
+    FILE *f = fopen("downloads", "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    f = fopen("lagoon.map", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("our own, other copy", f);
+    fclose(f);
+    player.id = 3;
+    Bytes file = file_bytes(700);
+    during([] { map_info_received("lagoon.map"); });
+    during([&] { on_mapsum(sum_packet(file.size(), crc32_of(file.data(), file.size()), "lagoon.map").data(), MAPSUM_LEN); });
+    fake_outbox().clear();
+    Bytes p = part_packet(file, 0);
+    std::string out = during([&] { on_mappart(p.data(), static_cast<int>(p.size())); });
+    EXPECT_NE(out.find("Could not save downloads/lagoon.map: Not a directory"), std::string::npos) << out;
+    EXPECT_NE(out.find("The server's map lagoon.map cannot be kept as downloads/lagoon.map: leaving the server, "
+                       "whose map we cannot play."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Using map"), std::string::npos) << out;
+    EXPECT_EQ(game_state, STATE_QUIT);
+    EXPECT_EQ(init_state, 3) << "the join goes no further";
+    EXPECT_EQ(sent_to(SERVER), (std::vector<Bytes>{Bytes{KILLCL, 3}}));
+    EXPECT_EQ(download.data, nullptr);
+}

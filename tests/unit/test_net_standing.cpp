@@ -153,6 +153,9 @@ TEST_F(ClientMatch, ItTakesTheServersMatchAndJudgesOnlyItself)
 
     from_server(Bytes{KILLCL, 3});
     EXPECT_EQ(game_state, STATE_PLAY) << "the result screen stays up until the player leaves it";
+    int lost = tallies[1].units_lost;
+    unit_destroy(unit_create(0, 20, 20, 0, 1));
+    EXPECT_EQ(tallies[1].units_lost, lost) << "the tallies are the match's: they stand still after its end";
     EXPECT_EQ(peer_table[0].active, 0) << "nothing more goes to the server";
     fake_outbox().clear();
     play(SERVER_GONE_MS + 1000);

@@ -35,8 +35,9 @@ namespace {
 std::vector<uint8_t> pixels_of(BITMAP *b)
 {
     std::vector<uint8_t> out;
+    int row = b->w * ((bitmap_color_depth(b) + 7) / 8);
     for (int y = 0; y < b->h; y++)
-        out.insert(out.end(), b->line[y], b->line[y] + b->w);
+        out.insert(out.end(), b->line[y], b->line[y] + row);
     return out;
 }
 
@@ -144,6 +145,40 @@ TEST_F(FastDraw, TextIsTextout)
                     text_out(fast, font, s, x * 2 - 60, y, colour);
                 }
     EXPECT_EQ(difference(pixels_of(fast), pixels_of(plain), 200), "");
+}
+
+// The page copied where it changed leaves on the screen what a whole copy
+// would, and converts only the rows that differ: none when nothing did, one
+// copy for rows close together, the page's margin left out, cut to a screen
+// smaller than the page; a 16-bit page as well.
+TEST_F(FastDraw, ChangesCopiedAreTheWholeCopy)
+{
+    struct Spot { int x, y; };
+    struct Case { std::vector<Spot> changed; int rows; int screen_w, screen_h; const char *what; };
+    const Case cases[] = {
+        {{}, 0, 160, 100, "nothing changed"},
+        {{{0, 0}}, 1, 160, 100, "the first pixel"},
+        {{{159, 99}}, 1, 160, 100, "the last pixel"},
+        {{{3, 10}, {150, 14}}, 5, 160, 100, "two rows near: one copy from the first to the last"},
+        {{{3, 10}, {150, 60}}, 2, 160, 100, "two rows far apart: two copies"},
+        {{{40, 50}, {159, 99}}, 1, 120, 80, "a change beyond a smaller screen is not on it"},
+    };
+    for (int depth : {8, 16})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << depth << " bits: " << c.what);
+            BITMAP *page = create_bitmap_ex(depth, 192, 132), *shown = create_bitmap_ex(depth, c.screen_w, c.screen_h);
+            BITMAP *whole = create_bitmap_ex(depth, c.screen_w, c.screen_h), *pattern = noise(192, 132, 11);
+            blit(pattern, page, 0, 0, 0, 0, 192, 132);   // 8-bit noise, converted to the depth
+            blit(page, shown, 32, 32, 0, 0, 160, 100);
+            for (const Spot &p : c.changed)
+                putpixel(page, 32 + p.x, 32 + p.y, getpixel(page, 32 + p.x, 32 + p.y) ^ 0x55);
+            blit(page, whole, 32, 32, 0, 0, 160, 100);
+            EXPECT_EQ(copy_changes(page, 32, 32, shown, 160, 100), c.rows);
+            EXPECT_EQ(difference(pixels_of(shown), pixels_of(whole), c.screen_w), "");
+            EXPECT_EQ(copy_changes(page, 32, 32, shown, 160, 100), 0) << "copied once";
+            for (BITMAP *b : {page, shown, whole, pattern})
+                destroy_bitmap(b);
+        }
 }
 
 // Without a clip rectangle, on other depths, or with plain_drawing set,

@@ -7,6 +7,7 @@
 #include "world/grid.h"
 #include "world/stamps.h"
 #include "world/tiles.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,19 +188,47 @@ TEST_F(DataCheckFiles, HostileTileAndFrillDatafilesAreRefusedWithAMessage)
               std::string::npos) << out;
 }
 
+// Each file written, refused by the check with its reason, and by the import
+// with the message naming it.
+struct RefusedPicture {
+    const char *file;
+    std::vector<uint8_t> bytes;
+    const char *reason;
+};
+
+static void expect_refused(const std::vector<RefusedPicture> &cases)
+{
+    for (const RefusedPicture &c : cases) {
+        FILE *f = fopen(c.file, "wb");
+        fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        fclose(f);
+        char why[96] = "";
+        EXPECT_EQ(check_picture(c.file, MAP_MAX_SIDE, why, sizeof why), 1) << c.file;
+        EXPECT_STREQ(why, c.reason) << c.file;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(import_picture(c.file, 1, 0), 1) << c.file;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("Refused the picture ") + c.file + ": " + c.reason + "."), std::string::npos) << out;
+    }
+}
+
+// a small file's bytes
+static std::vector<uint8_t> bytes_of(const char *name)
+{
+    FILE *f = fopen(name, "rb");
+    uint8_t b[4096];
+    size_t n = f ? fread(b, 1, sizeof b, f) : 0;
+    if (f)
+        fclose(f);
+    return std::vector<uint8_t>(b, b + n);
+}
+
 TEST_F(DataCheckFiles, PicturesWhoseHeadersLieAreRefused)
 {
     write_picture("good.pcx", {{1, 2, 3}, {4, 5, 6}});
     char why[96];
     EXPECT_EQ(check_picture("good.pcx", MAP_MAX_SIDE, why, sizeof why), 0) << why;
-    std::vector<uint8_t> pcx;
-    {
-        FILE *f = fopen("good.pcx", "rb");
-        uint8_t b[4096];
-        size_t n = fread(b, 1, sizeof b, f);
-        fclose(f);
-        pcx.assign(b, b + n);
-    }
+    std::vector<uint8_t> pcx = bytes_of("good.pcx");
     // the good picture with 16-bit header fields changed: offset, value pairs
     auto with = [&](std::initializer_list<std::pair<int, uint16_t>> fields) {
         std::vector<uint8_t> p = pcx;
@@ -209,29 +238,122 @@ TEST_F(DataCheckFiles, PicturesWhoseHeadersLieAreRefused)
         }
         return p;
     };
-    struct Case {
-        const char *file;
-        std::vector<uint8_t> bytes;
-        const char *reason;
-    } cases[] = {
+    // BMPs the library cannot load, or loads past its palette or picture:
+    // rows stored top down (a negative height), an info header of no size it
+    // knows, a depth of no kind, run-length packing, more than 256 colours
+    {
+        BITMAP *b = create_bitmap_ex(8, 3, 2);
+        clear_to_color(b, 5);
+        PALETTE pal;
+        get_palette(pal);
+        ASSERT_EQ(save_bmp("good.bmp", b, pal), 0);
+        destroy_bitmap(b);
+    }
+    EXPECT_EQ(check_picture("good.bmp", MAP_MAX_SIDE, why, sizeof why), 0) << why;
+    std::vector<uint8_t> bmp = bytes_of("good.bmp");
+    std::vector<uint8_t> top_down = bmp, odd_info = bmp, odd_depth = bmp, run_length = bmp, colours = bmp;
+    top_down[22] = 0xfe, top_down[23] = top_down[24] = top_down[25] = 0xff;    // -2
+    odd_info[14] = 64;
+    odd_depth[28] = 0xbf, odd_depth[29] = 1;     // 447 bits a pixel
+    run_length[30] = 1;                          // run-length packed, 8 bits
+    colours[46] = 0x01, colours[47] = 0x10;      // a table of 4097 colours
+    // run-length TGAs (colour-mapped, 8 bits, 6 x 4): the library's loader
+    // writes a packet that crosses the end of a row past the picture
+    auto tga = [](int type, int bits, std::vector<uint8_t> packets) {
+        std::vector<uint8_t> t = {0, (uint8_t)(type == 9), (uint8_t)type, 0, 0, 0, 1, 24, 0, 0, 0, 0, 6, 0, 4, 0,
+                                  (uint8_t)bits, 0};
+        if (type == 9)
+            t.insert(t.end(), 768, 7);
+        t.insert(t.end(), packets.begin(), packets.end());
+        return t;
+    };
+    std::vector<uint8_t> rows_of_runs, across, raw_across;
+    for (int i = 0; i < 8; i++)
+        rows_of_runs.insert(rows_of_runs.end(), {0x82, 5});    // three pixels, two a row
+    for (int i = 0; i < 6; i++) {
+        across.insert(across.end(), {0x83, 5});                 // four pixels: the second crosses the row's end
+        raw_across.insert(raw_across.end(), {0x03, 1, 2, 3, 4});
+    }
+    write_file("runs.tga", tga(9, 8, rows_of_runs), "");
+    EXPECT_EQ(check_picture("runs.tga", MAP_MAX_SIDE, why, sizeof why), 0) << why;
+    PALETTE pal;
+    BITMAP *runs = load_checked_picture("runs.tga", pal, MAP_MAX_SIDE);
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->w * runs->h, 24);
+    destroy_bitmap(runs);
+    std::vector<uint8_t> short_rows(rows_of_runs.begin(), rows_of_runs.end() - 2), wide_packets = rows_of_runs;
+    wide_packets.insert(wide_packets.end(), 40, 0);
+    expect_refused({
+        {"across.tga", tga(9, 8, across), "its pixels do not fit its rows"},
+        {"raw.tga", tga(9, 8, raw_across), "its pixels do not fit its rows"},
+        {"short.tga", tga(9, 8, short_rows), "its pixels do not fit its rows"},
+        {"true.tga", tga(10, 24, std::vector<uint8_t>(32, 0xff)), "its pixels do not fit its rows"},   // 128 pixels a packet
+        {"depth.tga", tga(9, 12, wide_packets), "its header is not one of a picture"},
+        {"kind.tga", tga(33, 8, wide_packets), "its header is not one of a picture"},
+        {"topdown.bmp", top_down, "its header is not one of a picture"},
+        {"info.bmp", odd_info, "its header is not one of a picture"},
+        {"depth.bmp", odd_depth, "its header is not one of a picture"},
+        {"packed.bmp", run_length, "its header is not one of a picture"},
+        {"colours.bmp", colours, "its header is not one of a picture"},
         {"wide.pcx", with({{8, 9000}, {66, 9002}}), "its size is not one the game can use"},     // x max
         {"backwards.pcx", with({{4, 50}}), "its size is not one the game can use"},  // x min past x max
         {"big.pcx", with({{8, 3999}, {10, 3999}, {66, 4000}}), "it is cut short"},  // 4000 x 4000 from a few bytes
         {"lines.pcx", with({{66, 60000}}), "its header is not one of a picture"},     // bytes per line
         {"stub.pcx", std::vector<uint8_t>(pcx.begin(), pcx.begin() + 20), "its header is not one of a picture"},
         {"bitmap.bmp", std::vector<uint8_t>(60, 0), "its header is not one of a picture"},
-    };
-    for (auto &c : cases) {
-        FILE *f = fopen(c.file, "wb");
-        fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-        fclose(f);
-        EXPECT_EQ(check_picture(c.file, MAP_MAX_SIDE, why, sizeof why), 1) << c.file;
-        EXPECT_STREQ(why, c.reason) << c.file;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(import_picture(c.file, 1, 0), 1) << c.file;
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(std::string("Refused the picture ") + c.file + ": " + c.reason + "."), std::string::npos) << out;
-    }
+    });
+}
+
+// An LBM (an IFF "ILBM") as a paint program writes one: "FORM", the header
+// chunk, a grey palette and the rows, plane by plane, each padded to 16 bits;
+// `body` bytes, when given, stand for the rows.
+static Stream lbm(int w, int h, const std::vector<uint8_t> &pixels, const Stream *body = nullptr)
+{
+    Stream header;
+    header.w((uint16_t)w).w((uint16_t)h).w(0).w(0);
+    header.b.insert(header.b.end(), {8, 0, (uint8_t)(body != nullptr), 0});     // planes, masking, compression, pad
+    header.w(0).bytes(2, 1).w((uint16_t)w).w((uint16_t)h);          // transparent, aspect, page
+    Stream cmap;
+    for (int i = 0; i < 256; i++)
+        cmap.bytes(3, (uint8_t)i);
+    Stream rows;
+    int row_bytes = (w + 15) / 16 * 2;
+    for (int y = 0; y < h && !body; y++)
+        for (int p = 0; p < 8; p++) {
+            std::vector<uint8_t> line(row_bytes, 0);
+            for (int x = 0; x < w; x++)
+                if (pixels[y * w + x] >> p & 1)
+                    line[x / 8] |= (uint8_t)(0x80 >> x % 8);
+            rows.b.insert(rows.b.end(), line.begin(), line.end());
+        }
+    const Stream &b = body ? *body : rows;
+    Stream inner;
+    inner.t("ILBM").t("BMHD").l((uint32_t)header.b.size()).add(header);
+    inner.t("CMAP").l((uint32_t)cmap.b.size()).add(cmap).t("BODY").l((uint32_t)b.b.size()).add(b);
+    Stream s;
+    s.t("FORM").l((uint32_t)inner.b.size()).add(inner);
+    return s;
+}
+
+// The library's LBM loader writes each row's padding bits into the picture
+// (past its end on the last row) and more a hostile file can lead it to: the
+// game reads no LBM, the 888 bytes that claim 46000 x 46000 pixels (2 GB once
+// loaded) nor a plain one. Kinds the library has no loader for are refused
+// by name.
+TEST_F(DataCheckFiles, LbmAndUnknownKindsOfPictureAreRefused)
+{
+    std::vector<uint8_t> pixels = {1, 2, 3, 200, 5, 6};
+    Stream huge_body;
+    huge_body.bytes(888 - lbm(1, 1, {}, &huge_body).b.size(), 0x81);   // runs of 128 bytes
+    std::vector<uint8_t> huge = lbm(46000, 46000, {}, &huge_body).b;
+    ASSERT_EQ(huge.size(), 888u);
+    expect_refused({
+        {"huge.lbm", huge, "the game reads no LBM pictures"},
+        {"plain.lbm", lbm(3, 2, pixels).b, "the game reads no LBM pictures"},
+        {"PLAIN.LBM", lbm(3, 2, pixels).b, "the game reads no LBM pictures"},
+        {"plain.gif", lbm(3, 2, pixels).b, "it is no PCX, BMP or TGA picture"},
+        {"plain", lbm(3, 2, pixels).b, "it is no PCX, BMP or TGA picture"},
+    });
 }
 
 // ---- the game's own datafiles: fonts and sounds, and the layout the game addresses
@@ -325,7 +447,8 @@ TEST(DataCheck, GameDatafilesAreHeldAgainstTheLayoutTheGameAddresses)
 {
     Stream pal;
     pal.bytes(1024);
-    Stream file = datafile({bitmap(8, 2, 2, 4), object("PAL ", pal), sample(8, 4, 4), mono_font(65, 65, 1, 1, 1)});
+    Stream file = datafile({bitmap(8, 2, 2, 4), object("PAL ", pal), sample(8, 4, 4), mono_font(65, 65, 1, 1, 1),
+                            bitmap(8, 65, 1, 65), bitmap(8, 0, 0, 0)});
     struct Case {
         const char *what;
         std::vector<DataRun> runs;
@@ -335,7 +458,13 @@ TEST(DataCheck, GameDatafilesAreHeldAgainstTheLayoutTheGameAddresses)
         {"each object as it is", {{0, 0, DAT_BITMAP}, {1, 1, DAT_PALETTE}, {2, 2, DAT_SAMPLE}, {3, 3, DAT_FONT}}, nullptr},
         {"a picture where a palette lies", {{0, 1, DAT_BITMAP}}, "object 1 is a palette where the game needs a picture"},
         {"a sound asked of a font", {{3, 3, DAT_SAMPLE}}, "object 3 is a font where the game needs a sound"},
-        {"one object too many asked", {{4, 4, DAT_BITMAP}}, "it ends after 4 objects, and object 4 is to be a picture"},
+        {"one object too many asked", {{6, 6, DAT_BITMAP}}, "it ends after 6 objects, and object 6 is to be a picture"},
+        {"pictures within their sides", {{0, 0, DAT_BITMAP, 2}, {4, 4, DAT_BITMAP, 65}}, nullptr},
+        {"a picture a side too wide", {{4, 4, DAT_BITMAP, 64}},
+         "object 4 is a picture of 65 x 1 pixels, where the game draws 1 to 64 a side"},
+        {"a picture of no pixels", {{5, 5, DAT_BITMAP, 64}},
+         "object 5 is a picture of 0 x 0 pixels, where the game draws 1 to 64 a side"},
+        {"any size when none is asked", {{4, 5, DAT_BITMAP}}, nullptr},
     };
     for (auto &c : cases) {
         std::string why;

@@ -310,6 +310,82 @@ TEST_F(WorldImport, SmoothingCountsOutsidePixelsAsMinusOne)
     EXPECT_NE(at(1, 1), TERRAIN_WATER);
 }
 
+// The blur as it was first written: nine reads of each pixel into a second
+// picture, copied back after each pass.
+static void smooth_by_nine_reads(BITMAP *pic, int passes)
+{
+    BITMAP *work = create_bitmap_ex(bitmap_color_depth(pic), pic->w, pic->h);
+    for (int p = 0; p < passes; p++) {
+        for (int y = 0; y < pic->h; y++)
+            for (int x = 0; x < pic->w; x++) {
+                int sum = 0;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++)
+                        sum += getpixel(pic, x + dx, y + dy);
+                putpixel(work, x, y, sum / 9 < 0 ? 0 : sum / 9);
+            }
+        blit(work, pic, 0, 0, 0, 0, pic->w, pic->h);
+    }
+    destroy_bitmap(work);
+}
+
+// Each pixel is read once a pass: the picture comes out as the nine reads of
+// each pixel made it, on pictures narrow, flat and square, at every count.
+TEST_F(WorldImport, SmoothingReadsEachPixelOnceAndGivesTheSameValues)
+{
+    struct Case { int w, h, passes; } cases[] = {{1, 1, 1}, {1, 9, 3}, {9, 1, 2}, {5, 5, 1}, {37, 23, 1}, {37, 23, 7},
+                                                 {64, 64, 30}, {23, 37, 255}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << c.passes << " passes");
+        BITMAP *a = create_bitmap_ex(8, c.w, c.h), *b = create_bitmap_ex(8, c.w, c.h);
+        uint32_t seed = (uint32_t)(c.w * 131 + c.h * 7 + c.passes);
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) {
+                seed = seed * 1664525u + 1013904223u;
+                int v = (x * 3 + y) % 11 == 0 ? 0 : (int)(seed >> 24);    // some dark pits among the values
+                putpixel(a, x, y, v);
+                putpixel(b, x, y, v);
+            }
+        smooth_picture(a, c.passes);
+        smooth_by_nine_reads(b, c.passes);
+        int differ = 0;
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++)
+                differ += getpixel(a, x, y) != getpixel(b, x, y);
+        EXPECT_EQ(differ, 0);
+        destroy_bitmap(a);
+        destroy_bitmap(b);
+    }
+}
+
+// The game waits while a picture is smoothed: the passes times the pixels are
+// bounded (255 passes of a 4096 x 4096 picture froze it for minutes).
+TEST_F(WorldImport, SmoothingAsksNoMoreThanItsShareOfWork)
+{
+    struct Case { int w, h, passes; bool taken; } cases[] = {
+        {1024, 1024, 64, true}, {1024, 1024, 65, false}, {4096, 16, 255, true}, {2048, 2048, 17, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << c.passes << " passes");
+        BITMAP *b = create_bitmap_ex(8, c.w, c.h);
+        clear_to_color(b, 200);
+        PALETTE pal;
+        get_palette(pal);
+        ASSERT_EQ(save_pcx("big.pcx", b, pal), 0);
+        destroy_bitmap(b);
+        testing::internal::CaptureStdout();
+        BITMAP *pic = check_import_picture("big.pcx", c.passes);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pic != nullptr, c.taken) << out;
+        char most[120];
+        snprintf(most, sizeof most, "Error: a picture of %dx%d pixels takes at most %d smoothing passes.", c.w, c.h,
+                 (1 << 26) / (c.w * c.h));
+        EXPECT_EQ(out.find(most) != std::string::npos, !c.taken) << out;
+        if (pic)
+            destroy_bitmap(pic);
+    }
+}
+
 TEST_F(WorldImport, UnusablePicturesLeaveTheWorld)
 {
     uint16_t *old_map = map;
@@ -343,6 +419,35 @@ TEST_F(WorldImage, WholeWorldIsOnePictureOfItsTiles)
             ASSERT_EQ(getpixel(b, 32 * x + 5, 32 * y + 30), want) << x << "," << y;
         }
     destroy_bitmap(b);
+}
+
+// A PCX picture's width and height are 16-bit fields: 2047 cells (65,504
+// pixels) fit, 2048 (65,536) do not, and the world is not written then.
+TEST_F(WorldImage, AWorldWiderOrTallerThanAPcxHoldsIsRefused)
+{
+    TestTiles tiles(3);
+    struct Case { int w, h; bool saved; } cases[] = {{2047, 5, true}, {2048, 5, false}, {5, 2048, false}, {5, 2047, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " cells");
+        unlink("world.pcx");
+        make_world(c.w, c.h);
+        testing::internal::CaptureStdout();
+        render_world();
+        std::string out = testing::internal::GetCapturedStdout();
+        char refused[160];
+        snprintf(refused, sizeof refused, "The world is %dx%d pixels, more than a PCX picture holds (65535 each way): "
+                 "world.pcx was not written.", 32 * c.w, 32 * c.h);
+        EXPECT_EQ(out.find(refused) != std::string::npos, !c.saved) << out;
+        EXPECT_EQ(out.find("Saved the world as world.pcx") != std::string::npos, c.saved) << out;
+        PALETTE pal;
+        BITMAP *b = load_bitmap("world.pcx", pal);
+        EXPECT_EQ(b != nullptr, c.saved);
+        if (b) {
+            EXPECT_EQ(b->w, 32 * c.w);
+            EXPECT_EQ(b->h, 32 * c.h);
+            destroy_bitmap(b);
+        }
+    }
 }
 
 TEST_F(WorldImage, TooLargeAWorldIsNotAttempted)
