@@ -312,7 +312,7 @@ void save_flush(PACKFILE *f)
         flush_buffer(*static_cast<SaveState *>(f->userdata));
 }
 
-// every byte out, flushed and closed; the first failure in s.error
+// every byte out and flushed, a temporary onto the disk; the first failure in s.error
 static void finish_writing(SaveState &s)
 {
     if (s.packed && !s.error && lzss_write(s.raw, s.lzss, s.chunk_used, s.chunk, TRUE) && !s.error)
@@ -320,6 +320,11 @@ static void finish_writing(SaveState &s)
     flush_buffer(s);
     if (s.temp[0] && !s.error && fsync(s.fd) != 0)
         s.error = errno;
+}
+
+// the descriptor closed, its failure kept as the first if none came before
+static void close_file(SaveState &s)
+{
     if (close(s.fd) != 0 && !s.error)
         s.error = errno;
 }
@@ -331,8 +336,10 @@ int save_close(PACKFILE *f)
     SaveState *s = static_cast<SaveState *>(f->userdata);
     pack_fclose(f);
     finish_writing(*s);
+    // renamed while still open, and so locked: a start's clean-up never takes it
     if (s->temp[0] && !s->error && rename(s->temp, s->dest) != 0)
         s->error = errno;
+    close_file(*s);
     if (s->error && s->temp[0])
         unlink(s->temp);
     int failed = s->error != 0;
@@ -354,6 +361,7 @@ int save_keep(PACKFILE *f, char *kept, size_t cap)
     SaveState *s = static_cast<SaveState *>(f->userdata);
     pack_fclose(f);
     finish_writing(*s);
+    close_file(*s);
     const char *name = s->target;
     if (s->temp[0] && rename(s->temp, s->target) != 0) {
         if (!s->error)

@@ -181,11 +181,15 @@ static const Player *craft_of(int id)
     return nullptr;
 }
 
+// A peer's cell may be any 32-bit number: the difference is taken in 64
+// bits, and each side compared on its own before the squares are.
 static bool within_reach(const Player &a, const Player &v)
 {
-    int64_t dx = (a.tile_x - v.tile_x) * 32 + a.pix_x - v.pix_x;
-    int64_t dy = (a.tile_y - v.tile_y) * 32 + a.pix_y - v.pix_y;
+    int64_t dx = ((int64_t)a.tile_x - v.tile_x) * 32 + a.pix_x - v.pix_x;
+    int64_t dy = ((int64_t)a.tile_y - v.tile_y) * 32 + a.pix_y - v.pix_y;
     int64_t reach = HURT_REACH_CELLS * 32;
+    if (dx > reach || dx < -reach || dy > reach || dy < -reach)
+        return false;
     return dx * dx + dy * dy <= reach * reach;
 }
 

@@ -213,6 +213,9 @@ TEST_F(NetClaims, HitsOutOfReachOrBeyondTheWeaponsAreDropped)
     const Case cases[] = {
         {10 + HURT_REACH_CELLS + 1, 5, 0, "13 cells away"},
         {10 + HURT_REACH_CELLS, 5, 5, "12 cells away"},
+        {587399939, 5, 0, "a cell a peer made up, past any map (times 32 past 32 bits)"},
+        {-2000000000, 5, 0, "a made-up cell the other way"},
+        {10 + (1 << 26), 5, 0, "2^26 cells away: 2^31 pixels"},
         {11, 40, hurt_per_second() / CRAFT_DAMAGE, "a burst of 40 hits at once"},
     };
     for (const Case &c : cases) {
