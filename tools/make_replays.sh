@@ -7,6 +7,8 @@
 #   units   units made, picked up, dropped and given orders
 #   net     a game against a server on 127.0.0.1 hosting two computer
 #           players, recorded by the client
+#   unpaced flying about as in flight, with -fps 0: thousands of passes a
+#           second, each recorded (the benchmark's; not kept)
 #   strait  a computer player on "strait.map" (1700 cells wide), its craft
 #           steering at points more than 32,768 pixels off; a short game, as
 #           it also replays in the sanitizer build
@@ -119,6 +121,12 @@ make_units() {
     single_end units
 }
 
+make_unpaced() {
+    single_start unpaced 16 -fps 0
+    laps "$(rounds)"
+    single_end unpaced
+}
+
 make_strait() {
     single_start strait 15 -map strait -bots 1 -skill 3
     hold Up 0.6; sleep "$(rounds)"
@@ -178,6 +186,7 @@ PY
 for n in "${NAMES[@]}"; do
     case $n in
         flight|combat|units|net|strait|keys) "make_$n"; seeds "$n" ;;
-        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait, keys)"; exit 1 ;;
+        unpaced) make_unpaced ;;
+        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait, keys, unpaced)"; exit 1 ;;
     esac
 done

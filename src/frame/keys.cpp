@@ -12,6 +12,7 @@
 #include "frame/messages.h"
 #include "frame/platform.h"
 #include "frame/record.h"
+#include "frame/replay.h"
 #include "frame/settings.h"
 #include "frame/shutdown.h"
 #include "frame/signals.h"
@@ -217,8 +218,9 @@ void quit_game()
         send_leaving(killcl, KILLCL_LEN);
     }
     platform.play(main_sample(OBJ_SND_QUIT), 255, 128, 1000, 0);
-    if (gfx_driver)
-        fade_out(5);
+    int fade = replay_fade_speed(5);
+    if (gfx_driver && fade)
+        fade_out(fade);
 }
 
 // A paused server still takes in what arrives, so its clients' PINGs are

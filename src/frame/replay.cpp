@@ -950,8 +950,18 @@ static void show_paused()
 static uint64_t next_second = 0;    // when the frame rate is counted next, on the system's clock
 static uint64_t shown_us = 0;       // when a frame was last shown, on the system's clock
 
-// The speed shown is kept by passes drawn unseen while the replay is behind
-// it: a -fps 0 game took thousands of passes a second, each drawn.
+int replay_fade_speed(int fade)
+{
+    if (!active || speed <= 1)
+        return fade;
+    int faster = static_cast<int>(fade * speed);
+    return faster < 64 ? faster : 0;   // a fade of one step still waits for the screen
+}
+
+// The speed shown is kept by passes drawn unseen: a -fps 0 game took
+// thousands of passes a second, each drawn, and no screen shows them all. A
+// frame is shown at most every SHOW_MIN_MS, and while the replay is behind
+// its speed every SHOW_EVERY_MS.
 bool replay_hurries()
 {
     if (!active)
@@ -960,7 +970,8 @@ bool replay_hurries()
         return true;
     uint64_t now = monotonic_ms() * 1000;
     bool behind = now > due_us + BEHIND_MS * 1000;
-    if (paused || !behind || now - shown_us >= SHOW_EVERY_MS * 1000) {
+    uint64_t since = now - shown_us;
+    if (paused || since >= SHOW_EVERY_MS * 1000 || (!behind && since >= SHOW_MIN_MS * 1000)) {
         shown_us = now;
         return false;
     }

@@ -13,7 +13,7 @@
 
 enum { REPLAY_SPEED_MAX = 16 };     // times real time, on screen
 enum { LAST_WORD_MS = 4000 };       // how long the end of a replay on screen stays up (a key ends it sooner)
-enum { SHOW_EVERY_MS = 40, BEHIND_MS = 2 };   // on screen, a replay more than BEHIND_MS behind its speed still shows a frame this often
+enum { SHOW_MIN_MS = 10, SHOW_EVERY_MS = 40, BEHIND_MS = 2 };   // on screen, frames at most this often; one more than BEHIND_MS behind its speed still shows one this often
 enum { GAP_ASKS_MAX = 2 * (1000 + 1) };    // the most a replay asks the socket between two passes: twice what a live game can (-fps 1)
 // replay_game's exit statuses: every check equal to the end; refused (also:
 // gone its own way, a file missing or different); the recording ends before
@@ -70,7 +70,8 @@ int  replay_game();                             // main's run of -replay FILE [-
 bool replaying();                               // a recording stands in the seams
 void replay_pass();                             // begin_pass: the recorded pass's time and devices
 void replay_check();                            // begin_pass: the world against the recording's checksum, when one is due
-bool replay_hurries();                          // this pass is drawn unseen: headless always; on screen when behind the speed shown, but for a frame every SHOW_EVERY_MS
+int  replay_fade_speed(int speed);              // a palette fade's speed: in a replay as many times faster as it runs; 0 (no fade) when that is past the fastest (64)
+bool replay_hurries();                          // this pass is drawn unseen: headless always; on screen but for a frame every SHOW_MIN_MS (SHOW_EVERY_MS when behind the speed shown)
 bool replay_between_passes();                   // the datagrams taken between passes, the watcher's keys and the pace; false when the watcher ends it
 int  finish_replay();                           // after the loop: the end record checked; the exit status
 int  replay_ended_early();                      // the watcher ended it (Esc or a stop signal): said, with the time; REPLAY_STOPPED

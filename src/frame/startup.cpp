@@ -573,13 +573,17 @@ static void show_title()
     set_palette(desktop_palette);
 }
 
-// The title screen again below its picture, where the dialogs stand.
+// The title screen again, picture and all: the options dialog is taller
+// than the mode selection and reaches into the picture's last rows.
 static void clear_below_title()
 {
     if (settings.headless || !screen)
         return;
+    BITMAP *title = main_bitmap(OBJ_TITLE);
     acquire_bitmap(screen);
-    rectfill(screen, 0, 120, SCREEN_W - 1, SCREEN_H - 1, 255);
+    rectfill(screen, 0, 0, SCREEN_W - 1, SCREEN_H - 1, 255);
+    if (title)
+        blit(title, screen, 0, 0, 12, 4, 616, 116);
     release_bitmap(screen);
 }
 

@@ -267,10 +267,14 @@ static void copy_tiles_by_rows(int rows, int cols)
     }
 }
 
+// A page no larger than its margin (a pass a replay draws unseen) shows no
+// cell: the view is set up and nothing is drawn.
+static bool no_cell_shows() { return !draw_page || draw_page->w <= 32 || draw_page->h <= 32; }
+
 void draw_map_view()
 {
     view_setup();
-    if (!draw_page || !map)
+    if (!map || no_cell_shows())
         return;
     int rows = view_rows(), cols = view_columns();
     if (row_by_row_fits(rows, cols)) {
@@ -493,6 +497,8 @@ static void draw_base_bands(int rows, int cols)
 
 void draw_sprites()
 {
+    if (settings.net_role == 0 && no_cell_shows())
+        return;     // nothing to draw, and no visibility to ask for
     bool seen = false;
     int rows = view_rows(), cols = view_columns();
     if (draw_page && map && map_width > 0 && map_height > 0)

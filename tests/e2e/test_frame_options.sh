@@ -26,13 +26,19 @@ wait_for zarvel2.cfg "Ann" 10
 sleep 1
 screenshot mode_selection
 # nothing of the taller options dialog shows beneath the mode selection
-left=$(convert "$SANDBOX/mode_selection.png" -crop 300x14+170+324 +repage ppm:- | python3 -c '
+# (below it, and above it where the dialog's top reached into the picture)
+not_plain() {
+    convert "$SANDBOX/mode_selection.png" -crop "$1" +repage ppm:- | python3 -c '
 import sys
 d = sys.stdin.buffer.read().split(maxsplit=4)
 px = d[4]
 bg = tuple(px[0:3])
-print(sum(tuple(px[i:i + 3]) != bg for i in range(0, len(px), 3)))')
-[ "$left" -eq 0 ] || fail "$left pixels of the options dialog show beneath the mode selection"
+print(sum(tuple(px[i:i + 3]) != bg for i in range(0, len(px), 3)))'
+}
+for crop in 300x14+170+324 320x6+160+115; do
+    left=$(not_plain $crop)
+    [ "$left" -eq 0 ] || fail "$left pixels of the options dialog show around the mode selection ($crop)"
+done
 [ "$(head -1 "$SANDBOX/zarvel2.cfg" 2>/dev/null)" = "Ann" ] || fail "zarvel2.cfg holds '$(cat "$SANDBOX/zarvel2.cfg" 2>/dev/null)', not Ann"
 keys Return
 wait_for stdout.txt "Initializing units and projectiles..." 30
