@@ -6,7 +6,9 @@
 # The games are the scripted ones of tools/make_replays.sh played for about
 # SECONDS (30 by default) each: two computer players in a fight, a client
 # of a server on 127.0.0.1, whose recording holds every datagram it received,
-# and a flight with -fps 0 (thousands of passes a second). The last is also
+# a flight with -fps 0 (thousands of passes a second), and the same with
+# seven computer players (whose minds and HUD lines every pass runs, the
+# replay's unseen passes too). The flight is also
 # watched on screen at 16x (a virtual X server, the right arrow pressed four
 # times as the replay begins): the game time after the presses over the wall
 # time from the presses to its end must be the 16 the corner shows.
@@ -67,11 +69,11 @@ replay_speed() {
 }
 
 echo "Recorded games of about $span s each (tools/make_replays.sh):"
-if ! bash "$(dirname "$0")/../tools/make_replays.sh" "$run" "$out" "$span" combat net unpaced; then
+if ! bash "$(dirname "$0")/../tools/make_replays.sh" "$run" "$out" "$span" combat net unpaced crowded; then
     summary "recording per minute of play" "" "<= $SIZE_GOAL" "FAILED"
     exit 1
 fi
-for game in combat net unpaced; do
+for game in combat net unpaced crowded; do
     f=$out/$game.rec
     read -r ms sum <<<"$(end_of "$f")"
     bytes=$(stat -c %s "$f")

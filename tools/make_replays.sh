@@ -9,6 +9,8 @@
 #           players, recorded by the client
 #   unpaced flying about as in flight, with -fps 0: thousands of passes a
 #           second, each recorded (the benchmark's; not kept)
+#   crowded unpaced with seven computer players: every pass also runs their
+#           minds and lists them at the bottom left (the benchmark's; not kept)
 #   strait  a computer player on "strait.map" (1700 cells wide), its craft
 #           steering at points more than 32,768 pixels off; a short game, as
 #           it also replays in the sanitizer build
@@ -127,6 +129,12 @@ make_unpaced() {
     single_end unpaced
 }
 
+make_crowded() {
+    single_start crowded 17 -fps 0 -bots 7
+    laps "$(rounds)"
+    single_end crowded
+}
+
 make_strait() {
     single_start strait 15 -map strait -bots 1 -skill 3
     hold Up 0.6; sleep "$(rounds)"
@@ -187,6 +195,7 @@ for n in "${NAMES[@]}"; do
     case $n in
         flight|combat|units|net|strait|keys) "make_$n"; seeds "$n" ;;
         unpaced) make_unpaced ;;
-        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait, keys, unpaced)"; exit 1 ;;
+        crowded) make_crowded ;;
+        *) echo "make_replays.sh: no game named $n (flight, combat, units, net, strait, keys, unpaced, crowded)"; exit 1 ;;
     esac
 done

@@ -13,6 +13,10 @@ extern bool diagnostics;            // extra diagnostic messages (key D)
 extern bool debug_overlay;          // the HUD's debug read-outs and the debug space bar (key D)
 extern BITMAP *draw_page;           // everything is drawn here; visible area at (32, 32)
 extern BITMAP *shown_page;          // the page on show
+
+// A page no larger than its margin (the one a replay draws a pass on unseen)
+// shows nothing: a drawing step does what decides and paints nothing.
+inline bool page_unseen(const BITMAP *b) { return !b || (b->w <= 32 && b->h <= 32); }
 extern bool show_lower_next;        // page flipping: which page is shown next
 extern DATAFILE *main_datafile;     // "zarvel2.dat"
 extern DATAFILE *ship_datafile;     // "ships.dat"

@@ -160,6 +160,8 @@ static void minimap_draw(GuiWindow *w)
         repaint_minimap_terrain();
     paint_marks();
     pulses_update();
+    if (page_unseen(draw_page))
+        return;
     if (minimap_radar)
         blit(minimap_radar, draw_page, 0, 0, sx(w->cx), sx(w->cy), map_width, map_height);
     draw_markers(w->cx, w->cy);

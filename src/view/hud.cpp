@@ -109,6 +109,8 @@ static void draw_peer_lines(BITMAP *b)
             continue;
         if (e.active != 1)
             e.health = 0;
+        if (page_unseen(b))
+            continue;
         char name[16];
         snprintf(name, sizeof name, "%.15s", e.name);
         if (diagnostics)
@@ -130,6 +132,13 @@ void draw_hud()
         base_health_start = static_cast<int>(mainbase_health_sum());
     if (!b)
         return;
+    if (settings.net_role != 0 && diagnostics && game_time - last_rx_time > silence_peak)
+        silence_peak = game_time - last_rx_time;
+    if (page_unseen(b)) {
+        if (settings.net_role != 0 || bot_count > 0)
+            draw_peer_lines(b);     // (it still marks a peer gone as without health)
+        return;
+    }
     if (debug_overlay)
         draw_debug_block(b);
 
@@ -138,8 +147,6 @@ void draw_hud()
     out_right(b, 32, t);
     if (settings.net_role != 0 && diagnostics) {
         uint32_t silence = game_time - last_rx_time;
-        if (silence > silence_peak)
-            silence_peak = silence;
         snprintf(t, sizeof t, "silence: %dms", static_cast<int>(silence));
         out_right(b, 42, t);
         snprintf(t, sizeof t, "peak: %dms", static_cast<int>(silence_peak));
