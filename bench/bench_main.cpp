@@ -30,6 +30,12 @@ const BenchGoal goals[] = {
     {"dedicated server, 63 clients, 2000 units: one 5 ms pass (ms)", {"BM_DedicatedServer", nullptr},
      {nullptr, nullptr}, '<', 5, 1e3},
     {"a recall of 700 guards on islands.map (ms)", {"BM_Recall", nullptr}, {nullptr, nullptr}, '<', 1, 1e3},
+    {"/lv smoothing at its most, 64 passes of 1024 x 1024 (ms)", {"BM_ImportSmoothing/1024", nullptr},
+     {nullptr, nullptr}, '<', 1000, 1e3},
+    {"/lv smoothing at its most, 16 passes of 2048 x 2048 (ms)", {"BM_ImportSmoothing/2048", nullptr},
+     {nullptr, nullptr}, '<', 1000, 1e3},
+    {"/lv smoothing at its most, 4 passes of 4096 x 4096 (ms)", {"BM_ImportSmoothing/4096", nullptr},
+     {nullptr, nullptr}, '<', 1000, 1e3},
 };
 
 } // namespace

@@ -959,6 +959,7 @@ static void on_killcl(const uint8_t *p, int len, int s)
     }
     if (id == player.id && match_over) {
         session_over();     // the result screen stays up until the player leaves it
+        game_ended_by_server = true;
         return;
     }
     if (id == player.id) {

@@ -39,6 +39,7 @@
 char server_target[96] = "";
 int8_t init_state = 0;
 int units_received = 0;
+bool game_ended_by_server = false;
 void (*show_first_frame)() = nullptr;
 
 // The console keyboard check while a client knocks: only a terminal counts,
@@ -256,7 +257,7 @@ void rejoin_server()
 {
     static uint64_t last = 0;
     uint64_t now = monotonic_ms();
-    if (!is_client() || game_state == STATE_QUIT || (last && now - last < REJOIN_GAP_MS))
+    if (!is_client() || game_state == STATE_QUIT || game_ended_by_server || (last && now - last < REJOIN_GAP_MS))
         return;     // a game that was ended (a KILLCL came first) stays ended
     last = now;
     msg_printf(MSG_INFO, "%s started again: joining it again...", peer_table[0].name[0] ? peer_table[0].name : "The server");

@@ -5,6 +5,7 @@
 extern char server_target[96];      // the server's address as the client sends to it
 extern int8_t init_state;           // the client's place in the initial transfer, 0 .. 12
 extern int units_received;
+extern bool game_ended_by_server;   // a client: its server ended the game after the match (its result stays up); nothing is joined again
 extern void (*show_first_frame)();  // draws and shows a whole frame between the fades of entering the game (set at start-up)          // units taken over during the initial transfer
 
 void network_start();               // readies the transport; exits on failure

@@ -179,6 +179,7 @@ static void fresh_net()
     server_target[0] = 0;
     init_state = 0;
     units_received = 0;
+    game_ended_by_server = false;
 }
 
 static void fresh_view_and_gui()

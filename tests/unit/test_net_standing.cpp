@@ -158,6 +158,9 @@ TEST_F(ClientMatch, ItTakesTheServersMatchAndJudgesOnlyItself)
     EXPECT_EQ(tallies[1].units_lost, lost) << "the tallies are the match's: they stand still after its end";
     EXPECT_EQ(peer_table[0].active, 0) << "nothing more goes to the server";
     fake_outbox().clear();
+    rejoin_server();
+    EXPECT_TRUE(fake_outbox().empty()) << "a server that started its next game is not joined again";
+    fake_outbox().clear();
     play(SERVER_GONE_MS + 1000);
     EXPECT_EQ(game_state, STATE_PLAY) << "a server that ended the game is not waited for";
     EXPECT_TRUE(fake_outbox().empty());
