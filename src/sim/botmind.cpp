@@ -83,7 +83,8 @@ int nearest_foe(const Pilot &p, int range_cells, int &close_foes)
     return best;
 }
 
-// Bases of players in the game come first: a neutral one wins nothing.
+// Bases of players still in the game come first: a neutral one, or one of
+// a player who is out (a client's base falls in its own world), wins nothing.
 static const MainBase *nearest_base(const Pilot &p, bool players_only)
 {
     const Player &me = *p.craft;
@@ -91,7 +92,7 @@ static const MainBase *nearest_base(const Pilot &p, bool players_only)
     int best_d = 1 << 30;
     for (const MainBase *b = mbases; b; b = b->next) {
         if (b->owner == me.id || b->health <= 0 || stands_outside(b->owner) ||
-            (players_only && !tallies[b->owner].in_game))
+            (players_only && (!tallies[b->owner].in_game || tallies[b->owner].out)))
             continue;
         int d = cells_between(abs_x(me), abs_y(me), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
         if (d < best_d) {
