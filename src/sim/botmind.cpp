@@ -83,7 +83,8 @@ int nearest_foe(const Pilot &p, int range_cells, int &close_foes)
     return best;
 }
 
-// Bases of players in the game come first: a neutral one wins nothing.
+// Bases of players still in the game come first: a neutral one, or one of
+// a player who is out (a client's base falls in its own world), wins nothing.
 static const MainBase *nearest_base(const Pilot &p, bool players_only)
 {
     const Player &me = *p.craft;
@@ -91,7 +92,7 @@ static const MainBase *nearest_base(const Pilot &p, bool players_only)
     int best_d = 1 << 30;
     for (const MainBase *b = mbases; b; b = b->next) {
         if (b->owner == me.id || b->health <= 0 || stands_outside(b->owner) ||
-            (players_only && !tallies[b->owner].in_game))
+            (players_only && (!tallies[b->owner].in_game || tallies[b->owner].out)))
             continue;
         int d = cells_between(abs_x(me), abs_y(me), b->tile_x * 32 + 80, b->tile_y * 32 + 80);
         if (d < best_d) {
@@ -108,40 +109,31 @@ const MainBase *target_base(const Pilot &p)
     return b ? b : nearest_base(p, false);
 }
 
-// The enemy unit on the ground in shelling range of the own base nearest the craft, or null.
-const Unit *nearest_raider(const Pilot &p, int reach)
+// The enemy units on the ground about the own base: those near it, and the
+// one in shelling range nearest the craft.
+Raiders raiders_at_home(const Pilot &p, int reach)
 {
+    Raiders r = {0, nullptr};
     const Player &me = *p.craft;
     const MainBase *b = me.home_base;
     if (!b)
-        return nullptr;
-    const Unit *best = nullptr;
+        return r;
     int best_d = 1 << 30;
     for (const Unit *u = units; u; u = u->next) {
-        if (u->owner == me.id || u->carrier != 255 || abs(u->tile_x - b->tile_x - 2) >= reach ||
-            abs(u->tile_y - b->tile_y - 2) >= reach)
+        if (u->owner == me.id || u->carrier != 255)
+            continue;
+        int dx = abs(u->tile_x - b->tile_x - 2), dy = abs(u->tile_y - b->tile_y - 2);
+        if (dx < 10 && dy < 10)
+            r.near_base++;
+        if (dx >= reach || dy >= reach)
             continue;
         int d = cells_between(abs_x(me), abs_y(me), u->tile_x * 32 + u->pix_x, u->tile_y * 32 + u->pix_y);
         if (d < best_d) {
             best_d = d;
-            best = u;
+            r.nearest = u;
         }
     }
-    return best;
-}
-
-int base_under_threat(const Pilot &p)
-{
-    const Player &me = *p.craft;
-    const MainBase *b = me.home_base;
-    if (!b)
-        return 0;
-    int n = 0;
-    for (const Unit *u = units; u; u = u->next)
-        if (u->owner != me.id && u->carrier == 255 && abs(u->tile_x - b->tile_x - 2) < 10 &&
-            abs(u->tile_y - b->tile_y - 2) < 10)
-            n++;
-    return n;
+    return r;
 }
 
 // A free water cell 4 to 8 cells from a base's centre, the nearest to 6:
@@ -511,10 +503,14 @@ CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
     // long it lasts: each recall sends every guard on a new path. The guards
     // come to the craft, so it is called over the base, the craft flying
     // home for it first.
+    int reach = row(skill).defend_cells;
+    Raiders raiders = {0, nullptr};
     if (!me.carried && me.home_base) {
         bool hit = me.home_base->health < m.base_health;
         m.base_health = me.home_base->health;
-        bool threat = (hit || m.threatened) && base_under_threat(p) > 0;     // the units walked only when it matters
+        if (hit || m.threatened)    // the units walked only when it matters
+            raiders = raiders_at_home(p, reach);
+        bool threat = (hit || m.threatened) && raiders.near_base > 0;
         m.recall_due = threat && (m.recall_due || (hit && !m.threatened));
         m.threatened = threat && (m.threatened || hit);
         if (m.recall_due && near_home(p)) {
@@ -526,8 +522,7 @@ CraftInput bot_think(const Pilot &p, BotMind &m, int skill)
             return in;
         }
     }
-    int reach = row(skill).defend_cells;
-    const Unit *raider = reach > 0 && !me.carried && m.threatened ? nearest_raider(p, reach) : nullptr;
+    const Unit *raider = m.threatened ? raiders.nearest : nullptr;  // threatened: walked above
     if (raider) {
         m.goal = GOAL_FIGHT;
         aim_at_unit(m, *raider, skill);

@@ -38,8 +38,11 @@ struct BotMind {
 };
 
 int  think_interval(int skill);     // ms between decisions
-int  base_under_threat(const Pilot &p);    // enemy units near the pilot's main-base
-const struct Unit *nearest_raider(const Pilot &p, int reach);  // the enemy unit within reach cells of the pilot's main-base nearest its craft, or null
+struct Raiders {
+    int near_base;              // enemy units on the ground within 10 cells of the pilot's main-base
+    const struct Unit *nearest; // of those within reach cells, the one nearest its craft; null when none
+};
+Raiders raiders_at_home(const Pilot &p, int reach);   // one walk of the units for both
 int  nearest_foe(const Pilot &p, int range_cells, int &close_foes);  // peer entry of the nearest live enemy craft (its own: the local craft), or -1
 const struct MainBase *target_base(const Pilot &p);    // the nearest main-base of another owner, or null
 bool free_water_near(int cx, int cy, int radius, int &x, int &y);    // the free water cell nearest (cx, cy) within radius cells, or false

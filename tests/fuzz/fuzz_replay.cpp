@@ -83,6 +83,32 @@ static int take_joystick()
     return TOOK_RECORD;
 }
 
+// whether the next record is whole and of this kind: the seams below take
+// none from a recording that has no such records (the oldest format)
+static bool next_is(int tag)
+{
+    const Record *next;
+    return peek_record(&next) == RECORD_WHOLE && next->tag == tag;
+}
+
+static int take_set_mode()
+{
+    if (!next_is('G') || replay_header.format < 3)
+        return NO_RECORD;   // the oldest format's replay asks the screen, and reads no record
+    seams.set_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0);
+    return TOOK_RECORD;
+}
+
+// a stop signal's record (once one is taken, the replay answers "stopped"
+// without reading)
+static int take_stop()
+{
+    if (!next_is('X'))
+        return NO_RECORD;
+    replayed_stop();
+    return TOOK_RECORD;
+}
+
 static int take_file()
 {
     replay_file("islands.map");
@@ -99,7 +125,7 @@ static int take_datagram()
 }
 
 static int (*const takers[])() = {take_datagram, take_pass, take_keys, take_dialog, take_mode, take_joystick,
-                                  take_file};
+                                  take_file, take_set_mode, take_stop};
 
 // One try of one seam; REPLAY_OVER when it ended the replay for good.
 static int try_seam(int (*take)())
@@ -134,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         packed.assign(data, data + size);
     }
+    settings.headless = true;   // replayed as -headless replays: no last word waits on a screen
     if (open_replay_bytes(packed.data(), packed.size()))
         return 0;
     volatile bool options_read = false;     // set after the setjmp below

@@ -128,6 +128,16 @@ TEST_F(BotWorld, ItAimsAtTheNearestBaseOfAnotherOwner)
     near->health = 0;   // a destroyed one is no target
     run_bot_seat(entry, [](Pilot &p) { *out = target_base(p); });
     EXPECT_EQ(picked, home);
+    // in a match, the base of a player who is out (a client's, whose fall
+    // came in its own world) still stands here, but wins nothing: the base of
+    // a player still in comes first
+    near->health = 10000;
+    start_match(true);
+    ASSERT_TRUE(tallies[0].in_game);
+    tallies[2].in_game = true;
+    tallies[2].out = true;
+    run_bot_seat(entry, [](Pilot &p) { *out = target_base(p); });
+    EXPECT_EQ(picked, home);
 }
 
 TEST_F(BotWorld, ItFliesOutAndBackOnItsOwnFuel)

@@ -345,3 +345,42 @@ TEST_F(SaveFile, ScreenshotIsTakenOnlyWhenWrittenWhole)
     destroy_bitmap(shown_page);
     shown_page = nullptr;
 }
+
+// A file written as it goes is always a new part: one already there is left
+// as it is, and nothing is said (the caller picks another name). Under a
+// file-size limit it is kept as far as its writes went, under its name,
+// with the first error.
+TEST_F(SaveFile, APartIsNewAndIsKeptAsFarAsItsWritesWent)
+{
+    put_file("game.rec.part", old_bytes);
+    bool taken = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(save_open_part("game.rec", &taken), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(file_bytes("game.rec.part"), old_bytes);
+    unlink("game.rec.part");
+
+    int status = in_child([&] {
+        child_output_to("said.txt");
+        limit_file_size(100000);
+        bool clash = true;
+        PACKFILE *f = save_open_part("game.rec", &clash);
+        if (!f || clash)
+            return 2;
+        pack_fwrite(big.data(), 90000, f);
+        save_flush(f);
+        if (save_error(f) != 0)
+            return 3;   // within the limit: written
+        pack_fwrite(big.data() + 90000, 90000, f);
+        save_flush(f);
+        if (save_error(f) != EFBIG)
+            return 4;
+        char kept[300];
+        return save_keep(f, kept, sizeof kept) == EFBIG && !strcmp(kept, "game.rec") ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0) << "2: not opened, 3: failed early, 4: no EFBIG, 5: not kept as game.rec";
+    EXPECT_EQ(file_bytes("game.rec"), big.substr(0, 100000)) << "every byte up to the limit";
+    EXPECT_EQ(folder_names("."), (std::vector<std::string>{"game.rec", "said.txt"}));
+    EXPECT_EQ(said(), "") << "saying why is the caller's";
+}
