@@ -410,6 +410,7 @@ TEST_F(PathFinderBudget, AReplayedSearchGivesUpWhereTheRecordedOneDid)
 {
     Platform platform_was = platform;
     Transport transport_was = transport;
+    Seams seams_was = current_seams();  // the name lookup too, which tests without a fixture use
     bool (*console_was)() = console_key_waiting;
     char name[] = "/tmp/zarvel-budget.XXXXXX";
     int fd = mkstemp(name);
@@ -438,6 +439,7 @@ TEST_F(PathFinderBudget, AReplayedSearchGivesUpWhereTheRecordedOneDid)
     show_path = false;
     close_replay();
     forget_recording();
+    set_seams(seams_was);
     platform = platform_was;
     transport = transport_was;
     console_key_waiting = console_was;
