@@ -447,7 +447,7 @@ static const char *const usage_examples[][2] = {
     {"zarvel2 -seed 42", "Fixes the game's random numbers"},
     {"zarvel2 -record game.rec", "Records the game (game.rec.part until it ends)"},
     {"zarvel2 -replay game.rec", "Plays a recording back (P pauses, arrows: speed)"},
-    {"zarvel2 -replay g.rec -headless", "Replays it without a display, as fast as it goes"},
+    {"zarvel2 -replay g.rec -headless", "Replays it unseen, flat out (exit 0 equal, 1 not, 2 cut short, 3 ended early)"},
     {"zarvel2 -win", "Accepted for old scripts; does nothing (also -windows)"},
     {"zarvel2 -delay 10", "Accepted for old scripts; does nothing"},
     {"zarvel2 -locator", "Accepted for old scripts; does nothing"},
