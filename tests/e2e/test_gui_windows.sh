@@ -18,7 +18,7 @@ park_mouse() { xdotool mousemove 630 10; sleep 0.4; }
 hold_key() { xdotool keydown "$1"; sleep 0.25; xdotool keyup "$1"; sleep 0.3; }
 
 start_x
-start_game -q -nosound -units 0
+start_game -q -nosound -units 0 -seed 5   # one start: the painted spot holds other tiles than those picked
 wait_for stdout.txt "Initializing units and projectiles" 30
 park_mouse
 sleep 0.5
