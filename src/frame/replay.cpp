@@ -882,6 +882,9 @@ void replay_file(const char *name)
 // ---- watching: the pace and the watcher's keys ----
 
 static double speed = 1;            // times real time
+static double reached = 0;          // times real time the last whole second played; 0 before one has
+static uint64_t next_second = 0;    // when the frame rate is counted next, on the system's clock
+static uint32_t second_began = 0;   // the game time then
 static bool paused = false;
 static uint64_t due_us = 0;         // when the next pass is due, on the system's clock
 
@@ -889,6 +892,10 @@ static void watch_keys()
 {
     while (watcher.key_waiting()) {
         int k = watcher.key_read() >> 8;
+        if (k == KEY_P || k == KEY_RIGHT || k == KEY_LEFT) {
+            reached = 0;    // a second from now tells anew
+            next_second = 0;
+        }
         if (k == KEY_P)
             paused = !paused;
         else if (k == KEY_RIGHT && speed < REPLAY_SPEED_MAX)
@@ -906,6 +913,8 @@ static void state_text(char *out, size_t cap)
     char how[16];
     if (paused)
         snprintf(how, sizeof how, "PAUSED");
+    else if (speed >= 1 && reached > 0 && reached < speed * 0.9)    // a crowded game may not keep it: the truth
+        snprintf(how, sizeof how, "%dx of %dx", static_cast<int>(reached + 0.5), static_cast<int>(speed));
     else if (speed >= 1)
         snprintf(how, sizeof how, "%dx", static_cast<int>(speed));
     else
@@ -920,7 +929,7 @@ static void draw_state_on(BITMAP *page)
         return;
     char text[40];
     state_text(text, sizeof text);
-    int w = text_length(font, "REPLAY  PAUSED 00:00") + 8;
+    int w = text_length(font, "REPLAY  15x of 16x 00:00") + 8;
     int x = PAGE_MARGIN + scr_w() - w - 4, y = PAGE_MARGIN + 14;     // under the frame rate
     rectfill(page, x, y, x + w, y + text_height(font) + 5, makecol(0, 0, 0));
     textout_ex(page, font, text, x + 4, y + 3, makecol(255, 255, 0), -1);
@@ -947,7 +956,6 @@ static void show_paused()
     }
 }
 
-static uint64_t next_second = 0;    // when the frame rate is counted next, on the system's clock
 static uint64_t shown_us = 0;       // when a frame was last shown, on the system's clock
 
 int replay_fade_speed(int fade)
@@ -983,6 +991,9 @@ static void keep_pace()
     uint64_t now = monotonic_ms() * 1000;
     if (now >= next_second) {
         on_second();    // the frame rate the HUD shows, as the timer would count it
+        uint32_t t = game_time.load();
+        reached = next_second ? (t - second_began) / (1000.0 + (now - next_second) / 1000.0) : 0;
+        second_began = t;
         next_second = now + 1000000;
     }
     due_us += static_cast<uint64_t>(pass_ms * 1000 / speed);
