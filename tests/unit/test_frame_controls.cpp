@@ -61,8 +61,9 @@ TEST_F(FrameTest, KeyLinesGoodAndHostile)
         read_lines({c.line});
         EXPECT_EQ(bound_key[c.action], c.key) << c.line;
         for (int a = 0; a < ACTIONS; a++)
-            if (a != c.action)
+            if (a != c.action) {
                 EXPECT_EQ(bound_key[a], actions[a].key) << c.line << " moved " << actions[a].name;
+            }
     }
     const char *not_key_lines[] = {"keyfire=F", "fire=F", "Key.fire=F", ""};
     for (const char *l : not_key_lines)
@@ -144,8 +145,9 @@ TEST_F(FrameTest, BindingRefusesFixedTakenAndHeldOnlyKeys)
         char why[96] = "x";
         EXPECT_EQ(bind_key(c.action, c.key, why, sizeof why), c.answer) << c.why;
         EXPECT_STREQ(why, c.why);
-        if (c.answer != BIND_OK)
+        if (c.answer != BIND_OK) {
             EXPECT_TRUE(bindings_at_default()) << "a refusal changes nothing: " << c.why;
+        }
     }
     EXPECT_EQ(bound_key[ACT_PAUSE], KEY_F);
     EXPECT_EQ(action_of_key(KEY_P), -1) << "the old key is free";

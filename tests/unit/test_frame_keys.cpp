@@ -394,8 +394,9 @@ TEST_F(KeysTest, PilotInputIsWhatTheKeysHold)
         if (c.action == ACT_RIGHT)
             bound_key[ACT_AFTERBURNER] = 0;
         char why[96];
-        if (c.action >= 0)
+        if (c.action >= 0) {
             ASSERT_EQ(bind_key(c.action, c.bound, why, sizeof why), BIND_OK) << why;
+        }
         if (c.key)
             seen.keys[c.key] = 1;
         seen.shifts = c.shifts;
