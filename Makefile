@@ -1,8 +1,9 @@
 # zarvel2 -- the two commands that matter: `make run` and `make test`.
 JOBS  ?= $(shell nproc)
 # the end-to-end tests share the machine at half the build's parallelism
-# (a game's frames are paced, but its start-up and X server still cost)
-E2E_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+# (a game's frames are paced, but its start-up and X server still cost),
+# two at least: most of a test's time is a game waiting for its next frame
+E2E_JOBS ?= $(shell j=$$(( ($(JOBS) + 1) / 2 )); echo $$(( j < 2 ? 2 : j )))
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
