@@ -86,12 +86,23 @@ void require_server_bases()
     refuse_to_serve(why);
 }
 
+// A registration, or the challenge it brings, may be lost on the way, and
+// the next would come a minute later: the first few go REGISTER_SOON_MS apart.
+static uint64_t next_registration = 0;
+static int registrations_sent = 0;
+
+void restart_registrations()
+{
+    next_registration = 0;
+    registrations_sent = 0;
+}
+
 void register_with_list_services(uint64_t now)
 {
-    static uint64_t next_at = 0;
-    if (server_config.master_count == 0 || now < next_at)
+    if (server_config.master_count == 0 || now < next_registration)
         return;
-    next_at = now + REGISTER_EVERY_MS;
+    registrations_sent++;
+    next_registration = now + (registrations_sent < REGISTER_EARLY ? REGISTER_SOON_MS : REGISTER_EVERY_MS);
     for (int i = 0; i < server_config.master_count; i++)
         register_with(server_config.masters[i]);
 }

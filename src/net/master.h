@@ -9,6 +9,7 @@ enum {
     LISTED_MAX = 256,               // servers the table holds
     LISTED_PER_HOST = 4,            // of them from one IPv4 host
     REGISTER_EVERY_MS = 60000,      // a server registers again this often
+    REGISTER_EARLY = 3, REGISTER_SOON_MS = 2000,  // its first registrations, this far apart: one or its challenge may be lost
     LISTED_SILENT_MS = 180000,      // a listed server not heard of this long is dropped
     CHALLENGE_MS = 10000,           // an unanswered challenge's entry is dropped after this
     REGISTER_GAP_MS = 1000,         // one registration of an address is taken a second at most

@@ -1,6 +1,8 @@
 // test_net_master.cpp -- the list service: challenges before listing, bounds,
 // answers no larger than their queries, and the silent dropped.
 #include "test_net_fake.h"
+#include "frame/hosting.h"
+#include "frame/serverconfig.h"
 #include "net/discovery.h"
 #include "net/master.h"
 #include <cstring>
@@ -179,4 +181,29 @@ TEST_F(ListService, AReplyWithAnotherNumberOrCutShortNamesNobody)
     EXPECT_EQ(decode_list_reply(good.data(), static_cast<int>(good.size()), 0x04030200u, out, 4), 0);
     EXPECT_EQ(decode_list_reply(good.data(), 14, 0x04030201u, out, 4), 1) << "a cut entry is not taken";
     EXPECT_EQ(decode_list_reply(good.data(), static_cast<int>(good.size()), 0x04030201u, out, 1), 1);
+}
+
+// A server's first registrations come a few seconds apart (one of them, or
+// the challenge it brings, may be lost), then once a minute.
+TEST_F(ListService, AServerRegistersSoonAgainAtFirstThenEveryMinute)
+{
+    ServerConfig kept = server_config;
+    server_config.master_count = 1;
+    snprintf(server_config.masters[0], sizeof server_config.masters[0], "127.0.0.1:24790");
+    restart_registrations();
+    std::vector<uint64_t> sent_at;
+    for (uint64_t t = 0; t <= 3 * REGISTER_EVERY_MS; t += 500) {
+        size_t before = sent_to("127.0.0.1:24790").size();
+        register_with_list_services(t);
+        if (sent_to("127.0.0.1:24790").size() > before)
+            sent_at.push_back(t);
+    }
+    const uint64_t soon = REGISTER_SOON_MS, later = (REGISTER_EARLY - 1) * soon;
+    std::vector<uint64_t> wanted = {0, soon, later, later + REGISTER_EVERY_MS, later + 2 * REGISTER_EVERY_MS};
+    EXPECT_EQ(sent_at, wanted);
+    for (const Bytes &p : sent_to("127.0.0.1:24790"))
+        EXPECT_EQ(p[0], LISTREG);
+    EXPECT_GE(REGISTER_SOON_MS, REGISTER_GAP_MS) << "the service would take none of the repeats";
+    server_config = kept;
+    restart_registrations();
 }
